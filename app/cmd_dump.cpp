@@ -1,0 +1,53 @@
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "app/cli.h"
+#include "app/commands.h"
+#include "app/json_dump.h"
+
+namespace app {
+
+using nlohmann::ordered_json;
+
+static void print_line(const ordered_json& j) { std::printf("%s\n", j.dump().c_str()); }
+
+static const std::map<std::string, std::function<void(engine::Api&)>>& dumpers() {
+  static const std::map<std::string, std::function<void(engine::Api&)>> table = {
+      {"items",
+       [](engine::Api& api) {
+         for (const auto& name : api.registry().items_in_order())
+           if (const engine::ItemDef* d = api.registry().find_item(name)) print_line(item_json(*d));
+       }},
+      {"aliases",
+       [](engine::Api& api) {
+         for (const auto& [a, t] : api.registry().aliases()) print_line(ordered_json{{"name", a}, {"target", t}});
+       }},
+      {"recipes",
+       [](engine::Api& api) {
+         for (const auto& r : api.craft().all()) print_line(recipe_json(r));
+       }},
+  };
+  return table;
+}
+
+int cmd_dump(int argc, char** argv) {
+  Args args;
+  if (auto e = parse_args(argc, argv, 2, kWorldOptions, {}, args)) return usage_error(*e);
+  std::string kinds;
+  for (auto& [k, f] : dumpers()) kinds += (kinds.empty() ? "" : ", ") + k;
+  if (args.positional.size() != 1) return usage_error("dump needs one of: " + kinds);
+  auto it = dumpers().find(args.positional[0]);
+  if (it == dumpers().end()) return usage_error("cannot dump \"" + args.positional[0] + "\"; one of: " + kinds);
+  std::string err;
+  int code = 0;
+  auto s = open_session(args, &err, &code);
+  if (!s) {
+    std::fprintf(stderr, "quarnish: %s\n", err.c_str());
+    return code;
+  }
+  it->second(*s->api);
+  return 0;
+}
+
+}  // namespace app

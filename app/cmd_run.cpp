@@ -1,0 +1,36 @@
+#include <cstdio>
+
+#include "app/cli.h"
+#include "app/commands.h"
+#include "app/json_dump.h"
+
+namespace app {
+
+int cmd_run(int argc, char** argv) {
+  Args args;
+  if (auto e = parse_args(argc, argv, 2, kWorldOptions, {}, args)) return usage_error(*e);
+  if (!args.positional.empty()) return usage_error("run takes no arguments, got \"" + args.positional[0] + "\"");
+  std::string err;
+  int code = 0;
+  auto s = open_session(args, &err, &code);
+  if (!s) {
+    std::fprintf(stderr, "quarnish: %s\n", err.c_str());
+    return code;
+  }
+  engine::Api& api = *s->api;
+  auto& reg = api.registry();
+  nlohmann::ordered_json j;
+  j["world"] = api.world_path();
+  j["seed"] = std::to_string(api.world_folder().seed);
+  j["mapgen"] = api.world_folder().mg_name;
+  j["packages"] = s->load_order;
+  j["nodes"] = reg.count(engine::ItemKind::node);
+  j["craftitems"] = reg.count(engine::ItemKind::craft);
+  j["tools"] = reg.count(engine::ItemKind::tool);
+  j["aliases"] = reg.aliases().size();
+  j["recipes"] = api.craft().all().size();
+  std::printf("%s\n", j.dump(2).c_str());
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,6 @@
+#pragma once
+// One function per command; main() dispatches on the first argument.
+namespace app {
+int cmd_run(int argc, char** argv);
+int cmd_dump(int argc, char** argv);
+}  // namespace app

@@ -1,0 +1,23 @@
+// quarnish: the engine's command line.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/cli.h"
+#include "app/commands.h"
+
+int main(int argc, char** argv) {
+  static const std::map<std::string, std::function<int(int, char**)>> commands = {
+      {"run", app::cmd_run},
+      {"dump", app::cmd_dump},
+  };
+  if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    app::print_usage();
+    return argc < 2 ? app::kUsageError : 0;
+  }
+  auto it = commands.find(argv[1]);
+  if (it == commands.end()) return app::usage_error(std::string("unknown command \"") + argv[1] + "\"");
+  return it->second(argc, argv);
+}

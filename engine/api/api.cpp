@@ -1,0 +1,46 @@
+#include "engine/api/api.h"
+
+#include "engine/entities/entities.h"
+#include "engine/mapgen/mapgen.h"
+#include "engine/players/players.h"
+#include "engine/world/world.h"
+
+namespace engine {
+
+Api::Api(WorldFolder folder, Settings settings)
+    : folder_(std::move(folder)),
+      settings_(std::move(settings)),
+      registry_(std::make_unique<Registry>()),
+      craft_(std::make_unique<CraftRegistry>(*registry_)),
+      map_(std::make_unique<Map>(*registry_)) {
+  mapgen_ = std::make_unique<Mapgen>(*this);
+  world_ = std::make_unique<World>(*this);
+  players_ = std::make_unique<Players>(*this);
+  entities_ = std::make_unique<Entities>(*this);
+}
+
+Api::~Api() = default;
+
+const PackageInfo* Api::package(std::string_view name) const {
+  for (const auto& p : packages_)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+bool Api::register_craft(CraftDef def) {
+  std::string err;
+  if (!craft_->register_craft(std::move(def), &err)) {
+    log().warning("register_craft: " + err + (current_ ? " (package " + current_->name + ")" : ""));
+    return false;
+  }
+  return true;
+}
+
+void Api::finish_loading() {
+  mapgen_->on_loaded();
+  world_->on_loaded();
+  players_->on_loaded();
+  entities_->on_loaded();
+}
+
+}  // namespace engine

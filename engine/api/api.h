@@ -1,0 +1,95 @@
+#pragma once
+// Api: the one interface a package sees. It owns the engine's parts (registry, crafting, map,
+// world generation, the runtime, players, entities, the table store, settings) for one world.
+// Packages get it in their load function and may keep a reference in their callbacks: it lives
+// as long as the world runs.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/api/package.h"
+#include "engine/api/tables.h"
+#include "engine/api/worldfolder.h"
+#include "engine/content/craft.h"
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/map/map.h"
+
+namespace engine {
+
+class Mapgen;
+class World;
+class Players;
+class Entities;
+
+class Api {
+ public:
+  // `settings` are the engine's settings (creative_mode, log_mods, tlm_* ...).
+  Api(WorldFolder world, Settings settings);
+  ~Api();
+  Api(const Api&) = delete;
+  Api& operator=(const Api&) = delete;
+
+  Registry& registry() { return *registry_; }
+  CraftRegistry& craft() { return *craft_; }
+  Map& map() { return *map_; }
+  Mapgen& mapgen() { return *mapgen_; }
+  World& world() { return *world_; }
+  Players& players() { return *players_; }
+  Entities& entities() { return *entities_; }
+  TableStore& tables() { return tables_; }
+  Settings& settings() { return settings_; }
+  const WorldFolder& world_folder() const { return folder_; }
+  WorldFolder& world_folder() { return folder_; }
+  const std::string& world_path() const { return folder_.path; }
+  Log& log() { return engine::log(); }
+  Random& random() { return engine::shared_random(); }
+
+  // Packages: those enabled for this world, in load order, once the loader planned them.
+  void set_packages(std::vector<PackageInfo> order) { packages_ = std::move(order); }
+  const std::vector<PackageInfo>& packages() const { return packages_; }
+  // An enabled package by name (its folder, depends), or null when it is not enabled.
+  const PackageInfo* package(std::string_view name) const;
+  // The package whose load function runs now (null outside loading).
+  const PackageInfo* current_package() const { return current_; }
+  void set_current_package(const PackageInfo* p) { current_ = p; }
+  bool loading() const { return loading_; }
+  void set_loading(bool v) { loading_ = v; }
+  // Runs every part's after-loading set-up (delayed calls, storage, generator choice).
+  void finish_loading();
+
+  // Short forms of the registrations every package makes.
+  NodeDef& register_node(std::string_view name, NodeDef def) { return registry_->register_node(name, std::move(def)); }
+  ItemDef& register_craftitem(std::string_view name, ItemDef def) {
+    return registry_->register_craftitem(name, std::move(def));
+  }
+  ItemDef& register_tool(std::string_view name, ItemDef def) { return registry_->register_tool(name, std::move(def)); }
+  void register_alias(std::string_view alias, std::string_view target) { registry_->register_alias(alias, target); }
+  bool register_craft(CraftDef def);
+  bool override_item(std::string_view name, const std::function<void(ItemDef&)>& edit) {
+    return registry_->override_item(name, edit);
+  }
+  bool override_node(std::string_view name, const std::function<void(NodeDef&)>& edit) {
+    return registry_->override_node(name, edit);
+  }
+
+ private:
+  WorldFolder folder_;
+  Settings settings_;
+  TableStore tables_;
+  std::unique_ptr<Registry> registry_;
+  std::unique_ptr<CraftRegistry> craft_;
+  std::unique_ptr<Map> map_;
+  std::unique_ptr<Mapgen> mapgen_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<Players> players_;
+  std::unique_ptr<Entities> entities_;
+  std::vector<PackageInfo> packages_;
+  const PackageInfo* current_ = nullptr;
+  bool loading_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+#include "engine/api/worldfolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/api/package.h"
+#include "engine/core/numtext.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+std::optional<uint64_t> parse_seed(const std::string& raw) {
+  std::string t(trim(raw));
+  if (t.empty()) return std::nullopt;
+  bool digits = true;
+  size_t start = (t[0] == '-') ? 1 : 0;
+  if (start == t.size()) digits = false;
+  for (size_t i = start; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') digits = false;
+  if (digits && t.size() <= 20) {
+    errno = 0;
+    if (start) {
+      long long v = std::strtoll(t.c_str(), nullptr, 10);
+      if (errno == ERANGE) return std::nullopt;
+      return (uint64_t)v;
+    }
+    unsigned long long v = std::strtoull(t.c_str(), nullptr, 10);
+    if (errno == ERANGE) return std::nullopt;
+    return (uint64_t)v;
+  }
+  // Words: FNV-1a, so the same text gives the same world.
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : t) { h ^= c; h *= 1099511628211ull; }
+  return h;
+}
+
+std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std::vector<std::string>& default_packages,
+                                             std::string* error) {
+  WorldFolder w;
+  w.path = opt.path;
+  auto fail = [&](const std::string& msg) -> std::optional<WorldFolder> {
+    if (error) *error = msg;
+    return std::nullopt;
+  };
+  std::error_code ec;
+  if (fs::exists(w.path, ec) && !fs::is_directory(w.path, ec)) return fail(w.path + ": not a folder");
+
+  w.world_mt = Settings(w.file("world.mt"));
+  w.map_meta = Settings(w.file("map_meta.txt"));
+  bool have_mt = fs::exists(w.world_mt.path(), ec);
+  bool have_meta = fs::exists(w.map_meta.path(), ec);
+  if (auto e = w.world_mt.load()) return fail(e->text());
+  if (auto e = w.map_meta.load()) return fail(e->text());
+
+  // world.mt
+  if (have_mt) {
+    w.gameid = w.world_mt.get_or("gameid", "quarnish");
+    w.backend = w.world_mt.get_or("backend", "sqlite3");
+    if (w.backend != "sqlite3") return fail(w.world_mt.path() + ": unsupported backend \"" + w.backend + "\"");
+    for (const auto& key : w.world_mt.keys()) {
+      if (key.rfind("load_mod_", 0) != 0) continue;
+      std::string name = key.substr(9);
+      auto on = w.world_mt.get_bool(key);
+      if (!on) return fail(w.world_mt.path() + ": \"" + key + "\" must be true or false");
+      if (!valid_package_name(name)) return fail(w.world_mt.path() + ": invalid package name \"" + name + "\"");
+      if (*on) w.packages.push_back(name);
+    }
+  }
+  if (opt.packages) {
+    for (auto& p : *opt.packages)
+      if (!valid_package_name(p)) return fail("invalid package name \"" + p + "\"");
+  }
+
+  // map_meta.txt
+  if (have_meta) {
+    auto seed_text = w.map_meta.get("seed");
+    if (seed_text) {
+      auto s = parse_seed(*seed_text);
+      if (!s) return fail(w.map_meta.path() + ": \"seed\" is not a number");
+      w.seed = *s;
+    }
+    w.mg_name = w.map_meta.get_or("mg_name", "v7");
+    if (auto cs = w.map_meta.get("chunksize")) {
+      auto v = parse_int(*cs);
+      if (!v || *v < 1 || *v > 10) return fail(w.map_meta.path() + ": \"chunksize\" must be a whole number from 1 to 10");
+      w.chunksize = (int)*v;
+    }
+  }
+
+  // Everything read and checked: now create what is missing.
+  if (!have_mt) {
+    w.created = true;
+    w.packages = opt.packages ? *opt.packages : default_packages;
+    w.world_mt.set("gameid", w.gameid);
+    w.world_mt.set("backend", w.backend);
+    for (auto& p : w.packages) w.world_mt.set("load_mod_" + p, "true");
+  } else if (opt.packages) {
+    // Asking for packages on an existing world enables them (and only adds).
+    for (auto& p : *opt.packages) {
+      if (std::find(w.packages.begin(), w.packages.end(), p) == w.packages.end()) {
+        w.packages.push_back(p);
+        w.world_mt.set("load_mod_" + p, "true");
+      }
+    }
+  }
+  if (!have_meta) {
+    w.created = true;
+    if (opt.mapgen) w.mg_name = *opt.mapgen;
+    w.seed = opt.seed ? *opt.seed
+                      : (uint64_t)std::chrono::system_clock::now().time_since_epoch().count() * 2654435761ull;
+    w.map_meta.set("seed", std::to_string(w.seed));
+    w.map_meta.set("mg_name", w.mg_name);
+    w.map_meta.set("chunksize", std::to_string(w.chunksize));
+  }
+  w.dirty_mt_ = !have_mt || opt.packages.has_value();
+  w.dirty_meta_ = !have_meta;
+  return w;
+}
+
+bool WorldFolder::commit(std::string* error) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) {
+    if (error) *error = path + ": cannot create folder: " + ec.message();
+    return false;
+  }
+  if (dirty_mt_ && !world_mt.save()) {
+    if (error) *error = world_mt.path() + ": cannot write";
+    return false;
+  }
+  if (dirty_meta_ && !map_meta.save()) {
+    if (error) *error = map_meta.path() + ": cannot write";
+    return false;
+  }
+  dirty_mt_ = dirty_meta_ = false;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// The world folder: world.mt (game id, enabled packages, backend) and map_meta.txt (seed,
+// generator kind, chunk size). Missing files are created with defaults; a malformed file is an
+// error naming file and line, and nothing in the folder is changed then.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/settings.h"
+
+namespace engine {
+
+struct WorldOptions {
+  std::string path = "worlds/default";
+  std::optional<std::vector<std::string>> packages;  // for a new world (or to enable more)
+  std::optional<std::string> mapgen;                 // for a new world
+  std::optional<uint64_t> seed;                      // for a new world
+};
+
+struct WorldFolder {
+  std::string path;
+  std::string gameid = "quarnish";
+  std::string backend = "sqlite3";
+  std::vector<std::string> packages;  // enabled, in the order world.mt lists them
+  uint64_t seed = 0;
+  std::string mg_name = "v7";
+  int chunksize = 5;
+  bool created = false;  // the folder or one of its files was new
+  Settings world_mt, map_meta;
+
+  // Reads the folder and fills in missing parts from the options and `default_packages`, in
+  // memory only. On error returns nothing and sets `error`. Nothing is written before commit().
+  static std::optional<WorldFolder> open(const WorldOptions& opt, const std::vector<std::string>& default_packages,
+                                         std::string* error);
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  // Creates the folder and writes the files that open() made or changed.
+  bool commit(std::string* error);
+
+ private:
+  bool dirty_mt_ = false, dirty_meta_ = false;
+};
+
+// Parses a seed as an unsigned 64-bit number, or a negative one taken modulo 2^64; any other
+// text is hashed, as engines do for a seed typed as words.
+std::optional<uint64_t> parse_seed(const std::string& text);
+
+}  // namespace engine

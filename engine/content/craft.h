@@ -1,0 +1,71 @@
+#pragma once
+// Crafting: shaped, shapeless, tool repair, cooking and fuel recipes, looked up through an index.
+// Where several recipes match, the one registered last wins.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/itemstack.h"
+
+namespace engine {
+
+class Registry;
+
+enum class CraftType { shaped, shapeless, toolrepair, cooking, fuel };
+std::string craft_type_name(CraftType t);
+
+struct CraftDef {
+  CraftType type = CraftType::shaped;
+  std::string output;                           // item string ("default:wood 4"); empty for fuel
+  std::vector<std::vector<std::string>> recipe; // shaped: rows of cells, "" for an empty cell
+  std::vector<std::string> items;               // shapeless: the items; cooking and fuel: one item
+  std::optional<double> cooktime;               // cooking; unset: the engine's default
+  double burntime = 0;                          // fuel
+  std::vector<std::pair<std::string, std::string>> replacements;  // (input item, what it leaves)
+  double additional_wear = 0;                   // tool repair, in parts of the full wear range
+};
+
+enum class CraftMethod { normal, cooking, fuel };
+
+struct CraftInput {
+  CraftMethod method = CraftMethod::normal;
+  int width = 3;
+  std::vector<ItemStack> items;  // width * rows, row by row
+};
+
+struct CraftOutput {
+  ItemStack item;      // empty when nothing matches
+  double time = 0;     // cooking or burn time
+  // The input after one craft: each used slot less one item, replacements put in place.
+  std::vector<ItemStack> decremented;
+  // Replacements that found no place in the input (the caller puts them elsewhere).
+  std::vector<ItemStack> leftovers;
+  int recipe_index = -1;  // index into all()
+};
+
+class CraftRegistry {
+ public:
+  explicit CraftRegistry(const Registry& reg);
+  ~CraftRegistry();
+
+  static constexpr double kDefaultCookTime = 3.0;
+
+  // False (and nothing registered) for a malformed recipe; `error` says why.
+  bool register_craft(CraftDef def, std::string* error = nullptr);
+  // Removes recipes with this output (normal method) or this input (cooking, fuel); count removed.
+  int clear_craft_output(const std::string& output);
+
+  std::optional<CraftOutput> get_craft_result(const CraftInput& in) const;
+  // Burn time of an item as fuel, 0 when it is none.
+  double fuel_time(const ItemStack& item) const;
+  const std::vector<CraftDef>& all() const { return defs_; }
+  std::vector<const CraftDef*> recipes_for(const std::string& output) const;
+
+ private:
+  struct Index;
+  const Registry& reg_;
+  std::vector<CraftDef> defs_;
+  Index* index_;
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+std::string_view log_level_name(LogLevel l) {
+  switch (l) {
+    case LogLevel::error: return "ERROR";
+    case LogLevel::warning: return "WARNING";
+    case LogLevel::action: return "ACTION";
+    case LogLevel::info: return "INFO";
+    case LogLevel::verbose: return "VERBOSE";
+  }
+  return "?";
+}
+
+void Log::write(LogLevel level, std::string_view line) {
+  std::string s(line);
+  if (!quiet_ && (int)level <= (int)shown_) {
+    std::fprintf(stderr, "%s[%.*s]: %s\n", "", (int)log_level_name(level).size(), log_level_name(level).data(),
+                 s.c_str());
+  }
+  // Copy: a sink may remove itself while running.
+  auto sinks = sinks_;
+  for (auto& [id, sink] : sinks) sink(level, s);
+}
+
+int Log::add_sink(Sink s) {
+  int id = next_id_++;
+  sinks_.emplace_back(id, std::move(s));
+  return id;
+}
+
+void Log::remove_sink(int id) {
+  sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(), [&](auto& p) { return p.first == id; }), sinks_.end());
+}
+
+Log& log() {
+  static Log instance;
+  return instance;
+}
+
+LogCapture::LogCapture(LogLevel min) : min_(min) {
+  id_ = log().add_sink([this](LogLevel l, const std::string& s) {
+    if ((int)l <= (int)min_) lines_.emplace_back(l, s);
+  });
+}
+
+LogCapture::~LogCapture() { log().remove_sink(id_); }
+
+std::vector<std::string> LogCapture::at(LogLevel level) const {
+  std::vector<std::string> out;
+  for (auto& [l, s] : lines_)
+    if (l == level) out.push_back(s);
+  return out;
+}
+
+bool LogCapture::contains(std::string_view text) const {
+  for (auto& [l, s] : lines_)
+    if (s.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace engine

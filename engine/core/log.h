@@ -1,0 +1,60 @@
+#pragma once
+// The engine log. Lines at or above the shown level go to standard error; every line also
+// reaches the attached sinks (the console's "log" command, tests).
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { error = 0, warning = 1, action = 2, info = 3, verbose = 4 };
+
+std::string_view log_level_name(LogLevel l);
+
+class Log {
+ public:
+  using Sink = std::function<void(LogLevel, const std::string&)>;
+
+  void write(LogLevel level, std::string_view line);
+  void error(std::string_view s) { write(LogLevel::error, s); }
+  void warning(std::string_view s) { write(LogLevel::warning, s); }
+  void action(std::string_view s) { write(LogLevel::action, s); }
+  void info(std::string_view s) { write(LogLevel::info, s); }
+  void verbose(std::string_view s) { write(LogLevel::verbose, s); }
+
+  void set_shown_level(LogLevel l) { shown_ = l; }
+  LogLevel shown_level() const { return shown_; }
+  void set_quiet(bool q) { quiet_ = q; }  // nothing to standard error (tests)
+  int add_sink(Sink s);
+  void remove_sink(int id);
+
+ private:
+  LogLevel shown_ = LogLevel::action;
+  bool quiet_ = false;
+  int next_id_ = 1;
+  std::vector<std::pair<int, Sink>> sinks_;
+};
+
+// The process's log; all engine and package code writes here.
+Log& log();
+
+// Collects the lines of a scope (tests, the console).
+class LogCapture {
+ public:
+  explicit LogCapture(LogLevel min = LogLevel::verbose);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  const std::vector<std::pair<LogLevel, std::string>>& lines() const { return lines_; }
+  std::vector<std::string> at(LogLevel level) const;
+  bool contains(std::string_view text) const;
+  void clear() { lines_.clear(); }
+
+ private:
+  int id_;
+  LogLevel min_;
+  std::vector<std::pair<LogLevel, std::string>> lines_;
+};
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+#include "engine/core/settings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/numtext.h"
+
+namespace engine {
+
+std::string ParseError::text() const {
+  if (line > 0) return file + ":" + std::to_string(line) + ": " + message;
+  return file + ": " + message;
+}
+
+bool Settings::valid_key(std::string_view key) {
+  if (key.empty() || key.size() > 200) return false;
+  for (char c : key) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.' || c == '-' || c == ':' || c == '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<ParseError> Settings::load() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parse(ss.str(), path_);
+}
+
+std::optional<ParseError> Settings::parse(std::string_view text, const std::string& name) {
+  std::vector<Line> lines;
+  std::map<std::string, size_t, std::less<>> index;
+  int lineno = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view raw = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++lineno;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    std::string_view t = trim(raw);
+    if (t.empty() || t[0] == '#') {
+      if (nl == text.size() && t.empty()) break;  // no phantom blank line at the end
+      lines.push_back({"", std::string(raw)});
+      continue;
+    }
+    if (raw.find('\0') != std::string_view::npos)
+      return ParseError{name, lineno, "contains a NUL character"};
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+      return ParseError{name, lineno, "expected \"key = value\", got \"" + std::string(t.substr(0, 80)) + "\""};
+    std::string key(trim(t.substr(0, eq)));
+    std::string value(trim(t.substr(eq + 1)));
+    if (!valid_key(key)) return ParseError{name, lineno, "invalid key \"" + key.substr(0, 80) + "\""};
+    auto it = index.find(key);
+    if (it != index.end()) {
+      lines[it->second].text = value;  // the later line holds
+    } else {
+      index.emplace(key, lines.size());
+      lines.push_back({key, value});
+    }
+    if (nl == text.size()) break;
+  }
+  lines_ = std::move(lines);
+  index_ = std::move(index);
+  return std::nullopt;
+}
+
+std::string Settings::serialize() const {
+  std::string out;
+  for (const auto& l : lines_) {
+    if (l.key.empty()) out += l.text;
+    else out += l.key + " = " + l.text;
+    out += '\n';
+  }
+  return out;
+}
+
+bool Settings::save() const { return save_as(path_); }
+
+bool Settings::save_as(const std::string& path) const {
+  if (path.empty()) return false;
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << serialize();
+    if (!out.flush()) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+bool Settings::has(std::string_view key) const { return index_.find(key) != index_.end(); }
+
+std::optional<std::string> Settings::get(std::string_view key) const {
+  auto it = index_.find(key);
+  if (it == index_.end()) return std::nullopt;
+  return lines_[it->second].text;
+}
+
+std::string Settings::get_or(std::string_view key, std::string_view fallback) const {
+  auto v = get(key);
+  return v ? *v : std::string(fallback);
+}
+
+std::optional<bool> Settings::parse_bool(std::string_view v) {
+  v = trim(v);
+  if (v == "true" || v == "1" || v == "yes" || v == "on") return true;
+  if (v == "false" || v == "0" || v == "no" || v == "off") return false;
+  return std::nullopt;
+}
+
+std::optional<bool> Settings::get_bool(std::string_view key) const {
+  auto v = get(key);
+  if (!v) return std::nullopt;
+  return parse_bool(*v);
+}
+
+bool Settings::get_bool_or(std::string_view key, bool fallback) const {
+  auto v = get_bool(key);
+  return v ? *v : fallback;
+}
+
+std::optional<double> Settings::get_number(std::string_view key) const {
+  auto v = get(key);
+  if (!v) return std::nullopt;
+  return parse_number(*v);
+}
+
+void Settings::set(std::string_view key, std::string_view value) {
+  // Values are single lines: a newline would split one setting into two on the next read.
+  std::string v(value);
+  for (char& c : v)
+    if (c == '\n' || c == '\r') c = ' ';
+  auto it = index_.find(key);
+  if (it != index_.end()) {
+    lines_[it->second].text = v;
+    return;
+  }
+  index_.emplace(std::string(key), lines_.size());
+  lines_.push_back({std::string(key), v});
+}
+
+bool Settings::remove(std::string_view key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return false;
+  size_t at = it->second;
+  lines_.erase(lines_.begin() + (long)at);
+  index_.erase(it);
+  for (auto& [k, i] : index_)
+    if (i > at) --i;
+  return true;
+}
+
+std::vector<std::string> Settings::keys() const {
+  std::vector<std::string> out;
+  for (const auto& l : lines_)
+    if (!l.key.empty()) out.push_back(l.key);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// The engine's settings-file format: one "key = value" per line, '#' starts a comment line.
+// Read strictly (a bad line is reported with file and line) and written back in the order
+// read, with comments and keys nobody asked for kept.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct ParseError {
+  std::string file;
+  int line = 0;  // 0 when the error is about the whole file
+  std::string message;
+  std::string text() const;  // "file:line: message"
+};
+
+class Settings {
+ public:
+  Settings() = default;
+  explicit Settings(std::string path) : path_(std::move(path)) {}
+
+  // Reads `path` (set by the constructor). A missing file is an empty store and no error.
+  std::optional<ParseError> load();
+  // Parses text as if it were the content of `name`.
+  std::optional<ParseError> parse(std::string_view text, const std::string& name);
+  // Writes every key back (atomically: a temporary file renamed over the old one).
+  bool save() const;
+  bool save_as(const std::string& path) const;
+  std::string serialize() const;
+
+  bool has(std::string_view key) const;
+  std::optional<std::string> get(std::string_view key) const;
+  std::string get_or(std::string_view key, std::string_view fallback) const;
+  // true for "true", "1", "yes", "on"; false for "false", "0", "no", "off"; nothing otherwise.
+  std::optional<bool> get_bool(std::string_view key) const;
+  bool get_bool_or(std::string_view key, bool fallback) const;
+  std::optional<double> get_number(std::string_view key) const;
+  void set(std::string_view key, std::string_view value);
+  void set_bool(std::string_view key, bool v) { set(key, v ? "true" : "false"); }
+  bool remove(std::string_view key);
+  std::vector<std::string> keys() const;
+  const std::string& path() const { return path_; }
+  void set_path(std::string p) { path_ = std::move(p); }
+
+  static std::optional<bool> parse_bool(std::string_view v);
+  // Keys are letters, digits, '_', '.', '-', ':' (so that a key can never break a line).
+  static bool valid_key(std::string_view key);
+
+ private:
+  struct Line {
+    std::string key;   // empty for a comment or blank line
+    std::string text;  // value, or the raw comment line
+  };
+  std::string path_;
+  std::vector<Line> lines_;
+  std::map<std::string, size_t, std::less<>> index_;
+};
+
+}  // namespace engine

@@ -1,0 +1,267 @@
+#include "engine/map/map.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/core/log.h"
+#include "engine/core/numtext.h"
+
+namespace engine {
+
+Map::Map(Registry& reg) : reg_(reg), storage_(std::make_unique<MemoryStorage>()) {}
+Map::~Map() = default;
+
+MapBlock* Map::get_block_in_memory(Pos bpos) {
+  auto it = blocks_.find(bpos);
+  if (it == blocks_.end()) return nullptr;
+  it->second->last_used = ++use_clock_;
+  return it->second.get();
+}
+
+MapBlock* Map::get_block(Pos bpos) {
+  if (MapBlock* b = get_block_in_memory(bpos)) return b;
+  if (!storage_ || missing_.count(bpos)) return nullptr;
+  auto data = storage_->load(bpos);
+  if (!data) {
+    missing_[bpos] = true;
+    return nullptr;
+  }
+  auto block = std::make_unique<MapBlock>(bpos);
+  std::string err;
+  if (!deserialize_block(*data, *block, reg_, &err)) {
+    // Leave the stored bytes alone: a later version may read them. The block counts as not loaded.
+    std::string msg = "map: block " + pos_to_string(bpos) + " is corrupt and was not loaded: " + err;
+    load_errors_.push_back(msg);
+    log().error(msg);
+    missing_[bpos] = true;
+    return nullptr;
+  }
+  block->last_used = ++use_clock_;
+  MapBlock* raw = block.get();
+  blocks_[bpos] = std::move(block);
+  return raw;
+}
+
+MapBlock* Map::create_block(Pos bpos) {
+  if (MapBlock* b = get_block(bpos)) return b;
+  auto block = std::make_unique<MapBlock>(bpos);
+  block->dirty = true;
+  block->last_used = ++use_clock_;
+  MapBlock* raw = block.get();
+  blocks_[bpos] = std::move(block);
+  missing_.erase(bpos);
+  return raw;
+}
+
+bool Map::block_exists(Pos bpos) { return get_block(bpos) != nullptr; }
+
+std::optional<Node> Map::get_node_or_nothing(Pos p) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return std::nullopt;
+  return b->nodes[block_index_of(p)];
+}
+
+Node Map::get_node(Pos p) {
+  auto n = get_node_or_nothing(p);
+  return n ? *n : Node(CONTENT_IGNORE);
+}
+
+bool Map::set_node_raw(Pos p, Node n) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return false;
+  Node& slot = b->nodes[block_index_of(p)];
+  if (slot == n) return true;
+  slot = n;
+  b->mark_changed();
+  return true;
+}
+
+bool Map::set_node(Pos p, Node n) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return false;
+  Node old = b->nodes[block_index_of(p)];
+  const NodeDef& olddef = reg_.node(old.content);
+  if (olddef.on_destruct) olddef.on_destruct(p);
+  // The destruct callback may have changed the map; look the block up again.
+  b = get_block(block_of(p));
+  if (!b) return false;
+  int idx = block_index_of(p);
+  b->nodes[idx] = n;
+  b->meta.erase(idx);
+  b->timers.erase(idx);
+  b->mark_changed();
+  notify(p, old, n);
+  if (olddef.after_destruct) olddef.after_destruct(p, old);
+  const NodeDef& def = reg_.node(n.content);
+  if (def.on_construct) def.on_construct(p);
+  return true;
+}
+
+bool Map::set_node(Pos p, std::string_view name, uint8_t param2) {
+  auto id = reg_.content_id(name);
+  if (!id) return false;
+  return set_node(p, Node(*id, 0, param2));
+}
+
+bool Map::swap_node(Pos p, Node n) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return false;
+  Node old = b->nodes[block_index_of(p)];
+  b->nodes[block_index_of(p)] = n;
+  b->mark_changed();
+  notify(p, old, n);
+  return true;
+}
+
+NodeMeta* Map::get_meta(Pos p) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return nullptr;
+  auto& slot = b->meta[block_index_of(p)];
+  if (!slot) slot = std::make_unique<NodeMeta>(&reg_);
+  b->dirty = true;  // the caller may change it through the pointer
+  return slot.get();
+}
+
+const NodeMeta* Map::find_meta(Pos p) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return nullptr;
+  auto it = b->meta.find(block_index_of(p));
+  return it == b->meta.end() ? nullptr : it->second.get();
+}
+
+void Map::clear_meta(Pos p) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return;
+  if (b->meta.erase(block_index_of(p))) b->dirty = true;
+}
+
+void Map::set_timer(Pos p, NodeTimer t) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return;
+  b->timers[block_index_of(p)] = t;
+  b->dirty = true;
+}
+
+std::optional<NodeTimer> Map::get_timer(Pos p) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return std::nullopt;
+  auto it = b->timers.find(block_index_of(p));
+  if (it == b->timers.end()) return std::nullopt;
+  return it->second;
+}
+
+void Map::stop_timer(Pos p) {
+  MapBlock* b = get_block(block_of(p));
+  if (!b) return;
+  if (b->timers.erase(block_index_of(p))) b->dirty = true;
+}
+
+bool Map::save() {
+  if (!storage_) return true;
+  std::vector<std::pair<Pos, std::string>> batch;
+  for (auto& [bpos, b] : blocks_)
+    if (b->dirty) batch.emplace_back(bpos, serialize_block(*b, reg_));
+  if (batch.empty()) return true;
+  if (!storage_->save(batch)) return false;
+  for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
+  return true;
+}
+
+void Map::unload_unused(size_t keep) {
+  if (blocks_.size() <= keep) return;
+  std::vector<std::pair<uint64_t, Pos>> order;
+  order.reserve(blocks_.size());
+  for (auto& [bpos, b] : blocks_) order.emplace_back(b->last_used, bpos);
+  std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  size_t drop = blocks_.size() - keep;
+  std::vector<std::pair<Pos, std::string>> batch;
+  for (size_t i = 0; i < drop; ++i) {
+    MapBlock& b = *blocks_[order[i].second];
+    if (b.dirty) batch.emplace_back(b.bpos, serialize_block(b, reg_));
+  }
+  if (!batch.empty() && storage_ && !storage_->save(batch)) {
+    log().error("map: could not store blocks; keeping them in memory");
+    return;
+  }
+  for (size_t i = 0; i < drop; ++i) blocks_.erase(order[i].second);
+}
+
+int Map::add_observer(ChangeObserver o) {
+  int id = next_observer_++;
+  observers_.emplace_back(id, std::move(o));
+  return id;
+}
+
+void Map::remove_observer(int id) {
+  observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [&](auto& p) { return p.first == id; }),
+                   observers_.end());
+}
+
+void Map::notify(Pos p, Node old_node, Node new_node) {
+  for (auto& [id, o] : observers_) o(p, old_node, new_node);
+}
+
+std::vector<Pos> Map::find_nodes_in_area(Pos a, Pos b, const std::vector<content_t>& ids) {
+  Pos lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  Pos hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  std::vector<bool> wanted(reg_.content_count() + 1, false);
+  for (content_t id : ids)
+    if (id < wanted.size()) wanted[id] = true;
+  std::vector<Pos> out;
+  for (int z = lo.z; z <= hi.z; ++z)
+    for (int y = lo.y; y <= hi.y; ++y)
+      for (int x = lo.x; x <= hi.x; ++x) {
+        MapBlock* blk = get_block(block_of({x, y, z}));
+        if (!blk) continue;
+        content_t c = blk->nodes[block_index_of({x, y, z})].content;
+        if (c < wanted.size() && wanted[c]) out.push_back({x, y, z});
+      }
+  return out;
+}
+
+std::optional<Pos> Map::find_node_near(Pos c, int radius, const std::vector<content_t>& ids) {
+  std::optional<Pos> best;
+  long best_d = LONG_MAX;
+  for (Pos p : find_nodes_in_area(c - Pos{radius, radius, radius}, c + Pos{radius, radius, radius}, ids)) {
+    Pos d = p - c;
+    long dist = (long)d.x * d.x + (long)d.y * d.y + (long)d.z * d.z;
+    if (dist < best_d) {
+      best_d = dist;
+      best = p;
+    }
+  }
+  return best;
+}
+
+std::optional<std::string> MemoryStorage::load(Pos bpos) {
+  auto it = blocks_.find(bpos);
+  if (it == blocks_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool MemoryStorage::save(const std::vector<std::pair<Pos, std::string>>& batch) {
+  for (auto& [p, d] : batch) blocks_[p] = d;
+  return true;
+}
+
+std::vector<Pos> MemoryStorage::list() {
+  std::vector<Pos> out;
+  for (auto& [p, d] : blocks_) out.push_back(p);
+  return out;
+}
+
+int64_t block_key(Pos b) { return (int64_t)b.z * 16777216LL + (int64_t)b.y * 4096LL + (int64_t)b.x; }
+
+Pos block_from_key(int64_t key) {
+  auto unsigned_to_signed = [](int64_t i, int64_t max_positive) { return i < max_positive ? i : i - 2 * max_positive; };
+  auto pythonmod = [](int64_t i, int64_t mod) { int64_t m = i % mod; return m < 0 ? m + mod : m; };
+  Pos p;
+  p.x = (int)unsigned_to_signed(pythonmod(key, 4096), 2048);
+  key = (key - p.x) / 4096;
+  p.y = (int)unsigned_to_signed(pythonmod(key, 4096), 2048);
+  key = (key - p.y) / 4096;
+  p.z = (int)unsigned_to_signed(pythonmod(key, 4096), 2048);
+  return p;
+}
+
+}  // namespace engine

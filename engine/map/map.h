@@ -1,0 +1,96 @@
+#pragma once
+// The map: blocks of 16^3 nodes, loaded from the store on demand, written back in batches.
+// A position whose block is neither in memory nor in the store is "not loaded".
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/registry.h"
+#include "engine/map/mapblock.h"
+#include "engine/map/storage.h"
+
+namespace engine {
+
+class Map {
+ public:
+  explicit Map(Registry& reg);
+  ~Map();
+  Map(const Map&) = delete;
+  Map& operator=(const Map&) = delete;
+
+  Registry& registry() { return reg_; }
+  void set_storage(std::unique_ptr<MapStorage> s) { storage_ = std::move(s); }
+  MapStorage* storage() { return storage_.get(); }
+
+  // Single nodes.
+  std::optional<Node> get_node_or_nothing(Pos p);
+  Node get_node(Pos p);  // "ignore" when not loaded
+  // Replaces the node: runs the old node's on_destruct, clears metadata and timer, then runs the
+  // new node's on_construct. False when the position is not loaded.
+  bool set_node(Pos p, Node n);
+  bool set_node(Pos p, std::string_view name, uint8_t param2 = 0);
+  // Replaces the node but keeps metadata and timer; no callbacks.
+  bool swap_node(Pos p, Node n);
+  bool remove_node(Pos p) { return set_node(p, Node(CONTENT_AIR)); }
+  // Writes a node with no callbacks and no metadata change (generation, light, liquids).
+  bool set_node_raw(Pos p, Node n);
+
+  // Metadata. get_meta creates it (the block must be loaded); find_meta never creates.
+  NodeMeta* get_meta(Pos p);
+  const NodeMeta* find_meta(Pos p);
+  void clear_meta(Pos p);
+
+  // Node timers.
+  void set_timer(Pos p, NodeTimer t);
+  std::optional<NodeTimer> get_timer(Pos p);
+  void stop_timer(Pos p);
+
+  // Blocks.
+  bool is_loaded(Pos p) { return get_block(block_of(p)) != nullptr; }
+  MapBlock* get_block(Pos bpos);              // from memory, else from the store; null if neither
+  MapBlock* get_block_in_memory(Pos bpos);    // never touches the store
+  MapBlock* create_block(Pos bpos);           // an all-air block unless one exists
+  bool block_exists(Pos bpos);                // in memory or in the store
+  template <class F>
+  void for_each_loaded_block(F&& f) {
+    for (auto& [k, b] : blocks_) f(*b);
+  }
+  size_t loaded_block_count() const { return blocks_.size(); }
+
+  // Writes every changed block in one transaction. False when the store refused.
+  bool save();
+  // Stores and drops the least recently used blocks until at most `keep` stay in memory.
+  void unload_unused(size_t keep);
+  // Called for every node change made through set_node, swap_node and set_node_raw callers
+  // that ask for it; light, liquids and falling nodes hook in here.
+  using ChangeObserver = std::function<void(Pos, Node old_node, Node new_node)>;
+  int add_observer(ChangeObserver o);
+  void remove_observer(int id);
+  void notify(Pos p, Node old_node, Node new_node);
+
+  // Positions of nodes with one of the given ids in the box (corners in any order), in the order
+  // x fastest, then y, then z. Unloaded parts are skipped.
+  std::vector<Pos> find_nodes_in_area(Pos a, Pos b, const std::vector<content_t>& ids);
+  // The nearest such node within a cube of the given radius, or nothing.
+  std::optional<Pos> find_node_near(Pos center, int radius, const std::vector<content_t>& ids);
+
+  // Any corrupt block found while loading is reported once and left in the store untouched.
+  const std::vector<std::string>& load_errors() const { return load_errors_; }
+
+ private:
+  struct PosKeyHash {
+    size_t operator()(const Pos& p) const noexcept { return PosHash()(p); }
+  };
+  Registry& reg_;
+  std::unique_ptr<MapStorage> storage_;
+  std::unordered_map<Pos, std::unique_ptr<MapBlock>, PosKeyHash> blocks_;
+  std::unordered_map<Pos, bool, PosKeyHash> missing_;  // known not to be in the store
+  std::vector<std::pair<int, ChangeObserver>> observers_;
+  int next_observer_ = 1;
+  uint64_t use_clock_ = 0;
+  std::vector<std::string> load_errors_;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#include "engine/map/mapblock.h"
+
+#include <algorithm>
+
+namespace engine {
+
+const std::vector<content_t>& MapBlock::contents() {
+  if (!summary_valid_) {
+    contents_.clear();
+    content_t last = nodes[0].content;
+    contents_.push_back(last);
+    for (const Node& n : nodes) {
+      if (n.content == last) continue;
+      last = n.content;
+      if (std::find(contents_.begin(), contents_.end(), last) == contents_.end()) contents_.push_back(last);
+    }
+    std::sort(contents_.begin(), contents_.end());
+    summary_valid_ = true;
+  }
+  return contents_;
+}
+
+bool MapBlock::contains_any(const std::vector<bool>& wanted) {
+  for (content_t c : contents())
+    if (c < wanted.size() && wanted[c]) return true;
+  return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// A block of 16^3 nodes with its metadata, node timers and stored entities.
+// Node index inside a block: x + 16 * (y + 16 * z) (x fastest, then y, then z).
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/defs.h"
+#include "engine/map/nodemeta.h"
+
+namespace engine {
+
+constexpr int kBlockSize = 16;
+constexpr int kBlockVolume = kBlockSize * kBlockSize * kBlockSize;
+
+inline Pos block_of(Pos p) { return {floor_div(p.x, 16), floor_div(p.y, 16), floor_div(p.z, 16)}; }
+inline Pos block_origin(Pos bpos) { return bpos * 16; }
+inline int block_index(Pos rel) { return rel.x + kBlockSize * (rel.y + kBlockSize * rel.z); }
+inline int block_index_of(Pos p) { return block_index({floor_mod(p.x, 16), floor_mod(p.y, 16), floor_mod(p.z, 16)}); }
+inline Pos block_rel(int index) { return {index % 16, (index / 16) % 16, index / 256}; }
+
+// An entity kept with the map while it is not active: name, position and saved data text.
+struct StoredEntity {
+  std::string name;
+  Vec3 pos;
+  std::string staticdata;
+  bool operator==(const StoredEntity&) const = default;
+};
+
+struct MapBlock {
+  Pos bpos;
+  std::array<Node, kBlockVolume> nodes;
+  std::unordered_map<int, std::unique_ptr<NodeMeta>> meta;  // by block index
+  std::unordered_map<int, NodeTimer> timers;                // by block index
+  std::vector<StoredEntity> entities;
+  bool dirty = false;       // changed since it was last stored
+  uint64_t last_used = 0;   // for unloading the least recently used blocks
+
+  explicit MapBlock(Pos b = {}) : bpos(b) { nodes.fill(Node(CONTENT_AIR)); }
+
+  // Sorted list of the content ids present; kept up to date lazily so that periodic block
+  // actions can skip blocks that hold nothing they act on.
+  const std::vector<content_t>& contents();
+  bool contains_any(const std::vector<bool>& wanted);  // wanted[id]
+  void mark_changed() { dirty = true; summary_valid_ = false; }
+
+ private:
+  std::vector<content_t> contents_;
+  bool summary_valid_ = false;
+};
+
+}  // namespace engine
