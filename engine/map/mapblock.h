@@ -35,10 +35,13 @@ struct MapBlock {
   std::unordered_map<int, std::unique_ptr<NodeMeta>> meta;  // by block index
   std::unordered_map<int, NodeTimer> timers;                // by block index
   std::vector<StoredEntity> entities;
+  // False while the block only holds what a neighbour chunk's generation spilled into it (the rest
+  // is "ignore"); the chunk pipeline generates such blocks and sets it.
+  bool generated = true;
   bool dirty = false;       // changed since it was last stored
   uint64_t last_used = 0;   // for unloading the least recently used blocks
 
-  explicit MapBlock(Pos b = {}) : bpos(b) { nodes.fill(Node(CONTENT_AIR)); }
+  explicit MapBlock(Pos b = {}, Node fill = Node(CONTENT_AIR)) : bpos(b) { nodes.fill(fill); }
 
   // Sorted list of the content ids present; kept up to date lazily so that periodic block
   // actions can skip blocks that hold nothing they act on.

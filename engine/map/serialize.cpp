@@ -32,6 +32,7 @@ struct Reader {
 std::string serialize_block(const MapBlock& b, const Registry& reg) {
   std::string o;
   o += "QB1";
+  o.push_back(b.generated ? 1 : 0);
   std::vector<content_t> local;
   std::vector<int> map(reg.content_count() + 1, -1);
   std::string nodes;
@@ -80,6 +81,7 @@ bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::s
   if (data.substr(0, 3) != "QB1") { if (err) *err = "bad magic"; return false; }
   r.at = 3;
   MapBlock tmp(b.bpos);
+  tmp.generated = r.u8() != 0;
   uint16_t nnames = r.u16();
   std::vector<content_t> ids;
   for (uint16_t i = 0; i < nnames && r.ok; ++i) ids.push_back(reg.id_for_stored_name(r.str()));
@@ -127,6 +129,7 @@ bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::s
   }
   if (!r.ok) { if (err) *err = "truncated data"; return false; }
   b.nodes = tmp.nodes;
+  b.generated = tmp.generated;
   b.meta = std::move(tmp.meta);
   b.timers = std::move(tmp.timers);
   b.entities = std::move(tmp.entities);

@@ -1,0 +1,73 @@
+#pragma once
+// Voxel buffers: a box of the map copied into flat arrays for bulk work (chunk generation, tree
+// growers), with its index area.
+//
+// Index order: x fastest, then y, then z. For a box from min to max,
+//   index(x, y, z) = (z - min.z) * zstride + (y - min.y) * ystride + (x - min.x),
+//   ystride = extent.x, zstride = extent.x * extent.y,
+// so the node above index i is i + ystride.
+#include <cstdint>
+#include <vector>
+
+#include "engine/content/defs.h"
+
+namespace engine {
+
+class Map;
+
+struct VoxelArea {
+  Pos min{0, 0, 0}, max{-1, -1, -1};
+  VoxelArea() = default;
+  VoxelArea(Pos a, Pos b) : min(a), max(b) {}
+  Pos extent() const { return {max.x - min.x + 1, max.y - min.y + 1, max.z - min.z + 1}; }
+  int ystride() const { return max.x - min.x + 1; }
+  int zstride() const { return (max.x - min.x + 1) * (max.y - min.y + 1); }
+  int64_t volume() const {
+    Pos e = extent();
+    return e.x <= 0 || e.y <= 0 || e.z <= 0 ? 0 : (int64_t)e.x * e.y * e.z;
+  }
+  bool contains(Pos p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
+  }
+  bool contains(int64_t i) const { return i >= 0 && i < volume(); }
+  int64_t index(int x, int y, int z) const {
+    return (int64_t)(z - min.z) * zstride() + (int64_t)(y - min.y) * ystride() + (x - min.x);
+  }
+  int64_t index(Pos p) const { return index(p.x, p.y, p.z); }
+  Pos position(int64_t i) const {
+    int zs = zstride(), ys = ystride();
+    int z = (int)(i / zs);
+    int64_t r = i - (int64_t)z * zs;
+    int y = (int)(r / ys);
+    int x = (int)(r - (int64_t)y * ys);
+    return {min.x + x, min.y + y, min.z + z};
+  }
+};
+
+class VoxelManip {
+ public:
+  VoxelManip() = default;
+  // A buffer over `area` filled with `fill` (param1 and param2 zero).
+  explicit VoxelManip(VoxelArea area, content_t fill = CONTENT_IGNORE);
+
+  // Reads the box p1..p2 (any corner order) from the map, widened to whole 16^3 blocks; "ignore"
+  // where nothing is loaded. Returns the box actually read.
+  VoxelArea read_from_map(Map& map, Pos p1, Pos p2);
+  // Writes every node that is not "ignore" back into the map (creating blocks that do not exist
+  // yet as not generated, filled with "ignore"), with no node callbacks. Metadata of nodes whose
+  // content changed is cleared. Returns the number of nodes written.
+  int64_t write_to_map(Map& map) const;
+
+  const VoxelArea& area() const { return area_; }
+  std::vector<content_t> data;    // content ids
+  std::vector<uint8_t> param1;    // light: day in the low 4 bits, night in the high 4 bits
+  std::vector<uint8_t> param2;
+
+  Node get_node(Pos p) const;  // "ignore" outside the area
+  void set_node(Pos p, Node n);  // ignored outside the area
+
+ private:
+  VoxelArea area_;
+};
+
+}  // namespace engine
