@@ -1,0 +1,6 @@
+#include "engine/api/api.h"
+#include "games/quarnish/mods/default/default.h"
+
+namespace default_ {
+void load_functions(engine::Api&, Default&) {}
+}  // namespace default_
