@@ -33,11 +33,11 @@ enum class CraftMethod { normal, cooking, fuel };
 struct CraftInput {
   CraftMethod method = CraftMethod::normal;
   int width = 3;
-  std::vector<ItemStack> items;  // width * rows, row by row
+  std::vector<ItemStack> items;  // width * rows, row by row; cooking and fuel: one filled slot
 };
 
 struct CraftOutput {
-  ItemStack item;      // empty when nothing matches
+  ItemStack item;      // what one craft makes; empty for fuel
   double time = 0;     // cooking or burn time
   // The input after one craft: each used slot less one item, replacements put in place.
   std::vector<ItemStack> decremented;
@@ -64,6 +64,7 @@ class CraftRegistry {
   // Burn time of an item as fuel, 0 when it is none.
   double fuel_time(const ItemStack& item) const;
   const std::vector<CraftDef>& all() const { return defs_; }
+  // Shaped, shapeless and cooking recipes giving this item (aliases resolved), in registration order.
   std::vector<const CraftDef*> recipes_for(const std::string& output) const;
 
  private:
