@@ -1,6 +1,7 @@
 #pragma once
 // Crafting: shaped, shapeless, tool repair, cooking and fuel recipes, looked up through an index.
 // Where several recipes match, the one registered last wins.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@ struct CraftDef {
   std::optional<double> cooktime;               // cooking; unset: the engine's default
   double burntime = 0;                          // fuel
   std::vector<std::pair<std::string, std::string>> replacements;  // (input item, what it leaves)
-  double additional_wear = 0;                   // tool repair, in parts of the full wear range
+  // Tool repair, in parts of the full wear range, added to the joined tool's wear: a negative
+  // value is a bonus (-0.02 gives back 2% of a full tool's life).
+  double additional_wear = 0;
 };
 
 enum class CraftMethod { normal, cooking, fuel };
@@ -30,11 +33,11 @@ enum class CraftMethod { normal, cooking, fuel };
 struct CraftInput {
   CraftMethod method = CraftMethod::normal;
   int width = 3;
-  std::vector<ItemStack> items;  // width * rows, row by row
+  std::vector<ItemStack> items;  // width * rows, row by row; cooking and fuel: one filled slot
 };
 
 struct CraftOutput {
-  ItemStack item;      // empty when nothing matches
+  ItemStack item;      // what one craft makes; empty for fuel
   double time = 0;     // cooking or burn time
   // The input after one craft: each used slot less one item, replacements put in place.
   std::vector<ItemStack> decremented;
@@ -55,17 +58,23 @@ class CraftRegistry {
   // Removes recipes with this output (normal method) or this input (cooking, fuel); count removed.
   int clear_craft_output(const std::string& output);
 
+  // Nothing when no recipe accepts the input. For fuel the item stays empty and `time` is the
+  // burn time. Names in recipes and in the input go through the registry's aliases.
   std::optional<CraftOutput> get_craft_result(const CraftInput& in) const;
   // Burn time of an item as fuel, 0 when it is none.
   double fuel_time(const ItemStack& item) const;
   const std::vector<CraftDef>& all() const { return defs_; }
+  // Shaped, shapeless and cooking recipes giving this item (aliases resolved), in registration order.
   std::vector<const CraftDef*> recipes_for(const std::string& output) const;
 
  private:
   struct Index;
+  // The index is rebuilt on the first lookup after a recipe or a registry definition changed
+  // (recipes may name items and aliases registered after them).
+  const Index& index() const;
   const Registry& reg_;
   std::vector<CraftDef> defs_;
-  Index* index_;
+  mutable std::unique_ptr<Index> index_;
 };
 
 }  // namespace engine
