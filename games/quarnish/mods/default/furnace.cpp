@@ -24,19 +24,16 @@ std::string furnace_form(const std::string& pieces, const std::string& hotbar, c
 }
 
 void furnace(NodeDef& def, Api& api, Default&) {
-  def.paramtype2 = ParamType2::facedir;
-  def.legacy_facedir_simple = true;
+  facing_simple(def);
   Api* a = &api;
   // The form entry is read when the furnace is built, so a screen package's replacement holds.
-  def.on_construct = [a](Pos pos) {
-    NodeMeta* meta = a->map().get_meta(pos);
-    if (!meta) return;
-    if (const Default* d = a->tables().find<Default>("default")) meta->set_string("formspec", d->furnace_inactive_formspec);
-    meta->set_string("infotext", "Furnace");
-    meta->inventory().set_size("fuel", 1);
-    meta->inventory().set_size("src", 1);
-    meta->inventory().set_size("dst", 4);
-  };
+  def.on_construct = meta_constructor(api, [a](NodeMeta& meta) {
+    if (const Default* d = a->tables().find<Default>("default")) meta.set_string("formspec", d->furnace_inactive_formspec);
+    meta.set_string("infotext", "Furnace");
+    meta.inventory().set_size("fuel", 1);
+    meta.inventory().set_size("src", 1);
+    meta.inventory().set_size("dst", 4);
+  });
   def.can_dig = [a](Pos pos, ObjectPtr) {
     const NodeMeta* meta = a->map().find_meta(pos);
     if (!meta) return true;

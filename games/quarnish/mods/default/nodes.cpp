@@ -23,6 +23,35 @@ SoundSet sounds_of(const Default& d, Sound s, const SoundSet& partial) {
   return {};
 }
 
+void facing_simple(NodeDef& def) {
+  def.paramtype2 = ParamType2::facedir;
+  def.legacy_facedir_simple = true;
+}
+
+void wall_mounted(NodeDef& def, const std::string& image) {
+  def.inventory_image = def.wield_image = image;
+  def.paramtype = ParamType::light;
+  def.paramtype2 = ParamType2::wallmounted;
+  def.legacy_wallmounted = true;
+  def.walkable = false;
+}
+
+std::function<void(Pos)> meta_constructor(Api& api, std::function<void(NodeMeta&)> fill) {
+  Api* a = &api;
+  return [a, fill = std::move(fill)](Pos pos) {
+    if (NodeMeta* meta = a->map().get_meta(pos)) fill(*meta);
+  };
+}
+
+// Plant-like, walked through, its image also in the hand.
+static void plant(NodeDef& def, const Row& row, Box selection) {
+  def.drawtype = DrawType::plantlike;
+  def.inventory_image = def.wield_image = row.tiles.front().name;
+  def.paramtype = ParamType::light;
+  def.walkable = false;
+  def.selection_box = NodeBox::fixed_box({selection});
+}
+
 static void apply_shape(NodeDef& def, const Row& row, Api& api, const Default& d) {
   switch (row.shape) {
     case Shape::cube: break;
@@ -44,21 +73,13 @@ static void apply_shape(NodeDef& def, const Row& row, Api& api, const Default& d
       def.after_place_node = d.after_place_leaves;
       break;
     case Shape::sapling:
-      def.drawtype = DrawType::plantlike;
+      plant(def, row, {-0.3, -0.5, -0.3, 0.3, 0.35, 0.3});
       def.visual_scale = 1.0;
-      def.inventory_image = def.wield_image = row.tiles.front().name;
-      def.paramtype = ParamType::light;
-      def.walkable = false;
-      def.selection_box = NodeBox::fixed_box({{-0.3, -0.5, -0.3, 0.3, 0.35, 0.3}});
       break;
     case Shape::herb:
-      def.drawtype = DrawType::plantlike;
+      plant(def, row, {-0.5, -0.5, -0.5, 0.5, -0.3125, 0.5});
       def.waving = 1;
-      def.inventory_image = def.wield_image = row.tiles.front().name;
-      def.paramtype = ParamType::light;
-      def.walkable = false;
       def.buildable_to = true;
-      def.selection_box = NodeBox::fixed_box({{-0.5, -0.5, -0.5, 0.5, -0.3125, 0.5}});
       break;
   }
 }

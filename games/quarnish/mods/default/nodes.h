@@ -48,6 +48,12 @@ void register_liquids_and_torch(engine::Api& api, Default& d);
 void register_storage_nodes(engine::Api& api, Default& d);
 void register_building_nodes(engine::Api& api, Default& d);
 
+// Property groups several blocks share.
+void facing_simple(engine::NodeDef& def);  // one of 24 facings, with the legacy simple-facing flag
+void wall_mounted(engine::NodeDef& def, const std::string& image);  // mounted on the side placed against
+// A constructor that fills the new block's metadata.
+std::function<void(engine::Pos)> meta_constructor(engine::Api& api, std::function<void(engine::NodeMeta&)> fill);
+
 // Sets a node again with param2 = 1: the mark of fruit and leaves a player placed.
 void set_player_placed_mark(engine::Api& api, engine::Pos pos, engine::content_t id);
 

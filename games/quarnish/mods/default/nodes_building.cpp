@@ -88,12 +88,8 @@ void register_liquid(Api& api, const Default& d, const Liquid& l, bool source) {
 
 void torch(NodeDef& def, Api&, Default& d) {
   def.drawtype = DrawType::torchlike;
-  def.inventory_image = def.wield_image = "default_torch_on_floor.png";
-  def.paramtype = ParamType::light;
-  def.paramtype2 = ParamType2::wallmounted;
-  def.legacy_wallmounted = true;
+  wall_mounted(def, "default_torch_on_floor.png");
   def.sunlight_propagates = true;
-  def.walkable = false;
   def.light_source = d.LIGHT_MAX - 1;
   def.selection_box = NodeBox::wallmounted_box({-0.1, -0.1, -0.1, 0.1, 0.5, 0.1}, {-0.1, -0.5, -0.1, 0.1, 0.1, 0.1},
                                                {-0.5, -0.3, -0.1, -0.2, 0.3, 0.1});
@@ -101,12 +97,8 @@ void torch(NodeDef& def, Api&, Default& d) {
 
 void ladder(NodeDef& def, Api&, Default&) {
   def.drawtype = DrawType::signlike;
-  def.inventory_image = def.wield_image = "default_ladder.png";
-  def.paramtype = ParamType::light;
-  def.paramtype2 = ParamType2::wallmounted;
-  def.legacy_wallmounted = true;
+  wall_mounted(def, "default_ladder.png");
   def.climbable = true;
-  def.walkable = false;
   def.selection_box.type = NodeBox::Type::wallmounted;  // the engine's own wall-mounted boxes
 }
 
@@ -144,10 +136,7 @@ void rail(NodeDef& def, Api&, Default&) {
 }
 
 void facing(NodeDef& def, Api&, Default&) { def.paramtype2 = ParamType2::facedir; }
-void facing_simple(NodeDef& def, Api& api, Default& d) {
-  facing(def, api, d);
-  def.legacy_facedir_simple = true;
-}
+void cat_facing(NodeDef& def, Api&, Default&) { facing_simple(def); }
 
 constexpr Ground N = Ground::no;
 
@@ -191,7 +180,7 @@ void register_building_nodes(Api& api, Default& d) {
       {"default:rainbowcat", "Rainbow Cat",
        {"default_nc_side.png", "default_nc_side.png", "default_nc_side.png", "default_nc_side.png", "default_nc_back.png",
         "default_nc_front.png"},
-       {{"cracky", 2}}, nullptr, Sound::plain, {}, N, Shape::cube, 0, facing_simple},
+       {{"cracky", 2}}, nullptr, Sound::plain, {}, N, Shape::cube, 0, cat_facing},
       {"default:rainbowcat_trail", "Rainbow Cat Trail",
        {"default_nc_rb.png^[transformR90", "default_nc_rb.png^[transformR90", "default_nc_rb.png"}, {{"cracky", 2}},
        nullptr, Sound::plain, {}, N, Shape::cube, 0, facing},

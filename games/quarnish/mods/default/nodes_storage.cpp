@@ -58,17 +58,14 @@ void log_container(NodeDef& def, Api& api, const std::string& what, bool log_mov
 }
 
 void chest(NodeDef& def, Api& api, Default& d) {
-  def.paramtype2 = ParamType2::facedir;
-  def.legacy_facedir_simple = true;
+  facing_simple(def);
   Api* a = &api;
   std::string form = chest_form(d);  // built once, from the pieces as they stand now
-  def.on_construct = [a, form](Pos pos) {
-    NodeMeta* meta = a->map().get_meta(pos);
-    if (!meta) return;
-    meta->set_string("formspec", form);
-    meta->set_string("infotext", "Chest");
-    meta->inventory().set_size("main", 32);
-  };
+  def.on_construct = meta_constructor(api, [form](NodeMeta& meta) {
+    meta.set_string("formspec", form);
+    meta.set_string("infotext", "Chest");
+    meta.inventory().set_size("main", 32);
+  });
   def.can_dig = [a](Pos pos, ObjectPtr) { return list_empty(*a, pos, "main"); };
   log_container(def, api, "chest", true);
 }
@@ -81,16 +78,13 @@ bool owner_passes(Api& api, Pos pos, const ObjectPtr& player) {
 }
 
 void locked_chest(NodeDef& def, Api& api, Default&) {
-  def.paramtype2 = ParamType2::facedir;
-  def.legacy_facedir_simple = true;
+  facing_simple(def);
   Api* a = &api;
-  def.on_construct = [a](Pos pos) {
-    NodeMeta* meta = a->map().get_meta(pos);
-    if (!meta) return;
-    meta->set_string("infotext", "Locked Chest");
-    meta->set_string("owner", "");
-    meta->inventory().set_size("main", 32);
-  };
+  def.on_construct = meta_constructor(api, [](NodeMeta& meta) {
+    meta.set_string("infotext", "Locked Chest");
+    meta.set_string("owner", "");
+    meta.inventory().set_size("main", 32);
+  });
   def.after_place_node = [a](Pos pos, ObjectPtr placer, const ItemStack&, const PointedThing&) {
     NodeMeta* meta = a->map().get_meta(pos);
     if (!meta) return false;
@@ -121,12 +115,10 @@ void locked_chest(NodeDef& def, Api& api, Default&) {
 void bookshelf(NodeDef& def, Api& api, Default& d) {
   Api* a = &api;
   std::string form = bookshelf_form(d);
-  def.on_construct = [a, form](Pos pos) {
-    NodeMeta* meta = a->map().get_meta(pos);
-    if (!meta) return;
-    meta->set_string("formspec", form);
-    meta->inventory().set_size("books", 16);
-  };
+  def.on_construct = meta_constructor(api, [form](NodeMeta& meta) {
+    meta.set_string("formspec", form);
+    meta.inventory().set_size("books", 16);
+  });
   def.can_dig = [a](Pos pos, ObjectPtr) { return list_empty(*a, pos, "books"); };
   // One book per slot: a put offers any item of the group, a move only the base book.
   def.allow_metadata_inventory_put = [a](Pos pos, const std::string& list, int index, const ItemStack& stack,
@@ -152,19 +144,13 @@ void sign(NodeDef& def, Api& api, Default&) {
   def.node_box = NodeBox::wallmounted_box({-0.4375, 0.4375, -0.3125, 0.4375, 0.5, 0.3125},
                                           {-0.4375, -0.5, -0.3125, 0.4375, -0.4375, 0.3125},
                                           {-0.5, -0.3125, -0.4375, -0.4375, 0.3125, 0.4375});
-  def.inventory_image = def.wield_image = "default_sign_wall.png";
-  def.paramtype = ParamType::light;
-  def.paramtype2 = ParamType2::wallmounted;
-  def.legacy_wallmounted = true;
+  wall_mounted(def, "default_sign_wall.png");
   def.sunlight_propagates = true;
-  def.walkable = false;
   Api* a = &api;
-  def.on_construct = [a](Pos pos) {
-    NodeMeta* meta = a->map().get_meta(pos);
-    if (!meta) return;
-    meta->set_string("formspec", "field[text;;${text}]");
-    meta->set_string("infotext", "\"\"");
-  };
+  def.on_construct = meta_constructor(api, [](NodeMeta& meta) {
+    meta.set_string("formspec", "field[text;;${text}]");
+    meta.set_string("infotext", "\"\"");
+  });
   def.on_receive_fields = [a](Pos pos, const std::string&, const Fields& fields, ObjectPtr sender) {
     std::string name = player_name_of(sender);
     if (a->world().is_protected && a->world().is_protected(pos, name)) {

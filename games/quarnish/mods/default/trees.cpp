@@ -14,6 +14,8 @@ using namespace engine;
 
 namespace {
 
+enum class Cell { none, leaves, fruit };
+
 class TreeBuffer {
  public:
   TreeBuffer(Api& api, Pos base, int radius, int height) : api_(api), base_(base) {
@@ -41,65 +43,62 @@ class TreeBuffer {
 };
 
 struct Species {
-  content_t trunk, leaves, fruit;
+  const char *trunk, *leaves, *fruit;
+  int min_height, max_height, radius;
 };
 
-std::optional<Species> species(Api& api, const char* trunk, const char* leaves, const char* fruit) {
-  auto t = api.registry().content_id(trunk), l = api.registry().content_id(leaves);
-  auto f = api.registry().content_id(fruit);
-  if (!t || !l || !f) return std::nullopt;
-  return Species{*t, *l, *f};
-}
+constexpr Species kPlain{"default:tree", "default:leaves", "default:apple", 4, 5, 2};
+constexpr Species kJungle{"default:jungletree", "default:jungleleaves", "default:jungleleaves", 8, 12, 3};
+constexpr Species kPine{"default:pinetree", "default:pine_needles", "default:pine_needles", 9, 12, 3};
 
 int draw(Api& api, int a, int b) { return (int)api.random().integer(a, b); }
 
-void grow_plain(Api& api, Pos pos, bool is_apple) {
-  auto s = species(api, "default:tree", "default:leaves", "default:apple");
-  if (!s) return;
-  int h = draw(api, 4, 5);
-  TreeBuffer t(api, pos, 2, h);
-  t.trunk(h, s->trunk);
-  for (int y = h - 3; y <= h; ++y) {
-    int r = y >= h - 1 ? 1 : 2;
-    for (int dz = -r; dz <= r; ++dz)
-      for (int dx = -r; dx <= r; ++dx) {
-        if (r == 2 && std::abs(dx) == 2 && std::abs(dz) == 2 && draw(api, 0, 1) == 0) continue;
-        bool fruit = is_apple && r == 2 && draw(api, 1, 10) == 1;
-        t.leaves({dx, y, dz}, fruit ? s->fruit : s->leaves);
+// Draws the height, writes the trunk, then asks `crown(y, r, dx, dz)` for every cell of the
+// layers y = 0 .. height + 1, r = the species' radius: leaves, fruit or nothing (ignore).
+template <class Crown>
+void grow(Api& api, Pos pos, const Species& s, Crown crown) {
+  auto trunk = api.registry().content_id(s.trunk);
+  auto leaves = api.registry().content_id(s.leaves), fruit = api.registry().content_id(s.fruit);
+  if (!trunk || !leaves || !fruit) return;
+  int h = draw(api, s.min_height, s.max_height);
+  TreeBuffer t(api, pos, s.radius, h);
+  t.trunk(h, *trunk);
+  for (int y = 0; y <= h + 1; ++y)
+    for (int dz = -s.radius; dz <= s.radius; ++dz)
+      for (int dx = -s.radius; dx <= s.radius; ++dx) {
+        Cell c = crown(h, y, dx, dz);
+        if (c != Cell::none) t.leaves({dx, y, dz}, c == Cell::fruit ? *fruit : *leaves);
       }
-  }
   t.write();
 }
 
+void grow_plain(Api& api, Pos pos, bool is_apple) {
+  grow(api, pos, kPlain, [&](int h, int y, int dx, int dz) {
+    if (y < h - 3 || y > h) return Cell::none;
+    int r = y >= h - 1 ? 1 : 2;
+    if (std::abs(dx) > r || std::abs(dz) > r) return Cell::none;
+    if (r == 2 && std::abs(dx) == 2 && std::abs(dz) == 2 && draw(api, 0, 1) == 0) return Cell::none;
+    return is_apple && r == 2 && draw(api, 1, 10) == 1 ? Cell::fruit : Cell::leaves;
+  });
+}
+
+// A round crown on the trunk's top.
 void grow_jungle(Api& api, Pos pos) {
-  auto s = species(api, "default:jungletree", "default:jungleleaves", "default:jungleleaves");
-  if (!s) return;
-  int h = draw(api, 8, 12);
-  TreeBuffer t(api, pos, 3, h);
-  t.trunk(h, s->trunk);
-  for (int y = h - 3; y <= h + 1; ++y) {
+  grow(api, pos, kJungle, [](int h, int y, int dx, int dz) {
+    if (y < h - 3 || y > h + 1) return Cell::none;
     int r = y == h - 3 || y == h + 1 ? 2 : 3;
-    for (int dz = -r; dz <= r; ++dz)
-      for (int dx = -r; dx <= r; ++dx)
-        if (dx * dx + dz * dz <= r * r + 1) t.leaves({dx, y, dz}, s->leaves);
-  }
-  t.write();
+    return dx * dx + dz * dz <= r * r + 1 ? Cell::leaves : Cell::none;
+  });
 }
 
+// A cone: rings widen every third layer down from the tip.
 void grow_pine(Api& api, Pos pos) {
-  auto s = species(api, "default:pinetree", "default:pine_needles", "default:pine_needles");
-  if (!s) return;
-  int h = draw(api, 9, 12);
-  TreeBuffer t(api, pos, 3, h);
-  t.trunk(h, s->trunk);
-  // A cone: rings widen every third layer down from the tip.
-  for (int y = 3; y <= h + 1; ++y) {
+  grow(api, pos, kPine, [](int h, int y, int dx, int dz) {
+    if (y < 3) return Cell::none;
     int r = std::clamp((h - y + 1) / 3, 0, 3);
-    for (int dz = -r; dz <= r; ++dz)
-      for (int dx = -r; dx <= r; ++dx)
-        if (std::abs(dx) + std::abs(dz) <= r + 1) t.leaves({dx, y, dz}, s->leaves);
-  }
-  t.write();
+    return std::abs(dx) + std::abs(dz) <= r + 1 && std::abs(dx) <= r && std::abs(dz) <= r ? Cell::leaves
+                                                                                          : Cell::none;
+  });
 }
 
 }  // namespace
