@@ -1,6 +1,7 @@
 #include "app/catalogue.h"
 
 #include "games/quarnish/mods/default/default.h"
+#include "games/quarnish/mods/stairs/stairs.h"
 
 namespace app {
 
@@ -8,10 +9,11 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
   // Game packages first, then the content packages; within each, dependencies decide.
   static const std::vector<engine::CatalogueEntry> entries = {
       {"default", "games/quarnish/mods/default", default_::load},
+      {"stairs", "games/quarnish/mods/stairs", stairs::load},
   };
   return entries;
 }
 
-std::vector<std::string> default_packages() { return {"default"}; }
+std::vector<std::string> default_packages() { return {"default", "stairs"}; }
 
 }  // namespace app
