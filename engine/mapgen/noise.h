@@ -1,14 +1,24 @@
 #pragma once
 // Noise: lattice value noise summed over octaves.
 //
-//   value(p) = offset + scale * sum_{k < octaves} persistence^k * base_k(p * lacunarity^k / spread)
+//   value(p) = offset + scale * sum_{k < octaves} persistence^k * base_k((p / spread) * lacunarity^k)
 //
-// with |base_k| <= 1, so values stay within offset +- scale * sum persistence^k. The flag "eased"
-// smooths the lattice interpolation (quintic instead of linear), "absvalue" takes |base_k| per
-// octave. A set's seed is combined with the world seed (64-bit), and a value depends only on the
-// world position, the set and the world seed: a map and a single value at the same point agree to
-// the last bit, wherever the map starts (real-valued origins included). Scale 0 gives exactly the
-// offset.
+// with |base_k| <= 1, so values stay within offset +- scale * sum persistence^k. base_k is the
+// value noise of octave k: a value in [-1, 1) at every whole-numbered lattice point, drawn by
+// hashing the point with the octave's seed (from the set's seed, the world seed and k), and
+// interpolated between lattice points one axis at a time: z first, then y, then x (2D: z, then
+// x). lacunarity^k is formed by repeated multiplication from 1, and a spread that is not above 0
+// counts as 1.
+//
+// Flags: "eased" (and "defaults", which stands for it) smooths the interpolation with the quintic
+// curve 6t^5 - 15t^4 + 10t^3; a set with neither interpolates linearly. "absvalue" takes |base_k|
+// per octave.
+//
+// A value depends only on the world position, the set and the world seed: a map and a single value
+// at the same point agree to the last bit, wherever the map starts (real-valued origins included),
+// because both evaluate the same expression in the same order. The four-number single noise at
+// p / spread equals a map of the set with lacunarity 2 and no other flag than "defaults" at p, for
+// the same reason. Scale 0 gives exactly the offset.
 #include <cstdint>
 #include <vector>
 
@@ -43,10 +53,15 @@ double noise_3d(const NoiseParams& np, Vec3 p, uint64_t world_seed);
 double noise_single_2d(int64_t seed, int octaves, double persistence, double x, double z, uint64_t world_seed);
 double noise_single_3d(int64_t seed, int octaves, double persistence, Vec3 p, uint64_t world_seed);
 
+// sum_{k < octaves} |persistence|^k: values stay within offset +- |scale| times this.
+double noise_amplitude(const NoiseParams& np);
+
 // Noise maps: flat arrays, x fastest, then y, then z (2D maps: x fastest, then z).
+// Each octave's lattice is evaluated once per map and interpolated one axis at a time over
+// lattice columns, which is what makes a map much cheaper than single values per point.
 class NoiseMap {
  public:
-  // sy == 1 and a 2D call for a 2D map.
+  // A 2D map covers sx columns in x by sz rows in z (or by sy rows when sz is 1).
   NoiseMap(const NoiseParams& np, uint64_t world_seed, int sx, int sy, int sz);
   // Fills result() for the 2D map whose first point is world (x, z) and returns it.
   const double* map_2d(double x, double z);

@@ -1,0 +1,336 @@
+// Value noise. Maps and single values share every arithmetic step (axis coordinate, easing,
+// lattice hash, the z-y-x interpolation order, octave accumulation), so they agree to the bit.
+// Contraction into fused multiply-adds would let the two paths round differently; keep it off.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#elif defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
+#include "engine/mapgen/noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr uint64_t kMulX = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kMulY = 0xC2B2AE3D27D4EB4Full;
+constexpr uint64_t kMulZ = 0x165667B19E3779F9ull;
+constexpr int kMaxOctaves = 64;
+
+inline uint64_t mix64(uint64_t h) {
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return h;
+}
+
+uint64_t octave_seed(uint64_t world_seed, int64_t set_seed, int octave, int dims) {
+  uint64_t h = mix64(world_seed + 0x632BE59BD9B4E019ull);
+  h = mix64(h ^ ((uint64_t)set_seed + 0x8CB92BA72F3D8DD7ull));
+  return mix64(h + (uint64_t)(octave * 2 + (dims == 2 ? 1 : 0)) * kMulX);
+}
+
+// The value at a lattice point, in [-1, 1): 53 hashed bits scaled exactly.
+inline double lattice(uint64_t s, int64_t x, int64_t y, int64_t z) {
+  uint64_t h = s ^ ((uint64_t)x * kMulX) ^ ((uint64_t)y * kMulY) ^ ((uint64_t)z * kMulZ);
+  h = mix64(h);
+  return (double)(h >> 11) * (1.0 / 4503599627370496.0) - 1.0;
+}
+
+inline double lerp(double a, double b, double t) { return a + t * (b - a); }
+
+inline double ease(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+
+struct Axis {
+  int64_t cell;
+  double t;
+};
+
+// Lattice cell and weight of a coordinate along one axis for one octave.
+inline Axis axis(double p, double spread, double lacpow, bool eased) {
+  double c = (p / spread) * lacpow;
+  if (!std::isfinite(c)) return {0, 0.0};
+  double f = std::floor(c);
+  double t = c - f;
+  if (eased) t = ease(t);
+  return {(int64_t)f, t};
+}
+
+struct Shape {
+  double sx, sy, sz;  // spreads, sanitized
+  bool eased, absvalue;
+  int octaves;
+};
+
+Shape shape_of(const NoiseParams& np) {
+  auto sane = [](double s) { return s > 0 && std::isfinite(s) ? s : 1.0; };
+  return {sane(np.spread.x), sane(np.spread.y), sane(np.spread.z),
+          (np.flags & (NOISE_FLAG_EASED | NOISE_FLAG_DEFAULTS)) != 0, (np.flags & NOISE_FLAG_ABSVALUE) != 0,
+          std::clamp(np.octaves, 0, kMaxOctaves)};
+}
+
+inline double octave_2d(uint64_t s, Axis ax, Axis az) {
+  int64_t x0 = ax.cell, z0 = az.cell;
+  double a0 = lerp(lattice(s, x0, 0, z0), lattice(s, x0, 0, z0 + 1), az.t);
+  double a1 = lerp(lattice(s, x0 + 1, 0, z0), lattice(s, x0 + 1, 0, z0 + 1), az.t);
+  return lerp(a0, a1, ax.t);
+}
+
+inline double octave_3d(uint64_t s, Axis ax, Axis ay, Axis az) {
+  int64_t x0 = ax.cell, y0 = ay.cell, z0 = az.cell;
+  double a00 = lerp(lattice(s, x0, y0, z0), lattice(s, x0, y0, z0 + 1), az.t);
+  double a01 = lerp(lattice(s, x0 + 1, y0, z0), lattice(s, x0 + 1, y0, z0 + 1), az.t);
+  double a10 = lerp(lattice(s, x0, y0 + 1, z0), lattice(s, x0, y0 + 1, z0 + 1), az.t);
+  double a11 = lerp(lattice(s, x0 + 1, y0 + 1, z0), lattice(s, x0 + 1, y0 + 1, z0 + 1), az.t);
+  double b0 = lerp(a00, a10, ay.t);
+  double b1 = lerp(a01, a11, ay.t);
+  return lerp(b0, b1, ax.t);
+}
+
+// One axis of a map for one octave: the cell and weight of every point, relative to the first
+// cell, and the runs of points that share a cell.
+struct AxisPlan {
+  std::vector<int64_t> rel;  // cell of point i minus first cell
+  std::vector<double> w;     // weight of point i
+  std::vector<int> run_at;   // run_at[j] .. run_at[j + 1]: the points in cell j
+  int64_t first = 0;
+  int64_t cells = 0;         // lattice points needed: last cell - first cell + 2
+
+  void build(double origin, int n, double spread, double lacpow, bool eased) {
+    rel.resize((size_t)n);
+    w.resize((size_t)n);
+    int64_t last = 0;
+    for (int i = 0; i < n; ++i) {
+      Axis a = axis(origin + (double)i, spread, lacpow, eased);
+      if (i == 0) first = a.cell;
+      last = a.cell;
+      rel[(size_t)i] = a.cell - first;
+      w[(size_t)i] = a.t;
+    }
+    cells = last - first + 2;
+  }
+  // Only for lattices small enough to be evaluated whole.
+  void build_runs() {
+    int n = (int)rel.size();
+    run_at.assign((size_t)cells, n);
+    for (int i = n - 1; i >= 0; --i) run_at[(size_t)rel[(size_t)i]] = i;
+    // cells without points start where the next cell starts
+    for (int64_t j = cells - 2; j >= 0; --j) run_at[(size_t)j] = std::min(run_at[(size_t)j], run_at[(size_t)j + 1]);
+  }
+  Axis at(int i) const { return {first + rel[(size_t)i], w[(size_t)i]}; }
+};
+
+// out[x] += amp * base for one row, from the row of lattice values interpolated down to this
+// row (`row`, one value per lattice column).
+template <bool Abs>
+inline void add_row(double* out, const double* row, const AxisPlan& px, double amp) {
+  const double* w = px.w.data();
+  for (int64_t j = 0; j + 1 < px.cells; ++j) {
+    int b = px.run_at[(size_t)j], e = px.run_at[(size_t)j + 1];
+    if (b >= e) continue;
+    double a = row[j], d = row[j + 1] - a;
+    for (int x = b; x < e; ++x) {
+      double v = a + w[x] * d;
+      if constexpr (Abs) v = std::fabs(v);
+      out[x] += amp * v;
+    }
+  }
+}
+
+// Maps whose lattice would hold many more points than the map itself (tiny spreads, high
+// octaves) evaluate those octaves point by point, with the same functions.
+inline bool lattice_too_big(double lattice_points, double map_points) {
+  return lattice_points > 4 * map_points + 64;
+}
+
+}  // namespace
+
+double noise_amplitude(const NoiseParams& np) {
+  double sum = 0, amp = 1;
+  int oct = std::clamp(np.octaves, 0, kMaxOctaves);
+  for (int k = 0; k < oct; ++k) {
+    sum += std::fabs(amp);
+    amp *= np.persistence;
+  }
+  return sum;
+}
+
+double noise_2d(const NoiseParams& np, double x, double z, uint64_t world_seed) {
+  Shape sh = shape_of(np);
+  double sum = 0, amp = 1, lacpow = 1;
+  for (int k = 0; k < sh.octaves; ++k) {
+    uint64_t s = octave_seed(world_seed, np.seed, k, 2);
+    double v = octave_2d(s, axis(x, sh.sx, lacpow, sh.eased), axis(z, sh.sy, lacpow, sh.eased));
+    if (sh.absvalue) v = std::fabs(v);
+    sum += amp * v;
+    amp *= np.persistence;
+    lacpow *= np.lacunarity;
+  }
+  return np.offset + np.scale * sum;
+}
+
+double noise_3d(const NoiseParams& np, Vec3 p, uint64_t world_seed) {
+  Shape sh = shape_of(np);
+  double sum = 0, amp = 1, lacpow = 1;
+  for (int k = 0; k < sh.octaves; ++k) {
+    uint64_t s = octave_seed(world_seed, np.seed, k, 3);
+    double v = octave_3d(s, axis(p.x, sh.sx, lacpow, sh.eased), axis(p.y, sh.sy, lacpow, sh.eased),
+                         axis(p.z, sh.sz, lacpow, sh.eased));
+    if (sh.absvalue) v = std::fabs(v);
+    sum += amp * v;
+    amp *= np.persistence;
+    lacpow *= np.lacunarity;
+  }
+  return np.offset + np.scale * sum;
+}
+
+static NoiseParams four_number(int64_t seed, int octaves, double persistence) {
+  NoiseParams np;
+  np.offset = 0;
+  np.scale = 1;
+  np.spread = {1, 1, 1};
+  np.seed = seed;
+  np.octaves = octaves;
+  np.persistence = persistence;
+  np.lacunarity = 2.0;
+  np.flags = NOISE_FLAG_DEFAULTS;
+  return np;
+}
+
+double noise_single_2d(int64_t seed, int octaves, double persistence, double x, double z, uint64_t world_seed) {
+  return noise_2d(four_number(seed, octaves, persistence), x, z, world_seed);
+}
+
+double noise_single_3d(int64_t seed, int octaves, double persistence, Vec3 p, uint64_t world_seed) {
+  return noise_3d(four_number(seed, octaves, persistence), p, world_seed);
+}
+
+NoiseMap::NoiseMap(const NoiseParams& np, uint64_t world_seed, int sx, int sy, int sz)
+    : np_(np), world_seed_(world_seed), sx_(std::max(sx, 0)), sy_(std::max(sy, 0)), sz_(std::max(sz, 0)) {}
+
+namespace {
+struct Plans {
+  AxisPlan x, y, z;
+};
+}  // namespace
+
+const double* NoiseMap::map_2d(double ox, double oz) {
+  int rows = (sz_ == 1 && sy_ > 1) ? sy_ : sz_;
+  size_t n = (size_t)sx_ * (size_t)rows;
+  result_.assign(n, 0.0);
+  if (n == 0) return result_.data();
+  Shape sh = shape_of(np_);
+  Plans pl;
+  double amp = 1, lacpow = 1;
+  for (int k = 0; k < sh.octaves; ++k) {
+    uint64_t s = octave_seed(world_seed_, np_.seed, k, 2);
+    pl.x.build(ox, sx_, sh.sx, lacpow, sh.eased);
+    pl.z.build(oz, rows, sh.sy, lacpow, sh.eased);
+    if (lattice_too_big((double)pl.x.cells * (double)pl.z.cells, (double)n)) {
+      for (int z = 0; z < rows; ++z)
+        for (int x = 0; x < sx_; ++x) {
+          double v = octave_2d(s, pl.x.at(x), pl.z.at(z));
+          if (sh.absvalue) v = std::fabs(v);
+          result_[(size_t)z * sx_ + x] += amp * v;
+        }
+    } else {
+      int nx = (int)pl.x.cells, nz = (int)pl.z.cells;
+      pl.x.build_runs();
+      scratch_.resize((size_t)nx * nz + nx);
+      double* lat = scratch_.data();
+      double* row = lat + (size_t)nx * nz;
+      for (int lz = 0; lz < nz; ++lz)
+        for (int lx = 0; lx < nx; ++lx) lat[(size_t)lz * nx + lx] = lattice(s, pl.x.first + lx, 0, pl.z.first + lz);
+      for (int z = 0; z < rows; ++z) {
+        const double* r0 = lat + (size_t)pl.z.rel[(size_t)z] * nx;
+        const double* r1 = r0 + nx;
+        double t = pl.z.w[(size_t)z];
+        for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], t);
+        double* out = result_.data() + (size_t)z * sx_;
+        if (sh.absvalue) add_row<true>(out, row, pl.x, amp);
+        else add_row<false>(out, row, pl.x, amp);
+      }
+    }
+    amp *= np_.persistence;
+    lacpow *= np_.lacunarity;
+  }
+  for (double& v : result_) v = np_.offset + np_.scale * v;
+  return result_.data();
+}
+
+const double* NoiseMap::map_3d(Vec3 o) {
+  size_t n = (size_t)sx_ * (size_t)sy_ * (size_t)sz_;
+  result_.assign(n, 0.0);
+  if (n == 0) return result_.data();
+  Shape sh = shape_of(np_);
+  Plans pl;
+  double amp = 1, lacpow = 1;
+  for (int k = 0; k < sh.octaves; ++k) {
+    uint64_t s = octave_seed(world_seed_, np_.seed, k, 3);
+    pl.x.build(o.x, sx_, sh.sx, lacpow, sh.eased);
+    pl.y.build(o.y, sy_, sh.sy, lacpow, sh.eased);
+    pl.z.build(o.z, sz_, sh.sz, lacpow, sh.eased);
+    if (lattice_too_big((double)pl.x.cells * (double)pl.y.cells * (double)pl.z.cells, (double)n)) {
+      size_t i = 0;
+      for (int z = 0; z < sz_; ++z) {
+        Axis az = pl.z.at(z);
+        for (int y = 0; y < sy_; ++y) {
+          Axis ay = pl.y.at(y);
+          for (int x = 0; x < sx_; ++x, ++i) {
+            double v = octave_3d(s, pl.x.at(x), ay, az);
+            if (sh.absvalue) v = std::fabs(v);
+            result_[i] += amp * v;
+          }
+        }
+      }
+    } else {
+      int nx = (int)pl.x.cells, ny = (int)pl.y.cells, nz = (int)pl.z.cells;
+      pl.x.build_runs();
+      size_t plane = (size_t)nx * ny;
+      scratch_.resize(plane * nz + plane + nx);
+      double* lat = scratch_.data();
+      double* zplane = lat + plane * nz;  // lattice interpolated to the current z
+      double* row = zplane + plane;       // ... and to the current y
+      for (int lz = 0; lz < nz; ++lz)
+        for (int ly = 0; ly < ny; ++ly) {
+          double* dst = lat + (size_t)lz * plane + (size_t)ly * nx;
+          for (int lx = 0; lx < nx; ++lx) dst[lx] = lattice(s, pl.x.first + lx, pl.y.first + ly, pl.z.first + lz);
+        }
+      for (int z = 0; z < sz_; ++z) {
+        const double* p0 = lat + (size_t)pl.z.rel[(size_t)z] * plane;
+        const double* p1 = p0 + plane;
+        double tz = pl.z.w[(size_t)z];
+        for (size_t i = 0; i < plane; ++i) zplane[i] = lerp(p0[i], p1[i], tz);
+        for (int y = 0; y < sy_; ++y) {
+          const double* r0 = zplane + (size_t)pl.y.rel[(size_t)y] * nx;
+          const double* r1 = r0 + nx;
+          double ty = pl.y.w[(size_t)y];
+          for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], ty);
+          double* out = result_.data() + ((size_t)z * sy_ + y) * sx_;
+          if (sh.absvalue) add_row<true>(out, row, pl.x, amp);
+          else add_row<false>(out, row, pl.x, amp);
+        }
+      }
+    }
+    amp *= np_.persistence;
+    lacpow *= np_.lacunarity;
+  }
+  for (double& v : result_) v = np_.offset + np_.scale * v;
+  return result_.data();
+}
+
+uint64_t chunk_seed(uint64_t world_seed, Pos minp) {
+  uint64_t h = mix64(world_seed ^ 0x2545F4914F6CDD1Dull);
+  h = mix64(h ^ ((uint64_t)(int64_t)minp.x * kMulX));
+  h = mix64(h ^ ((uint64_t)(int64_t)minp.y * kMulY));
+  h = mix64(h ^ ((uint64_t)(int64_t)minp.z * kMulZ));
+  return h;
+}
+
+}  // namespace engine
