@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/catalogue.h"
+#include "engine/api/loader.h"
 #include "tests/fixture.h"
 
 using testing_world::folder_bytes;
@@ -81,8 +83,12 @@ TEST_F(CliWorld, BadOptionsAndPackagesFailAndChangeNothing) {
 }
 
 TEST_F(CliWorld, MissingDependencyFailsWithExitOne) {
+  // A copy of the project's package files in which the base package needs one that is absent.
   std::string root = base + "/root";
-  fs::create_directories(root + "/games/quarnish/mods/default");
+  for (const auto& e : app::catalogue()) {
+    fs::create_directories(root + "/" + e.folder);
+    fs::copy_file(engine::project_root() + "/" + e.folder + "/package.conf", root + "/" + e.folder + "/package.conf");
+  }
   write_file(root + "/games/quarnish/mods/default/package.conf", "name = default\ndepends = absent_pkg\n");
   auto before = folder_bytes(world);
   for (const std::string& w : {world, base + "/new"}) {
