@@ -104,10 +104,13 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   std::string root = engine::project_root();
   engine::LoadPlan plan = engine::prepare_load(catalogue(), folder->packages, root);
   if (!plan.error.empty()) return fail(1, plan.error);
-  if (!folder->commit(&err)) return fail(1, err);
 
   auto session = std::make_unique<Session>();
   session->api = std::make_unique<engine::Api>(std::move(*folder), std::move(settings));
+  // The map file is checked before world.mt or map_meta.txt is written: a world whose map
+  // cannot be opened is left exactly as it was.
+  if (!session->api->open_storage(&err)) return fail(1, err);
+  if (!session->api->world_folder().commit(&err)) return fail(1, err);
   engine::LoadResult res = engine::load_packages(*session->api, plan, catalogue());
   if (!res.ok) return fail(1, res.error);
   session->load_order = res.order;

@@ -29,6 +29,10 @@ int cmd_run(int argc, char** argv) {
   j["tools"] = reg.count(engine::ItemKind::tool);
   j["aliases"] = reg.aliases().size();
   j["recipes"] = api.craft().all().size();
+  if (!api.save()) {
+    std::fprintf(stderr, "quarnish: could not save the world in %s (see the error above)\n", api.world_path().c_str());
+    return 1;
+  }
   std::printf("%s\n", j.dump(2).c_str());
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "tests/fixture.h"
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -15,6 +17,23 @@ std::string temp_dir(const std::string& tag) {
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
   return base.string();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::map<std::string, std::string> folder_bytes(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+    if (e.is_regular_file()) out[std::filesystem::relative(e.path(), dir).string()] = read_file(e.path().string());
+  return out;
 }
 
 TestWorld::TestWorld(std::vector<std::string> packages, std::vector<std::pair<std::string, std::string>> settings,
@@ -39,12 +58,13 @@ void TestWorld::open() {
   engine::Settings s;
   for (auto& [k, v] : settings_) s.set(k, v);
   api = std::make_unique<engine::Api>(std::move(*folder), std::move(s));
+  if (!api->open_storage(&err)) throw std::runtime_error("world: " + err);
   result = engine::load_packages(*api, plan, app::catalogue());
   if (!result.ok) throw std::runtime_error("load: " + result.error);
 }
 
 void TestWorld::restart() {
-  api->map().save();
+  if (!api->save()) throw std::runtime_error("world: saving failed");
   api.reset();
   open();
 }

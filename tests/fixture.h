@@ -1,8 +1,10 @@
 #pragma once
 // A temporary world with a chosen set of packages loaded, for tests.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/api/api.h"
@@ -11,6 +13,10 @@
 namespace testing_world {
 
 std::string temp_dir(const std::string& tag);
+// Whole-file helpers for checking that a folder is left exactly as it was.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view bytes);
+std::map<std::string, std::string> folder_bytes(const std::string& dir);  // relative path -> bytes
 
 struct TestWorld {
   std::string dir;

@@ -1,6 +1,9 @@
 #include "engine/api/api.h"
 
+#include <filesystem>
+
 #include "engine/entities/entities.h"
+#include "engine/map/sqlite_storage.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -42,5 +45,20 @@ void Api::finish_loading() {
   players_->on_loaded();
   entities_->on_loaded();
 }
+
+bool Api::open_storage(std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder_.path, ec);
+  if (ec) {
+    if (error) *error = folder_.path + ": cannot create folder: " + ec.message();
+    return false;
+  }
+  auto store = open_sqlite_storage(folder_.file("map.sqlite"), error);
+  if (!store) return false;
+  map_->set_storage(std::move(store));
+  return true;
+}
+
+bool Api::save() { return map_->save(); }
 
 }  // namespace engine

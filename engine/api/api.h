@@ -60,6 +60,12 @@ class Api {
   void set_loading(bool v) { loading_ = v; }
   // Runs every part's after-loading set-up (delayed calls, storage, generator choice).
   void finish_loading();
+  // Puts the map in the world folder's map.sqlite (creating the folder and the file when new).
+  // Until then the map lives in memory. False, with `error` naming the file and the reason, when
+  // the file cannot be used; nothing already in the folder is changed then.
+  bool open_storage(std::string* error);
+  // Writes everything changed to the world folder. False when the store refused.
+  bool save();
 
   // Short forms of the registrations every package makes.
   NodeDef& register_node(std::string_view name, NodeDef def) { return registry_->register_node(name, std::move(def)); }

@@ -46,6 +46,10 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
     if (error) *error = msg;
     return std::nullopt;
   };
+  // A bad value is reported at the line it was read from, like a malformed line.
+  auto bad_value = [&](const Settings& file, std::string_view key, const std::string& msg) {
+    return fail(ParseError{file.path(), file.line_of(key), msg}.text());
+  };
   std::error_code ec;
   if (fs::exists(w.path, ec) && !fs::is_directory(w.path, ec)) return fail(w.path + ": not a folder");
 
@@ -60,13 +64,13 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
   if (have_mt) {
     w.gameid = w.world_mt.get_or("gameid", "quarnish");
     w.backend = w.world_mt.get_or("backend", "sqlite3");
-    if (w.backend != "sqlite3") return fail(w.world_mt.path() + ": unsupported backend \"" + w.backend + "\"");
+    if (w.backend != "sqlite3") return bad_value(w.world_mt, "backend", "unsupported backend \"" + w.backend + "\"");
     for (const auto& key : w.world_mt.keys()) {
       if (key.rfind("load_mod_", 0) != 0) continue;
       std::string name = key.substr(9);
       auto on = w.world_mt.get_bool(key);
-      if (!on) return fail(w.world_mt.path() + ": \"" + key + "\" must be true or false");
-      if (!valid_package_name(name)) return fail(w.world_mt.path() + ": invalid package name \"" + name + "\"");
+      if (!on) return bad_value(w.world_mt, key, "\"" + key + "\" must be true or false");
+      if (!valid_package_name(name)) return bad_value(w.world_mt, key, "invalid package name \"" + name + "\"");
       if (*on) w.packages.push_back(name);
     }
   }
@@ -80,13 +84,14 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
     auto seed_text = w.map_meta.get("seed");
     if (seed_text) {
       auto s = parse_seed(*seed_text);
-      if (!s) return fail(w.map_meta.path() + ": \"seed\" is not a number");
+      if (!s) return bad_value(w.map_meta, "seed", "\"seed\" is not a number");
       w.seed = *s;
     }
     w.mg_name = w.map_meta.get_or("mg_name", "v7");
     if (auto cs = w.map_meta.get("chunksize")) {
       auto v = parse_int(*cs);
-      if (!v || *v < 1 || *v > 10) return fail(w.map_meta.path() + ": \"chunksize\" must be a whole number from 1 to 10");
+      if (!v || *v < 1 || *v > 10)
+        return bad_value(w.map_meta, "chunksize", "\"chunksize\" must be a whole number from 1 to 10");
       w.chunksize = (int)*v;
     }
   }

@@ -60,9 +60,10 @@ std::optional<ParseError> Settings::parse(std::string_view text, const std::stri
     auto it = index.find(key);
     if (it != index.end()) {
       lines[it->second].text = value;  // the later line holds
+      lines[it->second].line = lineno;
     } else {
       index.emplace(key, lines.size());
-      lines.push_back({key, value});
+      lines.push_back({key, value, lineno});
     }
     if (nl == text.size()) break;
   }
@@ -162,6 +163,11 @@ std::vector<std::string> Settings::keys() const {
   for (const auto& l : lines_)
     if (!l.key.empty()) out.push_back(l.key);
   return out;
+}
+
+int Settings::line_of(std::string_view key) const {
+  auto it = index_.find(key);
+  return it == index_.end() ? 0 : lines_[it->second].line;
 }
 
 }  // namespace engine

@@ -42,6 +42,9 @@ class Settings {
   void set_bool(std::string_view key, bool v) { set(key, v ? "true" : "false"); }
   bool remove(std::string_view key);
   std::vector<std::string> keys() const;
+  // The line of the file the key was read from (the later one for a repeated key); 0 when the
+  // key was not read from a file.
+  int line_of(std::string_view key) const;
   const std::string& path() const { return path_; }
   void set_path(std::string p) { path_ = std::move(p); }
 
@@ -53,6 +56,7 @@ class Settings {
   struct Line {
     std::string key;   // empty for a comment or blank line
     std::string text;  // value, or the raw comment line
+    int line = 0;      // where it was read; 0 when set in memory
   };
   std::string path_;
   std::vector<Line> lines_;

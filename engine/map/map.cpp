@@ -20,7 +20,7 @@ MapBlock* Map::get_block_in_memory(Pos bpos) {
 
 MapBlock* Map::get_block(Pos bpos) {
   if (MapBlock* b = get_block_in_memory(bpos)) return b;
-  if (!storage_ || missing_.count(bpos)) return nullptr;
+  if (!storage_ || missing_.count(bpos) || corrupt_.count(bpos)) return nullptr;
   auto data = storage_->load(bpos);
   if (!data) {
     missing_[bpos] = true;
@@ -33,7 +33,7 @@ MapBlock* Map::get_block(Pos bpos) {
     std::string msg = "map: block " + pos_to_string(bpos) + " is corrupt and was not loaded: " + err;
     load_errors_.push_back(msg);
     log().error(msg);
-    missing_[bpos] = true;
+    corrupt_.insert(bpos);
     return nullptr;
   }
   block->last_used = ++use_clock_;
@@ -160,7 +160,7 @@ bool Map::save() {
   if (!storage_) return true;
   std::vector<std::pair<Pos, std::string>> batch;
   for (auto& [bpos, b] : blocks_)
-    if (b->dirty) batch.emplace_back(bpos, serialize_block(*b, reg_));
+    if (b->dirty && !corrupt_.count(bpos)) batch.emplace_back(bpos, serialize_block(*b, reg_));
   if (batch.empty()) return true;
   if (!storage_->save(batch)) return false;
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
@@ -177,9 +177,10 @@ void Map::unload_unused(size_t keep) {
   std::vector<std::pair<Pos, std::string>> batch;
   for (size_t i = 0; i < drop; ++i) {
     MapBlock& b = *blocks_[order[i].second];
-    if (b.dirty) batch.emplace_back(b.bpos, serialize_block(b, reg_));
+    if (b.dirty && !corrupt_.count(b.bpos)) batch.emplace_back(b.bpos, serialize_block(b, reg_));
   }
-  if (!batch.empty() && storage_ && !storage_->save(batch)) {
+  // Without a store the blocks in memory are the only copy.
+  if (!batch.empty() && (!storage_ || !storage_->save(batch))) {
     log().error("map: could not store blocks; keeping them in memory");
     return;
   }

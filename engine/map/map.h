@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/content/registry.h"
@@ -61,7 +62,8 @@ class Map {
 
   // Writes every changed block in one transaction. False when the store refused.
   bool save();
-  // Stores and drops the least recently used blocks until at most `keep` stay in memory.
+  // Stores and drops the least recently used blocks until at most `keep` stay in memory. When
+  // the store refuses, nothing is dropped.
   void unload_unused(size_t keep);
   // Called for every node change made through set_node, swap_node and set_node_raw callers
   // that ask for it; light, liquids and falling nodes hook in here.
@@ -76,7 +78,8 @@ class Map {
   // The nearest such node within a cube of the given radius, or nothing.
   std::optional<Pos> find_node_near(Pos center, int radius, const std::vector<content_t>& ids);
 
-  // Any corrupt block found while loading is reported once and left in the store untouched.
+  // Any corrupt block found while loading is reported once and left in the store untouched: a
+  // block created in its place lives in memory only and is never written over it.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
 
  private:
@@ -87,6 +90,7 @@ class Map {
   std::unique_ptr<MapStorage> storage_;
   std::unordered_map<Pos, std::unique_ptr<MapBlock>, PosKeyHash> blocks_;
   std::unordered_map<Pos, bool, PosKeyHash> missing_;  // known not to be in the store
+  std::unordered_set<Pos, PosKeyHash> corrupt_;        // stored but unreadable
   std::vector<std::pair<int, ChangeObserver>> observers_;
   int next_observer_ = 1;
   uint64_t use_clock_ = 0;

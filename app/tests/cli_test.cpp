@@ -1,0 +1,127 @@
+// Runs the built quarnish binary on temporary world folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/catalogue.h"
+#include "engine/api/loader.h"
+#include "tests/fixture.h"
+
+using testing_world::folder_bytes;
+using testing_world::read_file;
+using testing_world::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct Outcome {
+  int code = -1;
+  std::string err;
+};
+
+// A world made by one successful run, to check that failing runs leave it alone.
+struct CliWorld : ::testing::Test {
+  std::string base = testing_world::temp_dir("cli");
+  std::string world = base + "/world";
+  void SetUp() override { ASSERT_EQ(run({"run", "--world", world, "--seed", "5"}).code, 0); }
+  void TearDown() override { fs::remove_all(base); }
+
+  // `env` is put before the command, e.g. "QUARNISH_ROOT=/x".
+  Outcome run(const std::vector<std::string>& args, const std::string& env = "") {
+    std::string err_file = base + "/stderr";
+    std::string cmd = env;
+    cmd.append(" ").append(quote(QUARNISH_BINARY));
+    for (const auto& a : args) cmd.append(" ").append(quote(a));
+    cmd.append(" >/dev/null 2>").append(quote(err_file));
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err_file)};
+  }
+};
+
+}  // namespace
+
+TEST_F(CliWorld, BadOptionsAndPackagesFailAndChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, 2, "unknown option --bogus"},
+      {{"--seed"}, 2, "needs a value"},
+      {{"--packages", ","}, 2, "at least one package"},
+      {{"--packages", "../up"}, 2, "invalid package name"},
+      {{"--mapgen", "a/b"}, 2, "invalid generator name"},
+      {{"--set", "novalue"}, 2, "KEY=VALUE"},
+      {{"--set", "bad key=1"}, 2, "invalid setting name"},
+      {{"--conf", base + "/absent.conf"}, 2, "settings file not found"},
+      {{"--world="}, 2, "--world needs a folder"},
+      {{"extra"}, 2, "takes no arguments"},
+      {{"--packages", "nosuch"}, 1, "unknown package \"nosuch\""},
+  };
+  auto before = folder_bytes(world);
+  ASSERT_TRUE(before.count("map.sqlite"));
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run", "--world", world};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = run(args);
+    EXPECT_EQ(r.code, c.code) << c.says << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(folder_bytes(world), before) << c.says;
+  }
+  // A usage error on a new world creates nothing.
+  EXPECT_EQ(run({"run", "--world", base + "/new", "--bogus"}).code, 2);
+  EXPECT_FALSE(fs::exists(base + "/new"));
+}
+
+TEST_F(CliWorld, MissingDependencyFailsWithExitOne) {
+  // A copy of the project's package files in which the base package needs one that is absent.
+  std::string root = base + "/root";
+  for (const auto& e : app::catalogue()) {
+    fs::create_directories(root + "/" + e.folder);
+    fs::copy_file(engine::project_root() + "/" + e.folder + "/package.conf", root + "/" + e.folder + "/package.conf");
+  }
+  write_file(root + "/games/quarnish/mods/default/package.conf", "name = default\ndepends = absent_pkg\n");
+  auto before = folder_bytes(world);
+  for (const std::string& w : {world, base + "/new"}) {
+    Outcome r = run({"run", "--world", w, "--packages", "default"}, "QUARNISH_ROOT=" + quote(root));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("\"absent_pkg\""), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(folder_bytes(world), before);
+  EXPECT_FALSE(fs::exists(base + "/new"));
+}
+
+TEST_F(CliWorld, UnusableWorldFilesFailWithExitOneAndAreKept) {
+  struct Case {
+    std::string file, text, says;
+  };
+  const std::vector<Case> cases = {
+      {"map.sqlite", "these are not blocks\n", "map.sqlite: not a map database"},
+      {"world.mt", "gameid = quarnish\nload_mod_default = sometimes\n", "world.mt:2: "},
+      {"map_meta.txt", "seed = 5\nchunksize = many\n", "map_meta.txt:2: "},
+  };
+  const auto good = folder_bytes(world);
+  for (const Case& c : cases) {
+    for (auto& [name, bytes] : good) write_file(world + "/" + name, bytes);
+    // Spaced as no writer of ours would: a premature rewrite shows.
+    write_file(world + "/world.mt", "gameid=quarnish\nload_mod_default=true\n");
+    write_file(world + "/" + c.file, c.text);
+    auto before = folder_bytes(world);
+    Outcome r = run({"run", "--world", world, "--packages", "default"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(world + "/" + c.says), std::string::npos) << r.err;
+    EXPECT_EQ(folder_bytes(world), before) << c.file;
+  }
+  // Restored, the world runs again.
+  for (auto& [name, bytes] : good) write_file(world + "/" + name, bytes);
+  EXPECT_EQ(run({"run", "--world", world}).code, 0);
+}

@@ -1,0 +1,29 @@
+// Loading the game's packages into a fresh Api, as every start does. Target: under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "app/catalogue.h"
+#include "engine/api/api.h"
+#include "engine/api/loader.h"
+#include "engine/core/log.h"
+
+namespace {
+
+void BM_LoadGamePackages(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  std::string root = engine::project_root();
+  for (auto _ : state) {
+    engine::WorldFolder folder;
+    folder.path = (std::filesystem::temp_directory_path() / "quarnish-load-bench-unused").string();
+    folder.packages = app::default_packages();
+    engine::LoadPlan plan = engine::prepare_load(app::catalogue(), folder.packages, root);
+    engine::Api api(std::move(folder), engine::Settings());
+    engine::LoadResult res = engine::load_packages(api, plan, app::catalogue());
+    if (!res.ok) state.SkipWithError(res.error.c_str());
+    benchmark::DoNotOptimize(api.registry().content_count());
+  }
+}
+BENCHMARK(BM_LoadGamePackages)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Storing and reading back 1,000 blocks through map.sqlite. Target: under 200 ms for the lot.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/map/map.h"
+#include "engine/map/sqlite_storage.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBlocks = 1000;  // 10 x 10 x 10
+
+struct Folder {
+  std::string path = (fs::temp_directory_path() / ("quarnish-bench-" + std::to_string(getpid()))).string();
+  Folder() { fs::create_directories(path); }
+  ~Folder() { fs::remove_all(path); }
+};
+
+Pos nth_block(int i) { return {i % 10 - 5, i / 10 % 10 - 5, i / 100 - 5}; }
+
+// Terrain-like: stone below a surface that varies with x and z, air above, some ore and a chest.
+void fill(MapBlock& b, Registry& reg) {
+  content_t stone = *reg.content_id("b:stone"), ore = *reg.content_id("b:ore"), dirt = *reg.content_id("b:dirt");
+  for (int i = 0; i < kBlockVolume; ++i) {
+    Pos p = block_origin(b.bpos) + block_rel(i);
+    int surface = (p.x * 7 + p.z * 3) % 11 - 4;
+    content_t c = p.y > surface ? CONTENT_AIR : p.y == surface ? dirt : (i % 97 == 0 ? ore : stone);
+    b.nodes[i] = Node(c, p.y > surface ? 15 : 0, 0);
+  }
+  auto m = std::make_unique<NodeMeta>(&reg);
+  m->set_string("formspec", "size[8,9]list[current_name;main;0,0.3;8,4;]list[current_player;main;0,4.85;8,1;]");
+  m->inventory().set_size("main", 32);
+  m->inventory().set_stack("main", 3, ItemStack("b:stone", 42));
+  b.meta[1234] = std::move(m);
+  b.timers[1234] = {1.0, 0.25};
+}
+
+void register_nodes(Registry& reg) {
+  for (const char* n : {"b:stone", "b:ore", "b:dirt"}) reg.register_node(n, NodeDef());
+}
+
+void BM_SqliteStoreAndReadBack1000(benchmark::State& state) {
+  Folder dir;
+  Registry reg;
+  register_nodes(reg);
+  std::vector<std::pair<Pos, std::string>> batch;
+  for (int i = 0; i < kBlocks; ++i) {
+    MapBlock b(nth_block(i));
+    fill(b, reg);
+    batch.emplace_back(b.bpos, serialize_block(b, reg));
+  }
+  std::string err;
+  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
+  if (!store) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!store->save(batch)) state.SkipWithError("save failed");
+    for (auto& [pos, data] : batch) benchmark::DoNotOptimize(store->load(pos));
+  }
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_SqliteStoreAndReadBack1000)->Unit(benchmark::kMillisecond);
+
+// The same through the map: serializing, storing, dropping, then loading and reading each block.
+void BM_MapSaveAndReload1000(benchmark::State& state) {
+  Folder dir;
+  Registry reg;
+  register_nodes(reg);
+  Map map(reg);
+  std::string err;
+  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
+  if (!store) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  map.set_storage(std::move(store));
+  for (int i = 0; i < kBlocks; ++i) fill(*map.create_block(nth_block(i)), reg);
+  for (auto _ : state) {
+    map.for_each_loaded_block([](MapBlock& b) { b.mark_changed(); });
+    if (!map.save()) state.SkipWithError("save failed");
+    map.unload_unused(0);
+    for (int i = 0; i < kBlocks; ++i) benchmark::DoNotOptimize(map.get_block(nth_block(i)));
+  }
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_MapSaveAndReload1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

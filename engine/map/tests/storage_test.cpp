@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/map/map.h"
+#include "engine/map/sqlite_storage.h"
+#include "tests/fixture.h"
+
+using namespace engine;
+using testing_world::read_file;
+using testing_world::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+void run_sql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A block using everything the format holds, with values that text would round.
+void fill_rich_block(MapBlock& b, Registry& reg) {
+  content_t stone = reg.id_for_stored_name("t:stone"), chest = reg.id_for_stored_name("t:chest");
+  for (int i = 0; i < kBlockVolume; ++i) b.nodes[i] = Node(i % 7 ? stone : CONTENT_AIR, (uint8_t)i, (uint8_t)(i * 3));
+  b.nodes[100] = Node(chest, 15, 3);
+  auto m = std::make_unique<NodeMeta>(&reg);
+  m->set_string("infotext", "Chest");
+  m->set_string("formspec", std::string("size[8,9]\0list[current_name;main]", 33));
+  Inventory& inv = m->inventory();
+  inv.set_size("main", 4);
+  inv.set_width("main", 2);
+  ItemStack pick("t:pick", 1, 300);
+  pick.meta["description"] = "Sharp";
+  inv.set_stack("main", 0, pick);
+  inv.set_stack("main", 3, ItemStack("t:stone", 99));
+  inv.set_size("fuel", 1);
+  b.meta[100] = std::move(m);
+  b.timers[100] = {0.1 + 0.2, 1e-300};
+  b.timers[4095] = {2.5, 1.0 / 3.0};
+  b.entities.push_back({"t:cart", {0.1, -7.25, 1.0 / 7.0}, std::string("\x01\x00zz", 4)});
+  b.entities.push_back({"t:item", {3, 4, 5}, ""});
+  b.generated = false;
+}
+
+// What a block means, independent of content ids: names instead of ids.
+void expect_same_block(MapBlock& a, const Registry& ra, MapBlock& b, const Registry& rb) {
+  for (int i = 0; i < kBlockVolume; ++i) {
+    ASSERT_EQ(ra.node_name(a.nodes[i].content), rb.node_name(b.nodes[i].content)) << "node " << i;
+    ASSERT_EQ(a.nodes[i].param1, b.nodes[i].param1);
+    ASSERT_EQ(a.nodes[i].param2, b.nodes[i].param2);
+  }
+  ASSERT_EQ(a.meta.size(), b.meta.size());
+  for (auto& [idx, m] : a.meta) {
+    ASSERT_TRUE(b.meta.count(idx));
+    EXPECT_TRUE(*m == *b.meta.at(idx)) << "metadata at " << idx;
+  }
+  EXPECT_EQ(a.timers, b.timers);  // exact doubles
+  EXPECT_EQ(a.entities, b.entities);
+  EXPECT_EQ(a.generated, b.generated);
+}
+
+// Splits a stored block into header and payload and puts it back, to damage the payload
+// itself (a damaged compressed stream is caught by zlib before the block reader sees it).
+constexpr size_t kHeader = 10;
+std::string payload_of(const std::string& data) {
+  uint32_t n = (uint32_t)(uint8_t)data[6] << 24 | (uint32_t)(uint8_t)data[7] << 16 | (uint32_t)(uint8_t)data[8] << 8 |
+               (uint8_t)data[9];
+  std::string out(n, '\0');
+  uLongf len = n;
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data() + kHeader),
+                       data.size() - kHeader),
+            Z_OK);
+  return out;
+}
+std::string with_payload(const std::string& data, const std::string& payload) {
+  std::string out = data.substr(0, 6);
+  uint32_t n = (uint32_t)payload.size();
+  for (int s = 24; s >= 0; s -= 8) out.push_back((char)(n >> s));
+  uLongf len = compressBound(payload.size());
+  std::string z(len, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(payload.data()), payload.size(), 1);
+  return out + z.substr(0, len);
+}
+
+}  // namespace
+
+TEST(BlockFormat, RoundTripKeepsEverythingAcrossRegistries) {
+  Registry first;
+  first.register_node("t:chest", NodeDef());
+  first.register_node("t:stone", NodeDef());
+  MapBlock a({1, -2, 3});
+  fill_rich_block(a, first);
+  std::string data = serialize_block(a, first);
+
+  // Other ids in the next run, and t:chest no longer registered: its name must survive.
+  Registry second;
+  second.register_node("t:stone", NodeDef());
+  second.register_node("t:other", NodeDef());
+  MapBlock b({1, -2, 3});
+  std::string err;
+  ASSERT_TRUE(deserialize_block(data, b, second, &err)) << err;
+  EXPECT_NE(*first.content_id("t:stone"), *second.content_id("t:stone"));
+  expect_same_block(a, first, b, second);
+  EXPECT_TRUE(second.node(b.nodes[100].content).unknown);
+  EXPECT_FALSE(b.dirty);
+  EXPECT_EQ(serialize_block(b, second), data);  // written back byte for byte
+
+  // What the reader would refuse is left out or clamped rather than making the block unreadable.
+  a.timers[5] = {NAN, 1};
+  a.entities.push_back({"t:bad", {INFINITY, 0, 0}, ""});
+  a.meta[kBlockVolume] = std::make_unique<NodeMeta>();
+  a.meta[kBlockVolume]->set_string("k", "v");
+  a.meta[100]->inventory().find("main")->slots[1] = ItemStack("t:pick");
+  a.meta[100]->inventory().find("main")->slots[1].wear = -5;
+  MapBlock c;
+  ASSERT_TRUE(deserialize_block(serialize_block(a, first), c, first, &err)) << err;
+  EXPECT_EQ(c.timers.size(), 2u);
+  EXPECT_EQ(c.entities.size(), 2u);
+  EXPECT_EQ(c.meta.size(), 1u);
+  EXPECT_EQ(c.meta[100]->inventory().get_stack("main", 1).wear, 0);
+}
+
+TEST(BlockFormat, DamagedDataIsRefusedAndChangesNothing) {
+  Registry reg;
+  MapBlock src;
+  fill_rich_block(src, reg);
+  const std::string data = serialize_block(src, reg);
+  const std::string payload = payload_of(data);
+
+  struct Case {
+    std::string data, reason;
+  };
+  std::string flags = data, version = data;
+  flags[5] = (char)0x82;
+  version[4] = 9;
+  std::string trailing = payload + "x";
+  std::string bad_index = payload;
+  bad_index[2 + (4 + 3) + (4 + 7) + (4 + 7)] = (char)0xff;  // first local id, past "air", "t:stone", "t:chest"
+  std::vector<Case> cases = {
+      {"", "too short"},
+      {"QBLK", "too short"},
+      {"XBLK" + data.substr(4), "magic"},
+      {version, "version 9"},
+      {flags, "flags"},
+      {data.substr(0, data.size() - 1), "compressed"},
+      {data + "!", "compressed"},
+      {with_payload(data, trailing), "after the end"},
+      {with_payload(data, payload.substr(0, payload.size() - 3)), "ends early"},
+      {with_payload(data, bad_index), "name index"},
+  };
+  for (const Case& c : cases) {
+    MapBlock b({0, 0, 0}, Node(CONTENT_IGNORE));
+    std::string err;
+    EXPECT_FALSE(deserialize_block(c.data, b, reg, &err)) << c.reason;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  }
+
+  // Every truncation and many bit flips, of both the stored bytes and the payload: never a
+  // crash, and a refused block is left exactly as it was, with no placeholder names made.
+  auto attempt = [&](const std::string& bytes) {
+    MapBlock b({0, 0, 0}, Node(CONTENT_IGNORE));
+    b.meta[7] = std::make_unique<NodeMeta>();
+    size_t ids = reg.content_count();
+    std::string err;
+    if (deserialize_block(bytes, b, reg, &err)) return;
+    ASSERT_FALSE(err.empty());
+    ASSERT_EQ(b.nodes[0], Node(CONTENT_IGNORE));
+    ASSERT_EQ(b.meta.size(), 1u);
+    ASSERT_TRUE(b.generated);
+    ASSERT_EQ(reg.content_count(), ids);
+  };
+  for (size_t n = 0; n < data.size(); n += n < 64 ? 1 : 11) attempt(data.substr(0, n));
+  for (size_t n = 0; n < payload.size(); n += 29) attempt(with_payload(data, payload.substr(0, n)));
+  PcgRandom rnd(7);
+  for (int i = 0; i < 1000; ++i) {
+    bool in_payload = i % 2;
+    std::string d = in_payload ? payload : data;
+    for (int f = rnd.next(1, 3); f > 0; --f) d[(size_t)rnd.next(0, (int)d.size() - 1)] ^= (char)(1 << rnd.next(0, 7));
+    attempt(in_payload ? with_payload(data, d) : d);
+  }
+}
+
+TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
+  std::string dir = testing_world::temp_dir("sqlite");
+  std::string path = dir + "/map.sqlite";
+  std::string err;
+  {
+    auto s = open_sqlite_storage(path, &err);
+    ASSERT_TRUE(s) << err;
+    ASSERT_TRUE(s->save({{{1, 2, 3}, std::string("a\0b", 3)}, {{-2048, 2047, -1}, "edge"}}));
+    EXPECT_EQ(s->load({1, 2, 3}), std::string("a\0b", 3));
+    EXPECT_FALSE(s->load({3, 2, 1}));
+    EXPECT_EQ(s->list().size(), 2u);
+    LogCapture quiet(LogLevel::error);
+    EXPECT_FALSE(s->save({{{9, 9, 9}, "x"}, {{2048, 0, 0}, "out of range"}}));
+    EXPECT_FALSE(s->load({9, 9, 9}));
+  }
+  // A write that fails half-way leaves the earlier rows of the batch unwritten.
+  run_sql(path,
+          "CREATE TRIGGER refuse BEFORE INSERT ON blocks WHEN NEW.pos = 7 "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  LogCapture quiet(LogLevel::error);
+  ASSERT_EQ(block_key({7, 0, 0}), 7);
+  EXPECT_FALSE(s->save({{{1, 2, 3}, "new"}, {{5, 0, 0}, "new"}, {{7, 0, 0}, "refused"}}));
+  EXPECT_NE(s->last_error().find("refused"), std::string::npos) << s->last_error();
+  EXPECT_EQ(s->load({1, 2, 3}), std::string("a\0b", 3));
+  EXPECT_FALSE(s->load({5, 0, 0}));
+  // The store is still usable after the rollback, and the world stays locked to this process.
+  EXPECT_TRUE(s->save({{{5, 0, 0}, "later"}}));
+  EXPECT_EQ(s->load({5, 0, 0}), "later");
+  EXPECT_FALSE(open_sqlite_storage(path, &err));
+  EXPECT_NE(err.find("in use by another process"), std::string::npos) << err;
+  s.reset();
+  EXPECT_TRUE(open_sqlite_storage(path, &err)) << err;
+  fs::remove_all(dir);
+}
+
+TEST(SqliteStorage, ForeignFilesAreRefusedAndLeftAlone) {
+  std::string dir = testing_world::temp_dir("sqlite-foreign");
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"text", [](const std::string& p) { write_file(p, "gameid = quarnish\n" + std::string(5000, 'x')); }, "not a map"},
+      {"other tables", [](const std::string& p) { run_sql(p, "CREATE TABLE players (name TEXT)"); }, "without"},
+      {"other layout", [](const std::string& p) { run_sql(p, "CREATE TABLE blocks (x INT, y INT, z INT, data BLOB)"); },
+       "laid out"},
+      {"key not primary", [](const std::string& p) { run_sql(p, "CREATE TABLE blocks (pos INTEGER, data BLOB)"); },
+       "laid out"},
+      {"folder", [](const std::string& p) { fs::create_directories(p); }, "folder"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir + "/" + std::to_string(&c - cases.data()) + ".sqlite";
+    c.make(path);
+    std::string before = fs::is_regular_file(path) ? read_file(path) : "";
+    std::string err;
+    EXPECT_FALSE(open_sqlite_storage(path, &err)) << c.name;
+    EXPECT_EQ(err.rfind(path, 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+    if (fs::is_regular_file(path)) {
+      EXPECT_EQ(read_file(path), before) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(path + "-journal")) << c.name;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(WorldStorage, RestartBringsBackTheMapByName) {
+  testing_world::TestWorld w({});
+  auto register_all = [&](std::vector<std::string> names) {
+    for (auto& n : names) w->registry().register_node(n, NodeDef());
+  };
+  register_all({"t:chest", "t:stone"});
+  Map& map = w->map();
+  Pos bpos{-3, 1, 2};
+  MapBlock& b = *map.create_block(bpos);
+  fill_rich_block(b, w->registry());
+  MapBlock& empty_meta = *map.create_block({0, 0, 0});
+  map.get_meta({1, 1, 1});  // asked for but never filled: nothing worth storing
+  empty_meta.mark_changed();
+  std::string before = serialize_block(b, w->registry());
+  content_t stone_before = *w->registry().content_id("t:stone");
+
+  // Registration order differs and t:chest is missing: ids change, names are kept.
+  w.restart();
+  register_all({"t:stone", "t:other"});
+  MapBlock* again = w->map().get_block(bpos);
+  ASSERT_TRUE(again);
+  EXPECT_NE(*w->registry().content_id("t:stone"), stone_before);
+  EXPECT_EQ(serialize_block(*again, w->registry()), before);
+  EXPECT_EQ(w->map().find_meta({1, 1, 1}), nullptr);
+  EXPECT_TRUE(w->map().get_block({0, 0, 0}));
+  w->map().set_node_raw(block_origin(bpos), Node(*w->registry().content_id("t:other")));
+
+  // Once t:chest is registered again the stored chest is a chest again.
+  w.restart();
+  register_all({"t:chest", "t:stone", "t:other"});
+  Pos chest = block_origin(bpos) + block_rel(100);
+  EXPECT_EQ(w->map().get_node(chest).content, *w->registry().content_id("t:chest"));
+  EXPECT_EQ(w->map().find_meta(chest)->inventory().get_stack("main", 0).meta.at("description"), "Sharp");
+  EXPECT_EQ(w->registry().node_name(w->map().get_node(block_origin(bpos)).content), "t:other");
+  EXPECT_EQ(w->map().get_timer(chest)->timeout, 0.1 + 0.2);
+}
+
+namespace {
+// Refuses writes on request, to show that a refused write loses nothing.
+struct RefusingStorage : MemoryStorage {
+  bool refuse = false;
+  bool save(const std::vector<std::pair<Pos, std::string>>& batch) override {
+    return !refuse && MemoryStorage::save(batch);
+  }
+};
+}  // namespace
+
+TEST(Map, UnloadStoresChangedBlocksBeforeDropping) {
+  Registry reg;
+  reg.register_node("t:stone", NodeDef());
+  content_t stone = *reg.content_id("t:stone");
+  Map map(reg);
+  auto owned = std::make_unique<RefusingStorage>();
+  RefusingStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  for (int x = 0; x < 4; ++x) {
+    map.create_block({x, 0, 0});
+    map.set_node_raw({x * 16, 0, 0}, Node(stone, 0, (uint8_t)x));
+  }
+  store.refuse = true;
+  LogCapture quiet(LogLevel::error);
+  map.unload_unused(1);
+  EXPECT_EQ(map.loaded_block_count(), 4u);  // kept: they are the only copy
+  store.refuse = false;
+  map.unload_unused(1);
+  EXPECT_EQ(map.loaded_block_count(), 1u);
+  EXPECT_EQ(store.list().size(), 3u);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(map.get_node({x * 16, 0, 0}), Node(stone, 0, (uint8_t)x));
+  EXPECT_TRUE(map.save());
+  EXPECT_EQ(store.list().size(), 4u);
+}
+
+TEST(Map, CorruptStoredBlockIsReportedOnceAndNeverOverwritten) {
+  Registry reg;
+  Map map(reg);
+  auto owned = std::make_unique<MemoryStorage>();
+  MemoryStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  store.save({{{2, 0, 0}, "QBLK garbage"}});
+  LogCapture log(LogLevel::error);
+  EXPECT_FALSE(map.is_loaded({32, 0, 0}));
+  EXPECT_EQ(map.load_errors().size(), 1u);
+  EXPECT_NE(map.load_errors()[0].find("(2,0,0)"), std::string::npos) << map.load_errors()[0];
+  // Generation may put a block there; it lives in memory only.
+  map.create_block({2, 0, 0});
+  map.set_node_raw({32, 0, 0}, Node(CONTENT_UNKNOWN));
+  EXPECT_TRUE(map.save());
+  map.unload_unused(0);
+  EXPECT_FALSE(map.is_loaded({32, 0, 0}));
+  EXPECT_EQ(store.load({2, 0, 0}), "QBLK garbage");
+  EXPECT_EQ(map.load_errors().size(), 1u);
+}
