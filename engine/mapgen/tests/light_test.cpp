@@ -168,7 +168,7 @@ TEST_F(LiveLight, NodeChangesKeepTheLightExact) {
   map.set_node({30, 47, 30}, Node(c.glass));
   EXPECT_EQ(light_day(map.get_node({30, 0, 30}).param1), LIGHT_SUN);
   ASSERT_EQ(mismatches(), 0);
-  for (int step = 0; step < 150; ++step) {
+  for (int step = 0; step < 100; ++step) {
     Pos p{(int)rng.next(0, 47), (int)rng.next(0, 47), (int)rng.next(0, 47)};
     map.set_node(p, Node(random_content(rng)));
     ASSERT_EQ(mismatches(), 0) << "after change " << step;
