@@ -98,14 +98,9 @@ TEST(BaseTerrain, OreRecordsAndRepeatedCalls) {
   EXPECT_EQ(mg.biomes()[0].name, "default:grassland");
 }
 
-// The structures are built of these blocks; a world without them gets a stand-in.
-void ensure_cat_blocks(TestWorld& w) {
-  for (const char* n : {"default:rainbowcat", "default:rainbowcat_trail", "test:host", "test:ore"})
-    if (!w->registry().find_node(n)) {
-      engine::NodeDef d;
-      d.paramtype2 = engine::ParamType2::facedir;
-      w->register_node(n, d);
-    }
+// Blocks of the scripted ore scatter's tests.
+void add_test_blocks(TestWorld& w) {
+  for (const char* n : {"test:host", "test:ore"}) w->register_node(n, engine::NodeDef{});
 }
 
 void load_blocks(TestWorld& w, Pos lo, Pos hi) {
@@ -151,7 +146,6 @@ const Pos kTailDir[4] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
 
 TEST(RainbowCats, TriesFollowTheBandAndTheSeed) {
   TestWorld w({"default", "flowers"});
-  ensure_cat_blocks(w);
   auto& reg = w->registry();
   const auto head = *reg.content_id("default:rainbowcat"), trail = *reg.content_id("default:rainbowcat_trail");
   auto cats_in = [&](Pos lo, Pos hi) { return w->map().find_nodes_in_area(lo, hi, {head}).size(); };
@@ -202,7 +196,6 @@ TEST(RainbowCats, TriesFollowTheBandAndTheSeed) {
 
 TEST(RainbowCats, MakeRainbowcatFixesBadFacingsAndShortTails) {
   TestWorld w({"default", "flowers"});
-  ensure_cat_blocks(w);
   auto& reg = w->registry();
   const auto head = *reg.content_id("default:rainbowcat"), trail = *reg.content_id("default:rainbowcat_trail");
   w->map().create_block({0, -3, 0});
@@ -226,7 +219,7 @@ class GenerateOre : public ::testing::Test {
   TestWorld w{{"default", "flowers"}};
   engine::content_t host = 0, ore = 0;
   void SetUp() override {
-    ensure_cat_blocks(w);
+    add_test_blocks(w);
     host = *w->registry().content_id("test:host");
     ore = *w->registry().content_id("test:ore");
     w->map().create_block({0, 0, 0});
