@@ -63,7 +63,10 @@ void set_lighting(VoxelManip& vm, int day, int night);  // the whole buffer
 
 // Computes both banks from scratch inside the box (corners in any order, clipped to the buffer).
 // Nodes of the buffer just outside the box (not "ignore") shine into it with the light they hold;
-// nodes outside the box are never written. See the sky rule above for the box's top.
+// nodes outside the box are never written. See the sky rule above for the box's top. For a chunk
+// buffer with a margin, zero and compute the chunk's own box: the margin read from the map then
+// tells what shines in from the neighbours and whether the sky is above (zeroing the margin too
+// would make it a dark lid).
 void calc_lighting(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt = {});
 void calc_lighting(VoxelManip& vm, const Registry& reg);  // the whole buffer
 

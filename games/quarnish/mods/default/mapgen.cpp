@@ -147,14 +147,12 @@ DecorationDef decoration(const DecoRow& r, std::vector<std::string> biomes) {
   for (const char* g : r.place_on)
     if (g) d.place_on.emplace_back(g);
   d.sidelen = r.sidelen;
-  NoiseParams np;
-  np.offset = r.offset;
-  np.scale = r.scale;
-  np.spread = {r.spread, r.spread, r.spread};
-  np.seed = r.seed;
-  np.octaves = r.octaves;
-  np.persistence = r.persistence;
-  d.noise_params = np;
+  d.noise_params = NoiseParams{.offset = r.offset,
+                               .scale = r.scale,
+                               .spread = {r.spread, r.spread, r.spread},
+                               .seed = r.seed,
+                               .octaves = r.octaves,
+                               .persistence = r.persistence};
   d.biomes = std::move(biomes);
   d.y_min = r.y_min;
   d.y_max = r.y_max;
@@ -181,14 +179,8 @@ void register_ores(engine::Api& api) {
     o.y_max = r.y_max;
     if (r.type == kBlob) {
       o.noise_threshold = 0;
-      NoiseParams np;
-      np.offset = 0.35;
-      np.scale = 0.2;
-      np.spread = {5, 5, 5};
-      np.seed = r.noise_seed;
-      np.octaves = 1;
-      np.persistence = 0.5;
-      o.noise_params = np;
+      o.noise_params = NoiseParams{
+          .offset = 0.35, .scale = 0.2, .spread = {5, 5, 5}, .seed = r.noise_seed, .octaves = 1, .persistence = 0.5};
     }
     api.mapgen().register_ore(std::move(o));
   }

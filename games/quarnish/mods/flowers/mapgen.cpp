@@ -14,14 +14,8 @@ engine::DecorationDef flower(const char* name) {
   d.type = engine::DecorationDef::Type::simple;
   d.place_on = {"default:dirt_with_grass"};
   d.sidelen = 16;
-  engine::NoiseParams np;
-  np.offset = 0;
-  np.scale = 0.006;
-  np.spread = {100, 100, 100};
-  np.seed = 436;
-  np.octaves = 3;
-  np.persistence = 0.6;
-  d.noise_params = np;
+  d.noise_params = engine::NoiseParams{
+      .offset = 0, .scale = 0.006, .spread = {100, 100, 100}, .seed = 436, .octaves = 3, .persistence = 0.6};
   d.y_min = 1;
   d.y_max = 30;
   d.decoration = {std::string("flowers:") + name};
