@@ -1,6 +1,7 @@
 #include "app/catalogue.h"
 
 #include "games/quarnish/mods/default/default.h"
+#include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
 
 namespace app {
@@ -10,10 +11,11 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
   static const std::vector<engine::CatalogueEntry> entries = {
       {"default", "games/quarnish/mods/default", default_::load},
       {"stairs", "games/quarnish/mods/stairs", stairs::load},
+      {"flowers", "games/quarnish/mods/flowers", flowers::load},
   };
   return entries;
 }
 
-std::vector<std::string> default_packages() { return {"default", "stairs"}; }
+std::vector<std::string> default_packages() { return {"default", "stairs", "flowers"}; }
 
 }  // namespace app

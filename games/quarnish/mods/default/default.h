@@ -38,8 +38,9 @@ struct Default {
   // Rainbow-cat structures and the scripted ore scatter.
   std::function<void(engine::Pos minp, engine::Pos maxp, int64_t seed)> generate_rainbowcats;
   std::function<void(engine::Pos pos, int facedir, int length)> make_rainbowcat;
+  // chunks_per_volume: ore cubes per node of volume, a fraction.
   std::function<void(const std::string& ore, const std::string& wherein, engine::Pos minp, engine::Pos maxp,
-                     int64_t seed, int chunks_per_volume, int chunk_size, int ore_per_chunk, int height_min,
+                     int64_t seed, double chunks_per_volume, int chunk_size, int ore_per_chunk, int height_min,
                      int height_max)>
       generate_ore;
 
