@@ -89,13 +89,13 @@ bool inventory_from_json(const json& j, Inventory& inv, std::string* error) {
 int line_of(const std::string& text, const std::string& key) {
   std::istringstream in(text);
   std::string line;
-  int n = 0;
+  int n = 0, found = 0;
   while (std::getline(in, line)) {
     ++n;
     auto t = trim(line);
-    if (t.rfind(key, 0) == 0 && trim(t.substr(key.size())).rfind('=', 0) == 0) return n;
+    if (t.rfind(key, 0) == 0 && trim(t.substr(key.size())).rfind('=', 0) == 0) found = n;  // the later line holds
   }
-  return 0;
+  return found;
 }
 
 }  // namespace

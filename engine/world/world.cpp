@@ -56,16 +56,16 @@ void World::after(double seconds, std::function<void()> f) {
 
 void World::run_delayed() {
   // Only calls arranged before this step began run now; what they arrange waits a step.
-  std::vector<Delayed> due;
-  std::vector<Delayed> keep;
-  for (auto& d : delayed_) {
-    if (d.due <= game_time_ + kTimeSlack) due.push_back(std::move(d));
-    else keep.push_back(std::move(d));
-  }
-  if (due.empty()) return;
-  delayed_ = std::move(keep);
-  std::stable_sort(due.begin(), due.end(), [](const Delayed& a, const Delayed& b) {
-    if (a.due != b.due) return a.due < b.due;
+  auto not_due = [&](const Delayed& d) { return d.due > game_time_ + kTimeSlack; };
+  auto split = std::stable_partition(delayed_.begin(), delayed_.end(), not_due);
+  if (split == delayed_.end()) return;
+  std::vector<Delayed> due(std::make_move_iterator(split), std::make_move_iterator(delayed_.end()));
+  delayed_.erase(split, delayed_.end());
+  // Due times are compared in microseconds, so that sums of step times that differ in the last
+  // bit (0.1 + 0.2 against 0.3) count as the same time and keep their arrangement order.
+  auto key = [](const Delayed& d) { return std::llround(d.due * 1e6); };
+  std::sort(due.begin(), due.end(), [&](const Delayed& a, const Delayed& b) {
+    if (key(a) != key(b)) return key(a) < key(b);
     return a.seq < b.seq;
   });
   for (auto& d : due) {
