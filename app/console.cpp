@@ -139,6 +139,11 @@ struct ConsoleCommands {
     return p;
   }
 
+  // The player named by w[0] and the node position w[1], generated when needed.
+  std::pair<PlayerPtr, Pos> player_at(const Words& w) { return {player(w[0]), ready(position(w[1]))}; }
+
+  std::string name_at(Pos p) { return api.registry().node_name(api.map().get_node(p).content); }
+
   InvLocation location(const std::string& s, const std::string& current) {
     auto loc = InvLocation::parse(s, current);
     if (!loc) refuse("invalid inventory location \"" + s.substr(0, 60) + "\"");
@@ -292,15 +297,14 @@ struct ConsoleCommands {
     bool changed = api.world().player_place(p, under, above);
     ordered_json j = ok();
     j["changed"] = changed;
-    j["under"] = api.registry().node_name(api.map().get_node(under).content);
-    j["above"] = api.registry().node_name(api.map().get_node(above).content);
+    j["under"] = name_at(under);
+    j["above"] = name_at(above);
     return wielded_answer(j, p);
   }
 
   ordered_json dig(const Words& w) {
     need(w, 2, 2, "dig NAME X,Y,Z");
-    PlayerPtr p = player(w[0]);
-    Pos at = ready(position(w[1]));
+    auto [p, at] = player_at(w);
     engine::Node n = api.map().get_node(at);
     const engine::NodeDef& def = api.registry().node(n.content);
     engine::DigParams dp = api.world().dig_params(def.groups, p->wielded_item());
@@ -309,24 +313,22 @@ struct ConsoleCommands {
     j["node"] = def.name;
     j["dug"] = dug;
     if (dp.diggable) j["time"] = dp.time;
-    j["now"] = api.registry().node_name(api.map().get_node(at).content);
+    j["now"] = name_at(at);
     return wielded_answer(j, p);
   }
 
   ordered_json punch(const Words& w) {
     need(w, 2, 2, "punch NAME X,Y,Z");
-    PlayerPtr p = player(w[0]);
-    Pos at = ready(position(w[1]));
+    auto [p, at] = player_at(w);
     ordered_json j = ok();
-    j["node"] = api.registry().node_name(api.map().get_node(at).content);
+    j["node"] = name_at(at);
     j["punched"] = api.world().player_punch(p, at);
     return j;
   }
 
   ordered_json rightclick(const Words& w) {
     need(w, 2, 2, "rightclick NAME X,Y,Z");
-    PlayerPtr p = player(w[0]);
-    Pos at = ready(position(w[1]));
+    auto [p, at] = player_at(w);
     size_t forms = p->shown_forms.size();
     std::string last = forms ? p->shown_forms.front().formname : "";
     bool handled = api.world().player_rightclick(p, at);

@@ -340,13 +340,20 @@ bool World::player_place(ObjectPtr player, Pos under, Pos above) {
   return !(after == before) || map.get_node_or_nothing(under) != nb_under || map.get_node_or_nothing(above) != nb_above;
 }
 
-bool World::player_dig(ObjectPtr player, Pos p) {
+// The player and the node it points at, when both are there and the node can be pointed at.
+std::optional<std::pair<Player*, Node>> World::pointed_node(const ObjectPtr& player, Pos p) {
   Player* pl = as_player(player);
-  if (!pl) return false;
+  if (!pl) return std::nullopt;
   auto n = api_.map().get_node_or_nothing(p);
-  if (!n) return false;
-  const NodeDef& def = api_.registry().node(n->content);
-  if (!def.pointable) return false;
+  if (!n || !api_.registry().node(n->content).pointable) return std::nullopt;
+  return std::pair{pl, *n};
+}
+
+bool World::player_dig(ObjectPtr player, Pos p) {
+  auto pointed = pointed_node(player, p);
+  if (!pointed) return false;
+  auto [pl, node] = *pointed;
+  const NodeDef& def = api_.registry().node(node.content);
   DigParams dp = dig_params(def.groups, pl->wielded_item());
   if (!dp.diggable) {
     api_.log().info(pl->name() + " cannot dig " + def.name + " with " +
@@ -355,23 +362,22 @@ bool World::player_dig(ObjectPtr player, Pos p) {
   }
   if (def.on_dig) {
     auto on_dig = def.on_dig;
-    return on_dig(p, *n, player);
+    return on_dig(p, node, player);
   }
-  return node_dig(p, *n, player);
+  return node_dig(p, node, player);
 }
 
 bool World::player_punch(ObjectPtr player, Pos p) {
-  if (!is_player(player)) return false;
-  auto n = api_.map().get_node_or_nothing(p);
-  if (!n) return false;
-  const NodeDef& def = api_.registry().node(n->content);
-  if (!def.pointable) return false;
+  auto pointed = pointed_node(player, p);
+  if (!pointed) return false;
+  Node node = pointed->second;
+  const NodeDef& def = api_.registry().node(node.content);
   PointedThing pt = PointedThing::node(p, face_toward(p, eye_of(player)));
   if (def.on_punch) {
     auto on_punch = def.on_punch;
-    on_punch(p, *n, player, pt);
+    on_punch(p, node, player, pt);
   }
-  for (size_t i = 0; i < punch_handlers_.size(); ++i) punch_handlers_[i](p, *n, player, pt);
+  for (size_t i = 0; i < punch_handlers_.size(); ++i) punch_handlers_[i](p, node, player, pt);
   if (get_group(def.groups, "falling_node") != 0) check_for_falling(p);
   return true;
 }
@@ -397,25 +403,21 @@ std::string World::node_formspec(Pos p) {
 }
 
 bool World::player_rightclick(ObjectPtr player, Pos p) {
-  Player* pl = as_player(player);
-  if (!pl) return false;
-  auto n = api_.map().get_node_or_nothing(p);
-  if (!n) return false;
-  const NodeDef& def = api_.registry().node(n->content);
-  if (!def.pointable) return false;
+  auto pointed = pointed_node(player, p);
+  if (!pointed) return false;
+  auto [pl, node] = *pointed;
+  const NodeDef& def = api_.registry().node(node.content);
   if (def.on_rightclick) {
     PointedThing pt = PointedThing::node(p, face_toward(p, eye_of(player)));
     int index = pl->wield_index;
     auto on_rightclick = def.on_rightclick;
-    auto r = on_rightclick(p, *n, player, pl->wielded_item(), pt);
+    auto r = on_rightclick(p, node, player, pl->wielded_item(), pt);
     if (r && pl->valid() && pl->wield_index == index) pl->set_wielded_item(*r);
     return true;
   }
   std::string spec = node_formspec(p);
   if (spec.empty()) return false;
-  api_.players().show_formspec(pl->name(), "nodemeta:" + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
-                                               std::to_string(p.z),
-                               spec);
+  api_.players().show_formspec(pl->name(), InvLocation{InvLocation::Type::node, "", p}.to_string(), spec);
   return true;
 }
 

@@ -32,6 +32,7 @@ namespace engine {
 
 class Api;
 class NodeMeta;
+class Player;
 
 // A periodic block action: every `interval` seconds each loaded node named in `nodenames`
 // (names or "group:<g>") with a neighbour in `neighbors` (when given) runs `action` with chance
@@ -231,6 +232,7 @@ class World {
   void prepare_abm(const AbmDef& def, AbmState& st);
   void run_timers(double dtime);
   bool check_falling_single(Pos p);
+  std::optional<std::pair<Player*, Node>> pointed_node(const ObjectPtr& player, Pos p);
   ObjectPtr player_object(const ObjectPtr& o) const;
   bool creative() const;
 
