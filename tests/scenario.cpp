@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/map/map.h"
+#include "engine/world/world.h"
 
 namespace scenario {
 
@@ -67,6 +68,14 @@ void register_test_nodes(Api& api) {
     m->set_string("infotext", "\"" + it->second + "\"");
   };
   api.register_node("t:sign", sign);
+
+  NodeDef fuse;
+  fuse.on_construct = [a](Pos p) { a->world().start_timer(p, 2.0); };
+  fuse.on_timer = [a](Pos p, double) {
+    a->map().set_node(p, "t:stone");
+    return false;
+  };
+  api.register_node("t:fuse", fuse);
 }
 
 Scenario::Scenario(std::vector<std::string> packages, std::vector<std::pair<std::string, std::string>> settings)
@@ -77,6 +86,14 @@ Scenario::Scenario(std::vector<std::string> packages, std::vector<std::pair<std:
 }
 
 Scenario::~Scenario() { console.reset(); }
+
+void Scenario::restart() {
+  console.reset();
+  world.api->world().shutdown();
+  world.restart();
+  register_test_nodes(*world.api);
+  console = std::make_unique<app::Console>(*world.api);
+}
 
 nlohmann::json Scenario::run(const std::string& line) {
   return nlohmann::json::parse(app::answer_text(console->execute(line)));

@@ -17,7 +17,8 @@ namespace scenario {
 // "t:grass" (snappy 3, not walkable, buildable_to), "t:torch" (dig_immediate 3, wallmounted,
 // attached_node, not walkable), "t:box" (choppy 3, facedir, a chest-like "main" list of 8 and a
 // "formspec" of "size[8,9]list[context;main;0,0;8,1;]"), "t:sign" (dig_immediate 2, wallmounted,
-// attached_node, "formspec" "field[text;;${text}]", on_receive_fields writes "text").
+// attached_node, "formspec" "field[text;;${text}]", on_receive_fields writes "text"), "t:fuse"
+// (starts a 2 s timer when built; turns into "t:stone" when it runs out).
 void register_test_nodes(engine::Api& api);
 
 struct Scenario {
@@ -27,6 +28,8 @@ struct Scenario {
   ~Scenario();
 
   nlohmann::json run(const std::string& line);
+  // Shuts the world down (handlers, saving) and opens the same folder again, as a new process.
+  void restart();
   // Runs each line and expects every answer to be {"ok":true,...}; returns the last answer.
   nlohmann::json ok(const std::vector<std::string>& lines);
   engine::Api& api() { return *world.api; }

@@ -139,6 +139,25 @@ TEST(Console, PlayersChatTimeAndRespawn) {
   EXPECT_EQ(s.run("inv player:ann main")["lists"]["main"]["items"][0], "t:dirt 3");
 }
 
+TEST(Console, PlayersTimersAndEntitiesSurviveARestart) {
+  Scenario s;
+  s.ok({"set 0,0,0 t:fuse", "step 1", "join ann", "give ann t:dirt 4", "tp ann 3,4.5,6"});
+  s.api().world().add_item({5, 1, 5}, engine::ItemStack("t:sand", 2));
+  s.restart();
+  EXPECT_EQ(s.run("node 0,0,0")["name"], "t:fuse");
+  s.ok({"step 0.9"});
+  EXPECT_EQ(s.run("node 0,0,0")["name"], "t:fuse");
+  s.ok({"step 0.2"});
+  EXPECT_EQ(s.run("node 0,0,0")["name"], "t:stone");
+  json objs = s.run("objects")["objects"];
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0]["item"], "t:sand 2");
+  json j = s.run("join ann");
+  EXPECT_EQ(j["new"], false);
+  EXPECT_EQ(j["pos"], json::array({3, 4.5, 6}));
+  EXPECT_EQ(s.run("inv player:ann main")["lists"]["main"]["items"][0], "t:dirt 4");
+}
+
 TEST(Console, TheProgramAnswersEveryLineWithOneJsonLine) {
   std::string dir = testing_world::temp_dir("console");
   std::string in = dir + "/in.txt", out = dir + "/out.txt", err = dir + "/err.txt";
