@@ -9,6 +9,8 @@
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
 #include "engine/entities/entities.h"
+#include "engine/mapgen/light.h"
+#include "engine/mapgen/liquids.h"
 #include "engine/players/players.h"
 
 namespace engine {
@@ -21,7 +23,10 @@ constexpr size_t kKeepSounds = 20000;
 constexpr size_t kKeepChat = 1000;
 }  // namespace
 
-World::World(Api& api) : api_(api) {}
+World::World(Api& api)
+    : api_(api),
+      light_(std::make_unique<LightUpdater>(api.map())),
+      liquids_(std::make_unique<LiquidFlow>(api.map())) {}
 World::~World() = default;
 
 void World::on_loaded() {}
@@ -42,7 +47,7 @@ void World::step(double dtime) {
   run_abms(dtime);
   run_timers(dtime);
   api_.entities().step(dtime);
-  if (liquid_step) liquid_step(dtime);  // HOOK(liquids): the liquid module sets World::liquid_step.
+  liquids_->step();
   for (const PlayerPtr& p : api_.players().connected()) api_.players().update_craft_preview(*p);
 }
 
@@ -276,14 +281,7 @@ void World::register_on_protection_violation(std::function<void(Pos, const std::
 }
 
 std::optional<int> World::get_node_light(Pos p, std::optional<double> tod) {
-  double t = tod.value_or(time_of_day_);
-  if (light_query) return light_query(p, t);
-  // HOOK(light): until the light module sets light_query, param1 is read as day (low 4 bits)
-  // and night (high 4 bits) light.
-  auto n = api_.map().get_node_or_nothing(p);
-  if (!n) return std::nullopt;
-  int day = n->param1 & 0x0f, night = n->param1 >> 4;
-  return (t > 0.2 && t < 0.8) ? day : night;
+  return node_light_at(api_.map(), p, tod.value_or(time_of_day_));
 }
 
 int World::sound_play(const SimpleSound& spec, const SoundParams& params) {

@@ -14,13 +14,16 @@
 //      hold a node it acts on (blocks in position order z, y, x; nodes in block index order);
 //   5. node timers that expired, block by block;
 //   6. entity steps (physics, then each entity's own step) and attachments;
-//   7. the liquid flow hook;
+//   7. one step of liquid flow on the live map (LiquidFlow);
 //   8. player bookkeeping (the craft preview of every connected player).
 // Shutdown (once) runs the shutdown handlers, then saves players, entities and the map.
+// The world keeps the map's light up to date after every set_node and swap_node (LightUpdater)
+// and lets liquids flow from every such change.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +34,8 @@
 namespace engine {
 
 class Api;
+class LightUpdater;
+class LiquidFlow;
 class NodeMeta;
 class Player;
 
@@ -191,10 +196,10 @@ class World {
 
   // Light at a node for a time of day (the current one when not given); nothing when not loaded.
   std::optional<int> get_node_light(Pos p, std::optional<double> time_of_day = std::nullopt);
-  // Set by the light module to answer get_node_light; until then param1 is read directly.
-  std::function<std::optional<int>(Pos, double time_of_day)> light_query;
-  // Set by the liquid module: one step of liquid flow, run at step 7.
-  std::function<void(double dtime)> liquid_step;
+  // The live liquid flow: code that writes buffers back into the map tells it what changed
+  // (on_change); set_node and swap_node reach it by themselves.
+  LiquidFlow& liquid_flow() { return *liquids_; }
+  LightUpdater& light_updater() { return *light_; }
 
   // Sounds and chat.
   int sound_play(const SimpleSound& spec, const SoundParams& params);
@@ -253,6 +258,8 @@ class World {
   uint64_t delayed_seq_ = 0;
   std::vector<SoundEvent> sounds_;
   std::map<std::string, std::vector<std::string>> chat_;
+  std::unique_ptr<LightUpdater> light_;
+  std::unique_ptr<LiquidFlow> liquids_;
   bool shut_down_ = false;
 };
 

@@ -436,3 +436,47 @@ TEST(Eat, TakesOneChangesHealthAndLeavesTheReplacement) {
   EXPECT_EQ(p->hp, 0);
   EXPECT_EQ(deaths, 1);
 }
+
+TEST(WorldStep, LightFollowsNodeChangesAndLiquidsFlowStepByStep) {
+  Scenario s;
+  Api& api = s.api();
+  NodeDef lamp;
+  lamp.paramtype = ParamType::light;
+  lamp.light_source = 14;
+  api.register_node("t:lamp", lamp);
+  NodeDef source, flowing;
+  source.drawtype = DrawType::liquid;
+  source.liquidtype = LiquidType::source;
+  source.walkable = false;
+  source.liquid_alternative_source = flowing.liquid_alternative_source = "t:water";
+  source.liquid_alternative_flowing = flowing.liquid_alternative_flowing = "t:water_flowing";
+  flowing.drawtype = DrawType::flowingliquid;
+  flowing.liquidtype = LiquidType::flowing;
+  flowing.walkable = false;
+  flowing.paramtype2 = ParamType2::flowingliquid;
+  api.register_node("t:water", source);
+  api.register_node("t:water_flowing", flowing);
+
+  // Underground, where no sun reaches: the lamp lights its neighbours at night and by day.
+  api.mapgen().ensure_generated({-20, -40, -20}, {20, -20, 20});
+  for (int x = -3; x <= 3; ++x)
+    for (int y = -33; y <= -27; ++y)
+      for (int z = -3; z <= 3; ++z) api.map().set_node({x, y, z}, "t:stone");
+  put(api, {0, -30, 0}, "air");
+  put(api, {1, -30, 0}, "air");
+  EXPECT_EQ(api.world().get_node_light({1, -30, 0}, 0.0), 0);
+  put(api, {0, -30, 0}, "t:lamp");
+  EXPECT_EQ(api.world().get_node_light({1, -30, 0}, 0.0), 13);
+  EXPECT_EQ(api.world().get_node_light({1, -30, 0}, 0.5), 13);
+  api.map().remove_node({0, -30, 0});
+  EXPECT_EQ(api.world().get_node_light({1, -30, 0}, 0.5), 0);
+
+  // A source on a floor spreads sideways one cell per step.
+  for (int x = 10; x <= 14; ++x) put(api, {x, -28, 10}, "t:stone");
+  put(api, {10, -27, 10}, "t:water");
+  EXPECT_EQ(at(api, {11, -27, 10}), "air");
+  api.world().step();
+  EXPECT_EQ(at(api, {11, -27, 10}), "t:water_flowing");
+  for (int i = 0; i < 3; ++i) api.world().step();
+  EXPECT_EQ(at(api, {13, -27, 10}), "t:water_flowing");
+}
