@@ -130,6 +130,8 @@ void print_usage() {
       "commands:\n"
       "  run                     open or create the world, load its packages, print a summary\n"
       "  dump WHAT               registered content as JSON lines; WHAT is items, aliases or recipes\n"
+      "  console                 the operator's console: commands on standard input, one JSON\n"
+      "                          answer line each on standard output (see the README)\n"
       "  help                    this text\n"
       "\n"
       "world options (every command that opens a world):\n"

@@ -3,4 +3,5 @@
 namespace app {
 int cmd_run(int argc, char** argv);
 int cmd_dump(int argc, char** argv);
+int cmd_console(int argc, char** argv);
 }  // namespace app

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   static const std::map<std::string, std::function<int(int, char**)>> commands = {
       {"run", app::cmd_run},
       {"dump", app::cmd_dump},
+      {"console", app::cmd_console},
   };
   if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     app::print_usage();

@@ -1,13 +1,29 @@
 #pragma once
 // Entities: registration, adding at a position, a physics step (gravity, velocity, collision with
 // walkable nodes, step height), attaching players, saved data kept with the map.
+//
+// Physics, once per step for each entity that is not attached: velocity += acceleration * dtime,
+// then the entity moves by velocity * dtime. Nothing slows it down (no drag); gravity is the
+// acceleration an entity sets (item entities fall with 10 nodes/s^2). A physical entity's
+// collision box stops at walkable nodes (and at unloaded space), axis by axis, y first; the
+// blocked component of the velocity becomes 0. Walkable nodes count as full cubes. Moving
+// sideways into a node whose top lies at most `stepheight` above the box's bottom lifts the
+// entity onto it instead. After the physics the entity's own on_step runs.
+//
+// Saved data: when the world saves, each active entity's get_staticdata text is stored with its
+// name and position in the map block it stands in (MapBlock::entities); entities stored in a
+// loaded block are activated (on_activate with that text) at the next step. Entries whose name
+// nothing registers stay stored as they are.
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/entities/object.h"
+#include "engine/map/mapblock.h"
 
 namespace engine {
 
@@ -50,6 +66,11 @@ class Entity : public Object {
   std::shared_ptr<void> state;  // a package's typed state for this instance
   void remove() { invalidate(); }
 
+  int id = 0;                    // unique among the entities of this run
+  ItemStack item;                // what an item entity holds
+  bool touching_ground = false;  // the last physics step was stopped from below
+  double last_punch_time = -1e9;
+
  private:
   std::string name_;
   const EntityDef* def_;
@@ -59,18 +80,49 @@ using EntityPtr = std::shared_ptr<Entity>;
 
 class Entities {
  public:
+  // Dropped stacks are entities of this name; their saved data is the item string.
+  static constexpr const char* kItemEntity = "__builtin:item";
+
   explicit Entities(Api& api);
   ~Entities();
   void on_loaded();
 
+  // The later registration of a name holds (entities already added see the new definition).
   void register_entity(const std::string& name, EntityDef def);
   const EntityDef* find(const std::string& name) const;
+  // Null when nothing of that name is registered or the entity removed itself on activation.
   EntityPtr add_entity(Vec3 pos, const std::string& name, const std::string& staticdata = "");
+  EntityPtr add_item_entity(Vec3 pos, ItemStack stack);
   std::vector<EntityPtr> active() const;
+  EntityPtr get(int id) const;
   void step(double dtime);
 
+  // What players do to entities.
+  void punch(const EntityPtr& e, ObjectPtr puncher);
+  void rightclick(const EntityPtr& e, ObjectPtr clicker);
+  // Attaches `child` (a player or an entity) to `parent`; false on a loop or a gone object.
+  bool attach(ObjectPtr child, ObjectPtr parent, Vec3 offset = {}, Vec3 rotation = {});
+  void detach(const ObjectPtr& child);
+
+  // Saved data of every active entity into the map blocks they stand in (before the map saves).
+  void store_all();
+  // Activates what loaded blocks hold.
+  void activate_stored();
+
  private:
+  void physics(Entity& e, double dtime);
+  void follow_parents();
+  void activate_block(MapBlock& b);
+
   Api& api_;
+  std::map<std::string, std::unique_ptr<EntityDef>> defs_;
+  std::vector<EntityPtr> active_;
+  int next_id_ = 1;
+  // Blocks whose stored entities are live (activated), blocks whose list store_all wrote, and
+  // the stored entries nothing could activate, by block.
+  std::unordered_set<Pos, PosHash> seen_;
+  std::set<Pos> written_;
+  std::map<Pos, std::vector<StoredEntity>> held_;
 };
 
 }  // namespace engine

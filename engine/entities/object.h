@@ -23,6 +23,12 @@ class Object : public std::enable_shared_from_this<Object> {
     if (valid_) pos_ = p;
   }
 
+  // Attachment to another object (Entities::attach): the attached object moves with its parent,
+  // at the parent's position plus offset / 10 (offsets are in tenths of a node).
+  std::weak_ptr<Object> attached_to;
+  Vec3 attach_offset, attach_rotation;
+  ObjectPtr parent() const { return attached_to.lock(); }
+
  protected:
   bool valid_ = true;
   Vec3 pos_;

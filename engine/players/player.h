@@ -41,11 +41,14 @@ class Player : public Object {
   const std::string& name() const { return name_; }
 
   // Look: pitch and yaw in radians. yaw 0 looks toward +z; the horizontal look direction is
-  // (-sin yaw, 0, cos yaw).
+  // (-sin yaw, 0, cos yaw); pitch > 0 looks down. look_dir() is the unit look direction.
   double pitch = 0, yaw = 0;
   Vec3 look_dir() const;
+  // The yaw an entity turned by it takes to face the player's look: the angle a with
+  // (cos a, 0, sin a) the horizontal look direction, that is yaw + pi/2.
+  double look_yaw() const;
   PlayerControls controls;
-  int hp = 20, hp_max = 20;
+  int hp = 20, hp_max = 20;  // set through Players::set_hp to have death reported
   int breath = 10, breath_max = 10;
   PhysicsOverride physics;
   int wield_index = 0;  // slot of "main" held
@@ -59,8 +62,6 @@ class Player : public Object {
   PlayerAppearance appearance;
   Animation animation;
   std::map<std::string, int> armor_groups{{"fleshy", 100}};
-  std::weak_ptr<Object> attached_to;
-  Vec3 attach_offset, attach_rotation;
   Vec3 eye_offset_first, eye_offset_third;
   std::map<std::string, Animation> local_animation;
   double local_animation_speed = 0;
@@ -70,6 +71,8 @@ class Player : public Object {
     std::string formname, formspec;
   };
   std::vector<ShownForm> shown_forms;
+  // True from the join on which this world first saw the player.
+  bool new_player = false;
 
  private:
   std::string name_;

@@ -1,10 +1,16 @@
 #pragma once
 // The players of the world: joining and leaving, their events, forms, detached inventories and
 // the inventory moves between player, node and detached lists.
+//
+// Player data (position, look, health, breath, wielded slot, inventory) is kept in the world
+// folder as players/<name>, in the settings format (the inventory as one JSON value), written
+// when the player leaves and when the world saves, and read back when the player joins again.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +56,15 @@ class Players {
   // Joining: a new player (first time in this world) gets the new-player handlers, then every
   // player the join handlers. Data kept in the world is restored on rejoin. Null on a bad name.
   PlayerPtr join(const std::string& name);
+  // As join; on failure `error` says why (bad name, unreadable player data).
+  PlayerPtr join(const std::string& name, std::string* error);
   void leave(const std::string& name);
   void die(const std::string& name);      // health to 0 and the death handlers
   void respawn(const std::string& name);  // respawn handlers; the engine places the player when none did
+  // As respawn; nothing when the player is not connected, else whether a handler placed them.
+  std::optional<bool> respawn_player(const std::string& name);
+  // Health, clamped to 0 .. hp_max; reaching 0 from above runs the death handlers.
+  void set_hp(Player& player, int hp);
   PlayerPtr get(const std::string& name) const;  // null when not connected
   std::vector<PlayerPtr> connected() const;
 
@@ -68,22 +80,60 @@ class Players {
 
   void show_formspec(const std::string& player, const std::string& formname, const std::string& formspec);
   // A submission from a player's form (the console's "fields"). Forms named "" are the inventory.
+  // Only the inventory form and forms shown to the player are accepted; a field "quit" closes
+  // the form. A node form ("nodemeta:X,Y,Z") goes to that node's on_receive_fields first; then
+  // every handler gets the submission.
   void receive_fields(const std::string& player, const std::string& formname, const Fields& fields);
+  // As receive_fields; false (and nothing called) when the form is not open for the player.
+  bool submit_fields(const std::string& player, const std::string& formname, const Fields& fields);
+  bool form_open(const std::string& player, const std::string& formname) const;
 
   // Detached inventories (creating one of a name replaces it).
   Inventory& create_detached_inventory(const std::string& name, DetachedCallbacks callbacks = {});
   Inventory* detached_inventory(const std::string& name);
   Inventory* inventory_at(const InvLocation& loc);
   // Moves `count` items (0: all) between two lists, asking the allow callbacks and calling the
-  // after callbacks in the engine's order. Returns the number moved.
+  // after callbacks in the engine's order. Returns the number moved. Indexes count from 0.
+  //
+  // A player may reach only its own player inventory. Within one node or detached inventory
+  // allow_move decides; between two, the target's allow_put and then the source's allow_take
+  // (-1 from allow_take: the source stays as it was, an endless source; -1 from allow_put: the
+  // target stays as it was). The stack moved merges into the target slot, or, when the whole
+  // stack moves onto a different item that may go the other way, the two swap. Then on_move, or
+  // the target's on_put and then the source's on_take. Taking from "craftpreview" crafts: each
+  // craft takes the result and decrements the craft grid, until `count` items were made.
   int move_item(PlayerPtr player, const InvLocation& from, const std::string& from_list, int from_index,
                 const InvLocation& to, const std::string& to_list, int to_index, int count);
+  // Fills "craftpreview" with what the craft grid makes.
+  void update_craft_preview(Player& player);
+
+  // Stores the data of every connected player; false when one could not be written.
+  bool save_all();
+  bool save_player(const Player& player);
+  std::string data_path(const std::string& name) const;
 
   // Where new players appear when no handler placed them.
   Vec3 static_spawn{0, 10, 0};
 
  private:
+  struct Detached {
+    std::unique_ptr<Inventory> inv;
+    DetachedCallbacks cb;
+  };
+  // Access to an inventory for a move by `player`; null when it may not reach it.
+  Inventory* reachable(const InvLocation& loc, const Player& player);
+  int craft_move(Player& player, Inventory& dst, const std::string& to_list, int to_index, int count);
+  bool load_player(Player& player, bool* is_new, std::string* error);
+  void ensure_area(Vec3 pos);
+
   Api& api_;
+  std::vector<PlayerPtr> connected_;  // in join order
+  std::deque<std::function<void(PlayerPtr)>> on_new_, on_join_, on_leave_, on_die_;
+  std::deque<std::function<bool(PlayerPtr)>> on_respawn_;
+  std::deque<std::function<void(PlayerPtr, const std::string&, const Fields&)>> on_fields_;
+  std::map<std::string, Detached> detached_;
+  std::map<std::string, std::vector<ItemStack>> craft_seen_;  // the grid each preview was made for
+  std::map<std::string, std::set<std::string>> open_forms_;   // per player, closed by "quit"
 };
 
 }  // namespace engine

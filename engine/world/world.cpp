@@ -1,56 +1,349 @@
-// Provisional: registration only; the runtime replaces this.
+// The server step and what it drives: time, delayed calls, global steps, periodic block
+// actions, node timers, entities; shutdown and saving; sounds, chat, protection, light.
 #include "engine/world/world.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
 #include "engine/api/api.h"
+#include "engine/core/numtext.h"
+#include "engine/entities/entities.h"
+#include "engine/mapgen/light.h"
+#include "engine/mapgen/liquids.h"
+#include "engine/players/players.h"
 
 namespace engine {
 
-World::World(Api& api) : api_(api) {}
+namespace {
+// Step times are sums of decimal fractions (ten steps of 0.1 make 0.9999999999999999): a
+// deadline counts as reached within this margin, so an interval of 1 s passes after ten steps.
+constexpr double kTimeSlack = 1e-7;
+constexpr size_t kKeepSounds = 20000;
+constexpr size_t kKeepChat = 1000;
+}  // namespace
+
+World::World(Api& api)
+    : api_(api),
+      light_(std::make_unique<LightUpdater>(api.map())),
+      liquids_(std::make_unique<LiquidFlow>(api.map())) {}
 World::~World() = default;
+
 void World::on_loaded() {}
-void World::step(double dtime) { game_time_ += dtime; }
-void World::set_time_of_day(double t) { time_of_day_ = t; }
+
+void World::set_time_of_day(double t) {
+  t = std::fmod(t, 1.0);
+  if (t < 0) t += 1.0;
+  time_of_day_ = t;
+}
+
+void World::step(double dtime) {
+  if (!(dtime >= 0) || std::isinf(dtime)) return;
+  stats_ = StepStats{};
+  game_time_ += dtime;
+  set_time_of_day(time_of_day_ + dtime * time_speed / 86400.0);
+  run_delayed();
+  for (size_t i = 0; i < globalsteps_.size(); ++i) globalsteps_[i](dtime);
+  run_abms(dtime);
+  run_timers(dtime);
+  api_.entities().step(dtime);
+  liquids_->step();
+  for (const PlayerPtr& p : api_.players().connected()) api_.players().update_craft_preview(*p);
+}
+
 void World::register_globalstep(std::function<void(double)> f) { globalsteps_.push_back(std::move(f)); }
-void World::after(double, std::function<void()>) {}
-void World::register_abm(AbmDef def) { abms_.push_back(std::move(def)); }
+
+void World::after(double seconds, std::function<void()> f) {
+  if (!f) return;
+  if (!(seconds >= 0) || std::isinf(seconds)) seconds = 0;
+  delayed_.push_back({game_time_ + seconds, delayed_seq_++, std::move(f)});
+}
+
+void World::run_delayed() {
+  // Only calls arranged before this step began run now; what they arrange waits a step.
+  auto not_due = [&](const Delayed& d) { return d.due > game_time_ + kTimeSlack; };
+  auto split = std::stable_partition(delayed_.begin(), delayed_.end(), not_due);
+  if (split == delayed_.end()) return;
+  std::vector<Delayed> due(std::make_move_iterator(split), std::make_move_iterator(delayed_.end()));
+  delayed_.erase(split, delayed_.end());
+  // Due times are compared in microseconds, so that sums of step times that differ in the last
+  // bit (0.1 + 0.2 against 0.3) count as the same time and keep their arrangement order.
+  auto key = [](const Delayed& d) { return std::llround(d.due * 1e6); };
+  std::sort(due.begin(), due.end(), [&](const Delayed& a, const Delayed& b) {
+    if (key(a) != key(b)) return key(a) < key(b);
+    return a.seq < b.seq;
+  });
+  for (auto& d : due) {
+    ++stats_.delayed_calls;
+    d.f();
+  }
+}
+
 void World::register_on_shutdown(std::function<void()> f) { shutdown_handlers_.push_back(std::move(f)); }
-void World::shutdown() {}
+
+void World::shutdown() {
+  if (!shut_down_) {
+    shut_down_ = true;
+    for (size_t i = 0; i < shutdown_handlers_.size(); ++i) shutdown_handlers_[i]();
+  }
+  save();
+}
+
+bool World::save() {
+  bool ok = api_.players().save_all();
+  api_.entities().store_all();
+  if (!api_.map().save()) {
+    api_.log().error("world: the map could not be stored");
+    ok = false;
+  }
+  return ok;
+}
+
+// ---- periodic block actions ----
+
+void World::register_abm(AbmDef def) {
+  if (def.interval <= 0) def.interval = 1;
+  if (def.chance < 1) def.chance = 1;
+  abms_.push_back(std::move(def));
+  abm_state_.emplace_back();
+}
+
+void World::prepare_abm(const AbmDef& def, AbmState& st) {
+  Registry& reg = api_.registry();
+  if (st.generation == reg.generation()) return;
+  size_t n = reg.content_count();
+  auto fill = [&](const std::vector<std::string>& names, std::vector<uint8_t>& out) {
+    out.assign(n, 0);
+    bool any = false;
+    for (const std::string& name : names) {
+      if (name.rfind("group:", 0) == 0) {
+        std::string g = name.substr(6);
+        for (size_t id = 0; id < n; ++id) {
+          const NodeDef& d = reg.node((content_t)id);
+          if (!d.unknown && get_group(d.groups, g) != 0) out[id] = 1, any = true;
+        }
+      } else if (auto id = reg.content_id(name)) {
+        out[*id] = 1;
+        any = true;
+      }
+      // A name nothing registers matches nothing; it is not an error.
+    }
+    return any;
+  };
+  fill(def.nodenames, st.wanted);
+  st.any_neighbor = fill(def.neighbors, st.neighbor);
+  st.wanted_bits.assign(st.wanted.begin(), st.wanted.end());
+  st.generation = reg.generation();
+}
+
+void World::run_abms(double dtime) {
+  std::vector<size_t> due;
+  for (size_t i = 0; i < abms_.size(); ++i) {
+    AbmState& st = abm_state_[i];
+    st.timer += dtime;
+    if (st.timer + kTimeSlack < abms_[i].interval) continue;
+    st.timer -= abms_[i].interval;
+    if (st.timer < 0) st.timer = 0;
+    // A long step does not queue up runs: at most one per step.
+    if (st.timer > abms_[i].interval) st.timer = 0;
+    due.push_back(i);
+  }
+  if (due.empty()) return;
+  std::vector<Pos> blocks;
+  blocks.reserve(api_.map().loaded_block_count());
+  api_.map().for_each_loaded_block([&](MapBlock& b) {
+    if (b.generated) blocks.push_back(b.bpos);
+  });
+  std::sort(blocks.begin(), blocks.end());
+  for (size_t i : due) {
+    ++stats_.abms_run;
+    // Copy: the action may register further actions (the vector may grow).
+    AbmDef def = abms_[i];
+    if (!def.action) continue;
+    prepare_abm(def, abm_state_[i]);
+    AbmState st = abm_state_[i];
+    run_abm(def, st, blocks);
+  }
+}
+
+void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
+  Map& map = api_.map();
+  Random& rnd = api_.random();
+  std::unordered_map<Pos, int, PosHash> objects;  // entities per block, counted once per run
+  bool objects_counted = false;
+  auto count_objects = [&](Pos bpos, bool wider) {
+    if (!objects_counted) {
+      for (const EntityPtr& e : api_.entities().active())
+        if (e->valid()) ++objects[block_of(round_pos(e->get_pos()))];
+      objects_counted = true;
+    }
+    if (!wider) {
+      auto it = objects.find(bpos);
+      return it == objects.end() ? 0 : it->second;
+    }
+    int n = 0;
+    for (int z = -1; z <= 1; ++z)
+      for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+          auto it = objects.find(bpos + Pos{x, y, z});
+          if (it != objects.end()) n += it->second;
+        }
+    return n;
+  };
+  const size_t nids = st.wanted.size();
+  for (Pos bpos : blocks) {
+    MapBlock* b = map.get_block_in_memory(bpos);
+    if (!b || !b->contains_any(st.wanted_bits)) continue;
+    ++stats_.abm_blocks_scanned;
+    Pos origin = block_origin(bpos);
+    for (int idx = 0; idx < kBlockVolume; ++idx) {
+      // The block may be gone or changed by an earlier action; look it up each time.
+      Node n = b->nodes[idx];
+      if (n.content >= nids || !st.wanted[n.content]) continue;
+      if (def.chance > 1 && rnd.integer(1, def.chance) != 1) continue;
+      Pos rel = block_rel(idx);
+      Pos p = origin + rel;
+      if (st.any_neighbor || !def.neighbors.empty()) {
+        bool found = false;
+        for (int dz = -1; dz <= 1 && !found; ++dz)
+          for (int dy = -1; dy <= 1 && !found; ++dy)
+            for (int dx = -1; dx <= 1 && !found; ++dx) {
+              if (!dx && !dy && !dz) continue;
+              Pos q = rel + Pos{dx, dy, dz};
+              content_t c;
+              if (q.x >= 0 && q.x < 16 && q.y >= 0 && q.y < 16 && q.z >= 0 && q.z < 16) {
+                c = b->nodes[block_index(q)].content;
+              } else {
+                auto nn = map.get_node_or_nothing(p + Pos{dx, dy, dz});
+                if (!nn) continue;
+                c = nn->content;
+              }
+              if (c < st.neighbor.size() && st.neighbor[c]) found = true;
+            }
+        if (!found) continue;
+      }
+      ++stats_.abm_actions;
+      def.action(p, n, count_objects(bpos, false), count_objects(bpos, true));
+      b = map.get_block_in_memory(bpos);
+      if (!b) break;
+    }
+  }
+}
+
+// ---- node timers ----
+
 void World::start_timer(Pos p, double timeout, double elapsed) { api_.map().set_timer(p, {timeout, elapsed}); }
 void World::stop_timer(Pos p) { api_.map().stop_timer(p); }
 bool World::timer_started(Pos p) { return api_.map().get_timer(p).has_value(); }
-void World::register_on_placenode(PlaceHandler h) { place_handlers_.push_back(std::move(h)); }
-void World::register_on_dignode(DigHandler h) { dig_handlers_.push_back(std::move(h)); }
-void World::register_on_punchnode(PunchHandler h) { punch_handlers_.push_back(std::move(h)); }
-std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack s, ObjectPtr, const PointedThing&, int) {
-  return {s, std::nullopt};
-}
-std::pair<ItemStack, std::optional<Pos>> World::item_place(ItemStack s, ObjectPtr, const PointedThing&, int) {
-  return {s, std::nullopt};
-}
-ItemStack World::rotate_and_place(ItemStack s, ObjectPtr, const PointedThing&) { return s; }
-ItemStack World::item_eat(double, const std::string&, ItemStack s, ObjectPtr) { return s; }
-std::function<std::optional<ItemStack>(ItemStack, ObjectPtr, const PointedThing&)> World::eat_callback(
-    double hp, std::string replace) {
-  return [this, hp, replace](ItemStack s, ObjectPtr user, const PointedThing&) -> std::optional<ItemStack> {
-    return item_eat(hp, replace, std::move(s), std::move(user));
+
+void World::run_timers(double dtime) {
+  struct Expired {
+    Pos pos;
+    NodeTimer timer;
   };
+  std::vector<Expired> expired;
+  Registry& reg = api_.registry();
+  api_.map().for_each_loaded_block([&](MapBlock& b) {
+    if (b.timers.empty()) return;
+    Pos origin = block_origin(b.bpos);
+    for (auto it = b.timers.begin(); it != b.timers.end();) {
+      it->second.elapsed += dtime;
+      if (it->second.elapsed + kTimeSlack >= it->second.timeout) {
+        expired.push_back({origin + block_rel(it->first), it->second});
+        it = b.timers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    b.dirty = true;  // elapsed times are kept with the block
+  });
+  std::sort(expired.begin(), expired.end(), [](const Expired& a, const Expired& b) { return a.pos < b.pos; });
+  for (const Expired& e : expired) {
+    auto n = api_.map().get_node_or_nothing(e.pos);
+    if (!n) continue;
+    const NodeDef& def = reg.node(n->content);
+    if (!def.on_timer) continue;
+    ++stats_.timers_expired;
+    if (def.on_timer(e.pos, e.timer.elapsed)) api_.map().set_timer(e.pos, {e.timer.timeout, 0});
+  }
 }
-bool World::node_dig(Pos, Node, ObjectPtr) { return false; }
-std::vector<ItemStack> World::node_drops(const std::string&, const std::string&) { return {}; }
-ObjectPtr World::add_item(Vec3, ItemStack) { return nullptr; }
-bool World::player_place(ObjectPtr, Pos, Pos) { return false; }
-bool World::player_dig(ObjectPtr, Pos) { return false; }
-bool World::player_punch(ObjectPtr, Pos) { return false; }
-bool World::player_rightclick(ObjectPtr, Pos) { return false; }
-bool World::player_use(ObjectPtr, std::optional<Pos>) { return false; }
-void World::check_for_falling(Pos) {}
-void World::record_protection_violation(Pos p, const std::string& name) { protection_violations.emplace_back(p, name); }
-std::optional<int> World::get_node_light(Pos, std::optional<double>) { return std::nullopt; }
+
+// ---- protection, light, sounds, chat ----
+
+void World::record_protection_violation(Pos p, const std::string& name) {
+  protection_violations.emplace_back(p, name);
+  api_.log().info("protection violation by \"" + name + "\" at " + pos_to_string(p));
+  for (size_t i = 0; i < violation_handlers_.size(); ++i) violation_handlers_[i](p, name);
+}
+
+void World::register_on_protection_violation(std::function<void(Pos, const std::string&)> h) {
+  violation_handlers_.push_back(std::move(h));
+}
+
+std::optional<int> World::get_node_light(Pos p, std::optional<double> tod) {
+  return node_light_at(api_.map(), p, tod.value_or(time_of_day_));
+}
+
 int World::sound_play(const SimpleSound& spec, const SoundParams& params) {
-  sounds_.push_back({spec.name, params, game_time_});
-  return (int)sounds_.size();
+  if (sounds_.size() >= kKeepSounds) sounds_.erase(sounds_.begin(), sounds_.begin() + kKeepSounds / 2);
+  SoundEvent ev{spec.name, params, game_time_};
+  ev.params.gain *= spec.gain;
+  sounds_.push_back(std::move(ev));
+  static int next_handle = 0;
+  return ++next_handle;
 }
-void World::chat_send_player(const std::string&, const std::string&) {}
-void World::chat_send_all(const std::string&) {}
+
+void World::chat_send_player(const std::string& name, const std::string& text) {
+  if (!api_.players().get(name)) return;
+  auto& v = chat_[name];
+  if (v.size() >= kKeepChat) v.erase(v.begin(), v.begin() + kKeepChat / 2);
+  v.push_back(text);
+  api_.log().info("chat to " + name + ": " + text);
+}
+
+void World::chat_send_all(const std::string& text) {
+  for (const PlayerPtr& p : api_.players().connected()) chat_send_player(p->name(), text);
+}
+
+const std::vector<std::string>& World::chat_of(const std::string& name) const {
+  static const std::vector<std::string> none;
+  auto it = chat_.find(name);
+  return it == chat_.end() ? none : it->second;
+}
+
+std::vector<std::string> World::take_chat(const std::string& name) {
+  auto it = chat_.find(name);
+  if (it == chat_.end()) return {};
+  std::vector<std::string> out = std::move(it->second);
+  chat_.erase(it);
+  return out;
+}
+
+// ---- directions ----
+
+int World::dir_to_facedir(Vec3 d) {
+  if (std::abs(d.x) > std::abs(d.z)) return d.x < 0 ? 3 : 1;
+  return d.z < 0 ? 2 : 0;
+}
+
+Pos World::facedir_to_dir(int facedir) {
+  static constexpr Pos dirs[6] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+  // The direction the node's front (-z face before turning) looks away from, per 24-way value.
+  static constexpr int map[24] = {0, 1, 2, 3, 4, 1, 5, 3, 5, 1, 4, 3, 0, 4, 2, 5, 0, 5, 2, 4, 0, 3, 2, 1};
+  if (facedir < 0) facedir = 0;
+  return dirs[map[facedir % 24]];
+}
+
+int World::dir_to_wallmounted(Vec3 d) {
+  if (std::abs(d.y) > std::max(std::abs(d.x), std::abs(d.z))) return d.y < 0 ? 1 : 0;
+  if (std::abs(d.x) > std::abs(d.z)) return d.x < 0 ? 3 : 2;
+  return d.z < 0 ? 5 : 4;
+}
+
+Pos World::wallmounted_to_dir(int w) {
+  static constexpr Pos dirs[6] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  if (w < 0 || w > 5) w = 1;
+  return dirs[w];
+}
 
 }  // namespace engine

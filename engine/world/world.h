@@ -2,8 +2,28 @@
 // The runtime: server steps, time of day, global steps, delayed calls, periodic block actions,
 // node timers, the shutdown event; what players do to nodes (place, dig, punch, right-click,
 // use) with its callbacks and global handlers; falling and attached nodes; protection; sounds;
-// chat. Handlers of one event run in registration order.
+// chat. Handlers of one event run in registration order; a handler registered while its event
+// runs is called for that event too, after the others.
+//
+// One step runs, in this order:
+//   1. time: game time and time of day advance by dtime;
+//   2. delayed calls that are due, earliest first, calls due at the same time in the order they
+//      were arranged (a call arranged by one of them runs at the next step at the earliest);
+//   3. the global steps, with dtime;
+//   4. the periodic block actions whose interval has passed, each over the loaded blocks that
+//      hold a node it acts on (blocks in position order z, y, x; nodes in block index order);
+//   5. node timers that expired, block by block;
+//   6. entity steps (physics, then each entity's own step) and attachments;
+//   7. one step of liquid flow on the live map (LiquidFlow);
+//   8. player bookkeeping (the craft preview of every connected player).
+// Shutdown (once) runs the shutdown handlers, then saves players, entities and the map.
+// The world keeps the map's light up to date after every set_node and swap_node (LightUpdater)
+// and lets liquids flow from every such change.
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +34,19 @@
 namespace engine {
 
 class Api;
+class LightUpdater;
+class LiquidFlow;
+class NodeMeta;
+class Player;
 
 // A periodic block action: every `interval` seconds each loaded node named in `nodenames`
 // (names or "group:<g>") with a neighbour in `neighbors` (when given) runs `action` with chance
 // 1 in `chance`.
+//
+// Per matching node, in block order: when chance > 1 one whole number is drawn from the shared
+// random source in [1, chance] and the action runs only on 1; then the neighbour condition is
+// tested over the 26 surrounding nodes. active_objects counts the entities in the node's block,
+// active_objects_wider those in it and its 26 neighbour blocks.
 struct AbmDef {
   std::string label;
   std::vector<std::string> nodenames;
@@ -43,6 +72,23 @@ struct SoundEvent {
   double time = 0;
 };
 
+// How a tool digs a node: whether it can, in how many seconds, and the wear one dig adds.
+struct DigParams {
+  bool diggable = false;
+  double time = 0;
+  int wear = 0;
+  std::string group;  // the group that decided
+};
+
+// What the last step did (tests and the benchmark read it).
+struct StepStats {
+  int abms_run = 0;               // actions whose interval passed in this step
+  int64_t abm_blocks_scanned = 0; // blocks whose nodes were walked for them
+  int64_t abm_actions = 0;        // action calls
+  int timers_expired = 0;
+  int delayed_calls = 0;
+};
+
 class World {
  public:
   explicit World(Api& api);
@@ -56,17 +102,22 @@ class World {
   double time_of_day() const { return time_of_day_; }  // 0 .. 1, 0.5 is noon
   void set_time_of_day(double t);
   double time_speed = 72;  // in-game seconds per real second
+  const StepStats& last_step() const { return stats_; }
 
   void register_globalstep(std::function<void(double dtime)> f);
   // Calls due at the same time run in the order they were arranged; a call of 0 s arranged
   // while loading runs at the first step after loading.
   void after(double seconds, std::function<void()> f);
+  size_t pending_calls() const { return delayed_.size(); }
   void register_abm(AbmDef def);
   const std::vector<AbmDef>& abms() const { return abms_; }
   void register_on_shutdown(std::function<void()> f);
   void shutdown();  // runs the shutdown handlers once, then stores everything
+  // Stores players, entities and the map. False when something could not be stored.
+  bool save();
 
-  // Node timers (kept with the map).
+  // Node timers (kept with the map). When one expires the node's on_timer runs with the time
+  // elapsed; returning true starts it again from 0 with the same timeout.
   void start_timer(Pos p, double timeout, double elapsed = 0);  // restarts a running one
   void stop_timer(Pos p);
   bool timer_started(Pos p);
@@ -86,42 +137,69 @@ class World {
 
   // The engine's helpers that callbacks call.
   // Ordinary placement of the stack's node at the pointed place; returns the stack left and
-  // where the node went (nothing when it was not placed). param2 < 0: from the definition.
+  // where the node went (nothing when it was not placed). param2 < 0: from the definition
+  // (facedir: the horizontal facing nearest to the placer's look direction; wallmounted: the
+  // side of the pointed face).
   std::pair<ItemStack, std::optional<Pos>> item_place_node(ItemStack stack, ObjectPtr placer,
                                                           const PointedThing& pt, int param2 = -1);
   // On a node with a right-click callback (unless the placer sneaks) that callback; else placement.
   std::pair<ItemStack, std::optional<Pos>> item_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt,
                                                      int param2 = -1);
-  // Placement that turns a facing node's axis to the face pointed at (trunks).
+  // Placement that turns a facing node's axis to the face pointed at (trunks): on a wall the
+  // axis lies horizontal along the look direction, on a ceiling the node hangs upside down, on a
+  // floor it stands upright. Sneaking swaps wall and floor. Otherwise as item_place.
   ItemStack rotate_and_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt);
-  // The eating handler: takes one item, changes the eater's health, leaves `replace_with`.
+  // The eating handler: takes one item, changes the eater's health (rounded to whole points),
+  // leaves `replace_with` (in the hand when it is empty, else in "main", else dropped).
   ItemStack item_eat(double hp_change, const std::string& replace_with, ItemStack stack, ObjectPtr user);
   // An on_use callback that eats (for definitions).
   std::function<std::optional<ItemStack>(ItemStack, ObjectPtr, const PointedThing&)> eat_callback(
       double hp_change, std::string replace_with = "");
-  // The ordinary dig of a node by a digger: may-be-dug, drops, tool wear, after-dig, handlers.
+  // The ordinary dig of a node by a digger: may-be-dug, protection, drops, tool wear (none in
+  // creative mode), the wielded item written back, drops handled, the node removed, falling and
+  // attached nodes updated, after-dig, the global dig handlers. False when refused.
   bool node_dig(Pos p, Node n, ObjectPtr digger);
+  // Drop table entries are tried in order, each with its own rarity draw (only rarity > 1 draws).
   std::vector<ItemStack> node_drops(const std::string& nodename, const std::string& toolname);
   // Drops an item into the world (an item entity); nothing when it cannot.
   ObjectPtr add_item(Vec3 pos, ItemStack stack);
 
-  // What a player does (the console drives these).
+  // How a tool (its capabilities, or the hand's when it has none) digs a node of these groups.
+  // dig_immediate 2 and 3 dig in 0.5 s and at once with anything, without wear.
+  DigParams dig_params(const Groups& groups, const ItemStack& tool) const;
+  static DigParams dig_params(const Groups& groups, const ToolCaps& caps);
+
+  // What a player does (the console drives these). Each returns whether anything happened.
+  // Placing first opens the form kept in the pointed node's metadata when the node has no
+  // right-click callback and the player does not sneak, as a client would.
   bool player_place(ObjectPtr player, Pos under, Pos above);
   bool player_dig(ObjectPtr player, Pos p);
   bool player_punch(ObjectPtr player, Pos p);
+  // The node's on_rightclick, else the form in its "formspec" metadata (each ${key} replaced by
+  // that metadata value, escaped for the form language), shown as "nodemeta:X,Y,Z".
   bool player_rightclick(ObjectPtr player, Pos p);
   bool player_use(ObjectPtr player, std::optional<Pos> p);
+  // The form text a node shows: its "formspec" with every ${key} filled in.
+  std::string node_formspec(Pos p);
 
   // Falling and attached nodes around a changed position.
   void check_for_falling(Pos p);
+  // Whether an attached_node at p with node n still has its support.
+  bool check_attached_node(Pos p, Node n);
 
   // Protection: nothing is protected unless a package says so.
   std::function<bool(Pos, const std::string& name)> is_protected = [](Pos, const std::string&) { return false; };
+  // Records the violation, logs it and tells the handlers.
   void record_protection_violation(Pos p, const std::string& name);
+  void register_on_protection_violation(std::function<void(Pos, const std::string& name)> h);
   std::vector<std::pair<Pos, std::string>> protection_violations;
 
   // Light at a node for a time of day (the current one when not given); nothing when not loaded.
   std::optional<int> get_node_light(Pos p, std::optional<double> time_of_day = std::nullopt);
+  // The live liquid flow: code that writes buffers back into the map tells it what changed
+  // (on_change); set_node and swap_node reach it by themselves.
+  LiquidFlow& liquid_flow() { return *liquids_; }
+  LightUpdater& light_updater() { return *light_; }
 
   // Sounds and chat.
   int sound_play(const SimpleSound& spec, const SoundParams& params);
@@ -129,18 +207,59 @@ class World {
   const std::vector<SoundEvent>& sounds() const { return sounds_; }
   void chat_send_player(const std::string& name, const std::string& text);
   void chat_send_all(const std::string& text);
+  // Chat a player received, oldest first; take_chat also forgets it.
+  const std::vector<std::string>& chat_of(const std::string& name) const;
+  std::vector<std::string> take_chat(const std::string& name);
+
+  // Directions. Facing 0..3: +z, +x, -z, -x (24-way values by axis and rotation);
+  // wall mounting 0..5: ceiling, floor, +x, -x, +z, -z (the side the support is on).
+  static int dir_to_facedir(Vec3 dir);
+  static Pos facedir_to_dir(int facedir);
+  static int dir_to_wallmounted(Vec3 dir);
+  static Pos wallmounted_to_dir(int wallmounted);
 
  private:
+  struct Delayed {
+    double due;
+    uint64_t seq;
+    std::function<void()> f;
+  };
+  struct AbmState {
+    double timer = 0;
+    uint64_t generation = UINT64_MAX;  // registry generation the id tables were built for
+    std::vector<uint8_t> wanted, neighbor;
+    std::vector<bool> wanted_bits;
+    bool any_neighbor = false;
+  };
+  void run_delayed();
+  void run_abms(double dtime);
+  void run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks);
+  void prepare_abm(const AbmDef& def, AbmState& st);
+  void run_timers(double dtime);
+  bool check_falling_single(Pos p);
+  std::optional<std::pair<Player*, Node>> pointed_node(const ObjectPtr& player, Pos p);
+  ObjectPtr player_object(const ObjectPtr& o) const;
+  bool creative() const;
+
   Api& api_;
   double game_time_ = 0;
   double time_of_day_ = 0.5;
-  std::vector<std::function<void(double)>> globalsteps_;
+  StepStats stats_;
+  // Handler lists are deques: a handler may register another while the list runs.
+  std::deque<std::function<void(double)>> globalsteps_;
   std::vector<AbmDef> abms_;
-  std::vector<std::function<void()>> shutdown_handlers_;
-  std::vector<PlaceHandler> place_handlers_;
-  std::vector<DigHandler> dig_handlers_;
-  std::vector<PunchHandler> punch_handlers_;
+  std::vector<AbmState> abm_state_;
+  std::deque<std::function<void()>> shutdown_handlers_;
+  std::deque<PlaceHandler> place_handlers_;
+  std::deque<DigHandler> dig_handlers_;
+  std::deque<PunchHandler> punch_handlers_;
+  std::deque<std::function<void(Pos, const std::string&)>> violation_handlers_;
+  std::vector<Delayed> delayed_;
+  uint64_t delayed_seq_ = 0;
   std::vector<SoundEvent> sounds_;
+  std::map<std::string, std::vector<std::string>> chat_;
+  std::unique_ptr<LightUpdater> light_;
+  std::unique_ptr<LiquidFlow> liquids_;
   bool shut_down_ = false;
 };
 

@@ -1,0 +1,151 @@
+// One server step over a loaded world: 2,000 blocks (8 million nodes: stone, a dirt and grass
+// surface with sand by water), 10 connected players with a global step each, three periodic
+// block actions, 1,000 node timers and 50 resting item entities. Target: under 20 ms a step.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "engine/api/api.h"
+#include "engine/entities/entities.h"
+#include "engine/players/players.h"
+#include "engine/world/world.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kBx = 20, kBy = 5, kBz = 20;  // 2,000 blocks
+constexpr int kSurface = 40;                // grass at y = 40, dirt below, stone under that
+
+struct Loaded {
+  std::string dir;
+  std::unique_ptr<Api> api;
+  int64_t timer_runs = 0;
+
+  Loaded() {
+    log().set_quiet(true);
+    dir = (std::filesystem::temp_directory_path() / ("quarnish-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(dir);
+    WorldOptions opt;
+    opt.path = dir;
+    opt.mapgen = "singlenode";
+    std::string err;
+    auto folder = WorldFolder::open(opt, {}, &err);
+    folder->commit(&err);
+    api = std::make_unique<Api>(std::move(*folder), Settings());
+    Registry& reg = api->registry();
+    NodeDef stone, dirt, grass, sand, water, furnace;
+    stone.groups = {{"cracky", 3}, {"stone", 1}};
+    dirt.groups = {{"crumbly", 3}, {"soil", 1}};
+    grass.groups = {{"crumbly", 3}, {"soil", 1}};
+    sand.groups = {{"crumbly", 3}, {"sand", 1}};
+    water.groups = {{"water", 3}};
+    water.walkable = false;
+    furnace.on_timer = [this](Pos, double) { return ++timer_runs, true; };
+    api->register_node("b:stone", stone);
+    api->register_node("b:dirt", dirt);
+    api->register_node("b:grass", grass);
+    api->register_node("b:sand", sand);
+    api->register_node("b:water", water);
+    api->register_node("b:furnace", furnace);
+    Node n_stone(*reg.content_id("b:stone")), n_dirt(*reg.content_id("b:dirt")),
+        n_grass(*reg.content_id("b:grass")), n_sand(*reg.content_id("b:sand")),
+        n_water(*reg.content_id("b:water"));
+    Map& map = api->map();
+    for (int bz = 0; bz < kBz; ++bz)
+      for (int by = 0; by < kBy; ++by)
+        for (int bx = 0; bx < kBx; ++bx) {
+          MapBlock* b = map.create_block({bx, by, bz});
+          for (int i = 0; i < kBlockVolume; ++i) {
+            Pos p = block_origin(b->bpos) + block_rel(i);
+            Node n(CONTENT_AIR);
+            bool shore = p.x % 64 < 8;
+            if (p.y < kSurface - 3) n = n_stone;
+            else if (p.y < kSurface) n = shore ? n_sand : n_dirt;
+            else if (p.y == kSurface) n = shore ? (p.x % 64 < 4 ? n_water : n_sand) : n_grass;
+            b->nodes[i] = n;
+          }
+          b->mark_changed();
+        }
+    World& w = api->world();
+    AbmDef spread;  // soil turns to grass next to grass with air above
+    spread.label = "grass spread";
+    spread.nodenames = {"b:dirt"};
+    spread.neighbors = {"b:grass"};
+    spread.interval = 1;
+    spread.chance = 50;
+    spread.action = [this, n_grass](Pos p, Node, int, int) {
+      if (api->map().get_node(p + Pos{0, 1, 0}).content == CONTENT_AIR) api->map().set_node(p, n_grass);
+    };
+    w.register_abm(spread);
+    AbmDef shore_life;
+    shore_life.label = "shore";
+    shore_life.nodenames = {"group:sand"};
+    shore_life.neighbors = {"group:water"};
+    shore_life.interval = 2;
+    shore_life.chance = 75;
+    shore_life.action = [](Pos, Node, int, int) {};
+    w.register_abm(shore_life);
+    AbmDef rare;  // matches nothing loaded: must cost no scan
+    rare.label = "rare";
+    rare.nodenames = {"b:furnace_active", "group:lava"};
+    rare.interval = 1;
+    rare.chance = 1;
+    rare.action = [](Pos, Node, int, int) {};
+    w.register_abm(rare);
+    for (int i = 0; i < 1000; ++i) {
+      Pos p{(i % 40) * 8, kSurface + 1, (i / 40) * 12};  // 1,000 distinct cells
+      map.set_node(p, "b:furnace");
+      w.start_timer(p, 1.0 + (i % 10) * 0.1);
+    }
+    for (int i = 0; i < 10; ++i) {
+      PlayerPtr pl = api->players().join("player" + std::to_string(i));
+      pl->set_pos({16.0 * i, kSurface + 1, 16.0 * i});
+    }
+    w.register_globalstep([this](double) {
+      for (const PlayerPtr& p : api->players().connected()) benchmark::DoNotOptimize(p->controls.up);
+    });
+    for (int i = 0; i < 50; ++i) w.add_item({2.0 + i * 3, kSurface + 1, 5}, ItemStack("b:dirt", 3));
+    for (int i = 0; i < 10; ++i) w.step();  // items settle
+  }
+  ~Loaded() {
+    api.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Loaded& world() {
+  static Loaded w;
+  return w;
+}
+
+// Steps of 0.1 s: the one-second actions and most timers come due every tenth step.
+void BM_Step(benchmark::State& state) {
+  Loaded& w = world();
+  for (auto _ : state) w.api->world().step(0.1);
+  state.counters["blocks"] = (double)w.api->map().loaded_block_count();
+  state.counters["players"] = (double)w.api->players().connected().size();
+}
+BENCHMARK(BM_Step)->Unit(benchmark::kMillisecond);
+
+// Steps of 1 s: every action with an interval of 1 s and every timer runs in each step.
+void BM_StepWithActionsDue(benchmark::State& state) {
+  Loaded& w = world();
+  int64_t scanned = 0, actions = 0, runs = 0;
+  for (auto _ : state) {
+    w.api->world().step(1.0);
+    scanned += w.api->world().last_step().abm_blocks_scanned;
+    actions += w.api->world().last_step().abm_actions;
+    runs += w.api->world().last_step().timers_expired;
+  }
+  double n = (double)state.iterations();
+  state.counters["blocks_scanned"] = scanned / n;
+  state.counters["actions"] = actions / n;
+  state.counters["timers"] = runs / n;
+}
+BENCHMARK(BM_StepWithActionsDue)->Unit(benchmark::kMillisecond);
+
+}  // namespace

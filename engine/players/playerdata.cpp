@@ -1,0 +1,181 @@
+// Player data in the world folder: players/<name> in the settings format.
+//
+//   position = (x,y,z)       pitch = P      yaw = Y      hp = N      breath = N
+//   wield_index = I          inventory = [{"name":"main","width":0,"items":["default:dirt 5","",...]},...]
+//
+// An item with metadata is written as {"item":"name count wear","meta":{...}}. The file is read
+// strictly: a value that does not parse refuses the join with the file, line and key named, and
+// the file is left as it is.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/api/api.h"
+#include "engine/core/numtext.h"
+#include "engine/players/players.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+json inventory_json(const Inventory& inv) {
+  json lists = json::array();
+  for (const InventoryList& l : inv.lists()) {
+    json items = json::array();
+    for (const ItemStack& s : l.slots) {
+      if (s.meta.empty()) {
+        items.push_back(s.to_string());
+      } else {
+        json meta = json::object();
+        for (const auto& [k, v] : s.meta) meta[k] = v;
+        items.push_back(json{{"item", s.to_string()}, {"meta", meta}});
+      }
+    }
+    lists.push_back(json{{"name", l.name}, {"width", l.width}, {"items", items}});
+  }
+  return lists;
+}
+
+// Fills `inv` from the stored form; false with `error` set on anything malformed.
+bool inventory_from_json(const json& j, Inventory& inv, std::string* error) {
+  if (!j.is_array()) return *error = "expected a list of inventory lists", false;
+  Inventory out = inv;
+  out.clear();
+  for (const json& l : j) {
+    if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("items") ||
+        !l["items"].is_array())
+      return *error = "an inventory list needs \"name\" and \"items\"", false;
+    std::string name = l["name"].get<std::string>();
+    if (name.empty()) return *error = "an inventory list has an empty name", false;
+    int width = 0;
+    if (l.contains("width")) {
+      if (!l["width"].is_number_integer() || l["width"].get<long long>() < 0 || l["width"].get<long long>() > 65535)
+        return *error = "list \"" + name + "\": bad width", false;
+      width = l["width"].get<int>();
+    }
+    const json& items = l["items"];
+    if (items.empty() || items.size() > 65535) return *error = "list \"" + name + "\": bad size", false;
+    std::vector<ItemStack> slots;
+    for (const json& it : items) {
+      std::string text;
+      json meta;
+      if (it.is_string()) {
+        text = it.get<std::string>();
+      } else if (it.is_object() && it.contains("item") && it["item"].is_string()) {
+        text = it["item"].get<std::string>();
+        if (it.contains("meta")) meta = it["meta"];
+      } else {
+        return *error = "list \"" + name + "\": bad item", false;
+      }
+      ItemStack s = ItemStack::from_string(text);
+      if (!text.empty() && s.empty()) return *error = "list \"" + name + "\": bad item \"" + text + "\"", false;
+      if (meta.is_object())
+        for (auto& [k, v] : meta.items())
+          if (v.is_string()) s.meta[k] = v.get<std::string>();
+      slots.push_back(std::move(s));
+    }
+    out.set_list(name, std::move(slots));
+    out.set_width(name, width);
+  }
+  inv = std::move(out);
+  return true;
+}
+
+int line_of(const std::string& text, const std::string& key) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0, found = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    auto t = trim(line);
+    if (t.rfind(key, 0) == 0 && trim(t.substr(key.size())).rfind('=', 0) == 0) found = n;  // the later line holds
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string Players::data_path(const std::string& name) const { return api_.world_path() + "/players/" + name; }
+
+bool Players::load_player(Player& p, bool* is_new, std::string* error) {
+  if (!valid_player_name(p.name())) return *error = "invalid player name", false;
+  std::string path = data_path(p.name());
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    *is_new = true;
+    return true;
+  }
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return *error = path + ": cannot be read", false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  Settings s;
+  if (auto e = s.parse(text, path)) return *error = e->text(), false;
+  auto bad = [&](const std::string& key, const std::string& msg) {
+    int line = line_of(text, key);
+    *error = path + (line ? ":" + std::to_string(line) : "") + ": " + key + ": " + msg;
+    return false;
+  };
+  if (auto v = s.get("position")) {
+    auto pos = parse_vec(*v);
+    if (!pos || std::abs(pos->x) > 31000 || std::abs(pos->y) > 31000 || std::abs(pos->z) > 31000)
+      return bad("position", "expected (x,y,z) within the map, got \"" + v->substr(0, 60) + "\"");
+    p.set_pos(*pos);
+  }
+  for (auto [key, field] : {std::pair{"pitch", &p.pitch}, std::pair{"yaw", &p.yaw}})
+    if (auto v = s.get(key)) {
+      auto n = parse_number(*v);
+      if (!n) return bad(key, "expected a number, got \"" + v->substr(0, 60) + "\"");
+      *field = *n;
+    }
+  for (auto [key, field] : {std::pair{"hp", &p.hp}, std::pair{"breath", &p.breath}, std::pair{"wield_index", &p.wield_index}})
+    if (auto v = s.get(key)) {
+      auto n = parse_int(*v);
+      if (!n || *n < 0 || *n > 65535) return bad(key, "expected a whole number 0..65535, got \"" + v->substr(0, 60) + "\"");
+      *field = (int)*n;
+    }
+  if (auto v = s.get("inventory")) {
+    json j = json::parse(*v, nullptr, false);
+    if (j.is_discarded()) return bad("inventory", "not valid JSON");
+    std::string err;
+    if (!inventory_from_json(j, p.inventory, &err)) return bad("inventory", err);
+  }
+  *is_new = false;
+  return true;
+}
+
+bool Players::save_player(const Player& p) {
+  if (!valid_player_name(p.name())) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(api_.world_path() + "/players", ec);
+  Settings s(data_path(p.name()));
+  s.set("position", pos_to_string(p.get_pos()));
+  s.set("pitch", fmt_num(p.pitch));
+  s.set("yaw", fmt_num(p.yaw));
+  s.set("hp", std::to_string(p.hp));
+  s.set("breath", std::to_string(p.breath));
+  s.set("wield_index", std::to_string(p.wield_index));
+  s.set("inventory", inventory_json(p.inventory).dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!s.save()) {
+    api_.log().error("players: could not write " + s.path());
+    return false;
+  }
+  return true;
+}
+
+bool Players::save_all() {
+  bool ok = true;
+  for (const PlayerPtr& p : connected_) ok = save_player(*p) && ok;
+  return ok;
+}
+
+}  // namespace engine
