@@ -59,6 +59,6 @@ bool Api::open_storage(std::string* error) {
   return true;
 }
 
-bool Api::save() { return map_->save(); }
+bool Api::save() { return world_->save(); }
 
 }  // namespace engine

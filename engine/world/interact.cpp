@@ -11,6 +11,8 @@
 #include "engine/players/players.h"
 #include "engine/world/world.h"
 
+#include "engine/core/formtext.h"
+
 namespace engine {
 
 namespace {
@@ -25,17 +27,6 @@ Player* as_player(const ObjectPtr& o) { return is_player(o) ? static_cast<Player
 bool sneaking(const ObjectPtr& o) {
   Player* p = as_player(o);
   return p && p->controls.sneak;
-}
-
-// Escapes a value for the form language, so text from outside cannot end an element.
-std::string form_escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '\\' || c == '[' || c == ']' || c == ';' || c == ',' || c == '$') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
 }
 
 // The neighbour of `p` on the face that looks toward `from`.

@@ -71,7 +71,6 @@ std::string bookshelf_form(const Default& d);
 // on a character boundary.
 inline constexpr size_t kSignTextMax = 512;
 std::string clean_sign_text(std::string_view text);
-// Backslash before each character the form language gives a meaning: [ ] ; , \.
-std::string form_escape(std::string_view text);
+
 
 }  // namespace default_

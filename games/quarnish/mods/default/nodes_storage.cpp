@@ -165,8 +165,6 @@ void sign(NodeDef& def, Api& api, Default&) {
     if (!meta) return;
     meta->set_string("text", text);
     meta->set_string("infotext", "\"" + text + "\"");
-    // The text goes into the form escaped, so that it can only ever be the field's value.
-    meta->set_string("formspec", "field[text;;" + form_escape(text) + "]");
   };
 }
 
@@ -204,15 +202,6 @@ std::string clean_sign_text(std::string_view text) {
   return out;
 }
 
-std::string form_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '[' || c == ']' || c == ';' || c == ',' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 void register_storage_nodes(Api& api, Default& d) {
   constexpr Ground N = Ground::no;

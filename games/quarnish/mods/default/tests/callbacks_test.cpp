@@ -133,7 +133,7 @@ TEST_F(BaseWorld, LockedChestForm) {
 }
 
 // Needs the runtime's connected players and shown forms.
-TEST_F(BaseWorld, DISABLED_LockedChestRightClickShowsTheFormToTheOwnerOnly) {
+TEST_F(BaseWorld, LockedChestRightClickShowsTheFormToTheOwnerOnly) {
   auto alice = api.players().join("alice"), bob = api.players().join("bob");
   ASSERT_TRUE(alice && bob);
   set(kPos, "default:chest_locked");
@@ -216,7 +216,9 @@ TEST_F(BaseWorld, SignTextIsLoggedKeptAndShown) {
   submit(pos, "whatever", {{"text", "Hello, world"}}, player("alice"));
   EXPECT_EQ(meta(pos).get_string("text"), "Hello, world");
   EXPECT_EQ(meta(pos).get_string("infotext"), "\"Hello, world\"");
-  EXPECT_EQ(meta(pos).get_string("formspec"), "field[text;;Hello\\, world]");
+  // The stored form keeps its placeholder; the engine fills it in escaped when it shows it.
+  EXPECT_EQ(meta(pos).get_string("formspec"), "field[text;;${text}]");
+  EXPECT_EQ(api.world().node_formspec(pos), "field[text;;Hello\\, world]");
 
   submit(pos, "", {{"text", ""}}, player("bob"));
   EXPECT_EQ(meta(pos).get_string("text"), "");
@@ -231,7 +233,9 @@ TEST_F(BaseWorld, SignTextCannotBreakOutOfItsFieldOrTheLogLine) {
   auto& submit = def("default:sign_wall").on_receive_fields;
   submit(kPos, "", {{"text", "a]b;c[d\\e\nnext line\x01"}}, player("alice"));
   EXPECT_EQ(meta(kPos).get_string("text"), "a]b;c[d\\enext line");
-  EXPECT_EQ(meta(kPos).get_string("formspec"), "field[text;;a\\]b\\;c\\[d\\\\enext line]");
+  EXPECT_EQ(api.world().node_formspec(kPos), "field[text;;a\\]b\\;c\\[d\\\\enext line]");
+  submit(kPos, "", {{"text", "${infotext}"}}, player("alice"));  // filled once, never expanded again
+  EXPECT_EQ(api.world().node_formspec(kPos), "field[text;;\\${infotext}]");
 
   EXPECT_EQ(default_::clean_sign_text(std::string(600, 'x')), std::string(512, 'x'));
   // A character of two bytes that would cross the bound is left out whole.

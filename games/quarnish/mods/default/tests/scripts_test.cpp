@@ -112,7 +112,7 @@ TEST_F(BaseWorld, TreeGrowersWriteATreeWhereTheMapIsLoaded) {
 }
 
 // Needs the runtime's dig (drops, may-be-dug, after-dig callbacks).
-TEST_F(BaseWorld, DISABLED_DiggingAColumnDigsUpTheSameBlocksAbove) {
+TEST_F(BaseWorld, DiggingAColumnDigsUpTheSameBlocksAbove) {
   auto alice = api.players().join("alice");
   ASSERT_TRUE(alice);
   for (int y = 1; y <= 3; ++y) set({0, y, 0}, "default:papyrus");
