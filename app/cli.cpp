@@ -117,6 +117,13 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   return session;
 }
 
+std::unique_ptr<Session> open_session_or_report(const Args& args, int* code) {
+  std::string err;
+  auto s = open_session(args, &err, code);
+  if (!s) std::fprintf(stderr, "quarnish: %s\n", err.c_str());
+  return s;
+}
+
 int usage_error(const std::string& msg) {
   std::fprintf(stderr, "quarnish: %s\n", msg.c_str());
   std::fprintf(stderr, "run 'quarnish help' for usage\n");

@@ -44,6 +44,9 @@ struct Session {
 // (bad option value) gives kUsageError, a world or package problem 1; `error` says what.
 std::unique_ptr<Session> open_session(const Args& args, std::string* error, int* code);
 
+// open_session that reports a failure on standard error; null then, with the exit code in `code`.
+std::unique_ptr<Session> open_session_or_report(const Args& args, int* code);
+
 int usage_error(const std::string& msg);
 void print_usage();
 

@@ -59,13 +59,9 @@ int cmd_console(int argc, char** argv) {
   }
   FdBuf buf(answers);
   std::ostream out(&buf);
-  std::string err;
   int code = 0;
-  auto s = open_session(args, &err, &code);
-  if (!s) {
-    std::fprintf(stderr, "quarnish: %s\n", err.c_str());
-    return code;
-  }
+  auto s = open_session_or_report(args, &code);
+  if (!s) return code;
   return run_console(*s->api, std::cin, out);
 }
 

@@ -39,13 +39,9 @@ int cmd_dump(int argc, char** argv) {
   if (args.positional.size() != 1) return usage_error("dump needs one of: " + kinds);
   auto it = dumpers().find(args.positional[0]);
   if (it == dumpers().end()) return usage_error("cannot dump \"" + args.positional[0] + "\"; one of: " + kinds);
-  std::string err;
   int code = 0;
-  auto s = open_session(args, &err, &code);
-  if (!s) {
-    std::fprintf(stderr, "quarnish: %s\n", err.c_str());
-    return code;
-  }
+  auto s = open_session_or_report(args, &code);
+  if (!s) return code;
   it->second(*s->api);
   return 0;
 }

@@ -10,13 +10,9 @@ int cmd_run(int argc, char** argv) {
   Args args;
   if (auto e = parse_args(argc, argv, 2, kWorldOptions, {}, args)) return usage_error(*e);
   if (!args.positional.empty()) return usage_error("run takes no arguments, got \"" + args.positional[0] + "\"");
-  std::string err;
   int code = 0;
-  auto s = open_session(args, &err, &code);
-  if (!s) {
-    std::fprintf(stderr, "quarnish: %s\n", err.c_str());
-    return code;
-  }
+  auto s = open_session_or_report(args, &code);
+  if (!s) return code;
   engine::Api& api = *s->api;
   auto& reg = api.registry();
   nlohmann::ordered_json j;
