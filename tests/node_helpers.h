@@ -2,6 +2,7 @@
 // Small helpers for tests that call node and item callbacks directly on a TestWorld's map.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/api/api.h"
 #include "engine/map/mapblock.h"
@@ -26,6 +27,18 @@ inline engine::PlayerPtr make_player(engine::Api& api, const std::string& name, 
   auto p = std::make_shared<engine::Player>(name, &api.registry());
   p->yaw = yaw;
   return p;
+}
+
+// The recipes whose output or listed items belong to a namespace ("doors:"), in registration order.
+inline std::vector<engine::CraftDef> recipes_of(engine::Api& api, const std::string& prefix) {
+  std::vector<engine::CraftDef> out;
+  auto ours = [&](const std::string& s) { return s.rfind(prefix, 0) == 0; };
+  for (const engine::CraftDef& c : api.craft().all()) {
+    bool mine = ours(c.output);
+    for (const auto& item : c.items) mine = mine || ours(item);
+    if (mine) out.push_back(c);
+  }
+  return out;
 }
 
 inline std::string name_at(engine::Api& api, engine::Pos p) {

@@ -258,13 +258,14 @@ TEST_F(DoorsTest, HalvesCarryTheRecordsLooksAndDrops) {
 }
 
 TEST_F(DoorsTest, RecipesInRegistrationOrder) {
+  const auto all = testing_world::recipes_of(api, "doors:");
   std::vector<std::string> outputs;
-  for (const CraftDef& c : api.craft().all()) outputs.push_back(c.output);
+  for (const CraftDef& c : all) outputs.push_back(c.output);
   EXPECT_EQ(outputs, (std::vector<std::string>{"doors:door_wood", "doors:door_steel", "doors:door_glass",
                                                "doors:door_obsidian_glass", "doors:trapdoor 2"}));
-  EXPECT_EQ(api.craft().all()[1].recipe,
+  EXPECT_EQ(all[1].recipe,
             (std::vector<std::vector<std::string>>(3, {"default:steel_ingot", "default:steel_ingot"})));
-  EXPECT_EQ(api.craft().all()[4].recipe[2], (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(all[4].recipe[2], (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_F(DoorsTest, TrapdoorTogglesForAnyoneKeepingItsParameters) {
