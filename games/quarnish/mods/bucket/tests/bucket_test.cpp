@@ -197,4 +197,18 @@ TEST_F(BucketTest, ItemsAliasesAndRecipes) {
             (std::vector<std::pair<std::string, std::string>>{{"bucket:bucket_lava", "bucket:bucket_empty"}}));
 }
 
+TEST_F(BucketTest, TheLavaBucketBurnsSixtySecondsAndLeavesAnEmptyBucket) {
+  CraftInput fuel{CraftMethod::fuel, 1, {ItemStack("bucket:bucket_lava")}};
+  auto burnt = api.craft().get_craft_result(fuel);
+  ASSERT_TRUE(burnt);
+  EXPECT_EQ(burnt->time, 60);
+  ASSERT_EQ(burnt->decremented.size(), 1u);
+  EXPECT_EQ(burnt->decremented[0].to_string(), "bucket:bucket_empty");
+
+  const ItemStack s("default:steel_ingot"), none;
+  auto made = api.craft().get_craft_result({CraftMethod::normal, 3, {s, none, s, none, s, none, none, none, none}});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->item.to_string(), "bucket:bucket_empty");
+}
+
 }  // namespace

@@ -114,4 +114,22 @@ TEST_F(VesselsTest, VesselsAndRecipes) {
   EXPECT_FALSE(recipes[6].cooktime);
 }
 
+TEST_F(VesselsTest, VesselsAreRecycled) {
+  auto craft = [&](CraftMethod m, std::vector<ItemStack> in) {
+    auto r = api.craft().get_craft_result({m, m == CraftMethod::normal ? 3 : 1, std::move(in)});
+    return r ? r->item.to_string() : std::string("nothing");
+  };
+  const ItemStack none;
+  EXPECT_EQ(craft(CraftMethod::normal, {none, ItemStack("vessels:glass_bottle"), none, ItemStack("vessels:glass_bottle")}),
+            "vessels:glass_fragments");
+  EXPECT_EQ(craft(CraftMethod::normal, {ItemStack("vessels:drinking_glass"), ItemStack("vessels:drinking_glass")}),
+            "vessels:glass_fragments");
+  EXPECT_EQ(craft(CraftMethod::normal, {ItemStack("vessels:glass_bottle"), ItemStack("vessels:drinking_glass")}),
+            "nothing");
+  EXPECT_EQ(craft(CraftMethod::cooking, {ItemStack("vessels:glass_fragments")}), "default:glass");
+  EXPECT_EQ(craft(CraftMethod::cooking, {ItemStack("vessels:steel_bottle")}), "default:steel_ingot");
+  const ItemStack g("default:glass");
+  EXPECT_EQ(craft(CraftMethod::normal, {g, none, g, g, none, g, none, g, none}), "vessels:glass_bottle 10");
+}
+
 }  // namespace
