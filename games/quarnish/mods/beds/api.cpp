@@ -1,6 +1,5 @@
 // register_bed: a bed is a lower block the player places and an upper block behind it.
 #include "engine/api/api.h"
-#include "engine/core/facing.h"
 #include "engine/entities/object.h"
 #include "engine/map/nodequery.h"
 #include "engine/world/world.h"
@@ -28,7 +27,7 @@ bool complete_bed(engine::Api& api, const std::string& top, Pos pos, const Objec
     map.remove_node(pos);
     return true;
   }
-  Pos upper = pos + engine::facedir_to_dir(lower->param2);
+  Pos upper = pos + engine::World::facedir_to_dir(lower->param2);
   // A protected upper position counts as blocked: placing there would write into someone's area.
   if (!engine::buildable_to_at(map, upper) || api.world().is_protected(upper, engine::player_name_of(placer))) {
     map.remove_node(pos);
@@ -42,7 +41,7 @@ bool complete_bed(engine::Api& api, const std::string& top, Pos pos, const Objec
 void remove_top(engine::Api& api, Pos pos) {
   auto& map = api.map();
   Node lower = map.get_node(pos);
-  Pos upper = pos + engine::facedir_to_dir(lower.param2);
+  Pos upper = pos + engine::World::facedir_to_dir(lower.param2);
   std::optional<Node> top = map.get_node_or_nothing(upper);
   if (!top || top->param2 != lower.param2) return;
   if (api.registry().get_group(api.registry().node_name(top->content), "bed") == 2) map.remove_node(upper);

@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "engine/api/api.h"
-#include "engine/core/facing.h"
 #include "engine/entities/object.h"
 #include "engine/map/nodequery.h"
 #include "engine/players/player.h"
@@ -88,7 +87,8 @@ std::optional<engine::ItemStack> place_door(engine::Api& api, const DoorSpec& do
     return stack;
   }
 
-  int facing = engine::yaw_to_facedir(player->yaw);
+  // Nearest horizontal facing; an exact tie between x and z goes to the z axis.
+  int facing = engine::World::dir_to_facedir(player->look_dir());
   // The hinge test: a door already standing to the placer's left makes this one its mirror.
   constexpr Pos left_of[4] = {{-1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, -1}};
   Pos left = lower + left_of[facing];

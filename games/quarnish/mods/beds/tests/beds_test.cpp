@@ -5,6 +5,7 @@
 #include "games/quarnish/mods/beds/beds.h"
 #include "tests/fixture.h"
 #include "tests/node_helpers.h"
+#include "tests/scenario.h"
 
 using namespace engine;
 using testing_world::make_player;
@@ -106,8 +107,24 @@ TEST_F(BedsTest, RegistrationMakesTwoBlocksAnAliasAndARecipe) {
   EXPECT_EQ(recipes[1].output, "beds:fancy_bed");
 }
 
-// Needs the runtime's player events.
-TEST_F(BedsTest, DISABLED_SleepersWakeAtRespawnAndLeave) {
+TEST_F(BedsTest, APlayerPlacesABedAndGetsItBackFromAWall) {
+  auto ann = make_player(api, "ann");  // looks toward +z
+  ann->inventory.set_stack("main", 0, ItemStack("beds:bed"));
+  api.map().set_node({0, -1, 0}, "test:wall");
+  api.map().set_node({0, 0, 1}, "test:wall");
+  api.world().player_place(ann, {0, -1, 0}, kFoot);
+  EXPECT_EQ(ann->wielded_item().to_string(), "beds:bed");
+  EXPECT_EQ(name_at(api, kFoot), "air");
+  api.map().set_node({0, 0, 1}, "air");
+  ASSERT_TRUE(api.world().player_place(ann, {0, -1, 0}, kFoot));
+  EXPECT_TRUE(ann->wielded_item().empty());
+  EXPECT_EQ(name_at(api, {0, 0, 1}), "beds:bed_top");
+  ASSERT_TRUE(api.world().node_dig(kFoot, api.map().get_node(kFoot), ann));
+  EXPECT_EQ(name_at(api, {0, 0, 1}), "air");
+  EXPECT_EQ(ann->inventory.get_stack("main", 0).to_string(), "beds:bed_bottom");
+}
+
+TEST_F(BedsTest, SleepersWakeAtRespawnAndLeave) {
   auto ann = api.players().join("ann");
   auto bob = api.players().join("bob");
   ASSERT_TRUE(ann && bob);
@@ -124,3 +141,21 @@ TEST_F(BedsTest, DISABLED_SleepersWakeAtRespawnAndLeave) {
 }
 
 }  // namespace
+
+TEST(BedsConsole, ABedByTheOperatorsConsole) {
+  scenario::Scenario s({"default", "beds"});
+  s.ok({"join ann", "set 0,0,0 t:stone", "set 0,1,-1 t:stone", "give ann beds:fancy_bed", "look ann 180 0"});
+  nlohmann::json j = s.run("place ann 0,0,0 0,1,0");
+  EXPECT_EQ(j["above"], "air");  // the head end would go into the wall
+  EXPECT_EQ(j["wielded"], "beds:fancy_bed_bottom");
+  s.ok({"set 0,1,-1 air"});
+  j = s.run("place ann 0,0,0 0,1,0");
+  EXPECT_EQ(j["above"], "beds:fancy_bed_bottom");
+  EXPECT_EQ(s.run("node 0,1,-1")["name"], "beds:fancy_bed_top");
+  s.ok({"rightclick ann 0,1,0"});
+  EXPECT_EQ(s.api().tables().find<beds::Beds>("beds")->sleeping.count("ann"), 1u);
+  s.ok({"respawn ann"});
+  EXPECT_TRUE(s.api().tables().find<beds::Beds>("beds")->sleeping.empty());
+  EXPECT_EQ(s.run("dig ann 0,1,0")["dug"], true);
+  EXPECT_EQ(s.run("node 0,1,-1")["name"], "air");
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/entities/entities.h"
 #include "engine/world/world.h"
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "tests/fixture.h"
 #include "tests/node_helpers.h"
+#include "tests/scenario.h"
 
 using namespace engine;
 using testing_world::ensure_node;
@@ -74,6 +76,23 @@ TEST_F(BucketTest, TakingWithSeveralPutsTheFullOneIntoMainOrDropsIt) {
     EXPECT_EQ(ann->inventory.contains_item("main", ItemStack("bucket:bucket_water")), !full_main);
     EXPECT_EQ(name_at(api, kPool), "air");
   }
+  // The second taking found no room and dropped the full bucket at the player's feet.
+  auto dropped = api.entities().active();
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0]->item.to_string(), "bucket:bucket_water");
+  EXPECT_EQ(dropped[0]->get_pos(), Vec3(3, 8, -2));
+}
+
+TEST_F(BucketTest, APlayerTakesAndPoursThroughTheEngine) {
+  auto ann = make_player(api, "ann");
+  ann->inventory.set_stack("main", 0, ItemStack("bucket:bucket_empty"));
+  api.map().set_node(kPool, "default:water_source");
+  ASSERT_TRUE(api.world().player_use(ann, kPool));
+  EXPECT_EQ(ann->wielded_item().to_string(), "bucket:bucket_water");
+  api.map().set_node(kStone, "test:stone");
+  ASSERT_TRUE(api.world().player_place(ann, kStone, kStone + Pos{0, 0, -1}));
+  EXPECT_EQ(ann->wielded_item().to_string(), "bucket:bucket_empty");
+  EXPECT_EQ(name_at(api, kStone + Pos{0, 0, -1}), "default:water_source");
 }
 
 TEST_F(BucketTest, OnlyRegisteredSourcesAreTaken) {
@@ -212,3 +231,17 @@ TEST_F(BucketTest, TheLavaBucketBurnsSixtySecondsAndLeavesAnEmptyBucket) {
 }
 
 }  // namespace
+
+TEST(BucketConsole, TakeAndPourByTheOperatorsConsole) {
+  scenario::Scenario s({"default", "bucket"});
+  s.ok({"join ann", "tp ann 5,0,5", "set 0,0,0 default:water_source", "set 2,0,0 t:stone",
+        "give ann bucket:bucket_empty 2"});
+  nlohmann::json j = s.run("use ann 0,0,0");
+  EXPECT_EQ(j["wielded"], "bucket:bucket_empty");
+  EXPECT_EQ(s.run("node 0,0,0")["name"], "air");
+  EXPECT_EQ(s.run("inv player:ann main")["lists"]["main"]["items"][1], "bucket:bucket_water");
+  s.ok({"wield ann 1"});
+  j = s.run("place ann 2,0,0 2,1,0");
+  EXPECT_EQ(j["above"], "default:water_source");
+  EXPECT_EQ(j["wielded"], "bucket:bucket_empty");
+}

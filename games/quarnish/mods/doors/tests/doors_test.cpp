@@ -7,6 +7,7 @@
 #include "games/quarnish/mods/doors/doors.h"
 #include "tests/fixture.h"
 #include "tests/node_helpers.h"
+#include "tests/scenario.h"
 
 using namespace engine;
 using testing_world::make_player;
@@ -268,15 +269,16 @@ TEST_F(DoorsTest, RecipesInRegistrationOrder) {
   EXPECT_EQ(all[4].recipe[2], (std::vector<std::string>{"", "", ""}));
 }
 
-TEST_F(DoorsTest, TrapdoorTogglesForAnyoneKeepingItsParameters) {
+TEST_F(DoorsTest, TrapdoorTogglesForAnyoneKeepingItsFacing) {
+  // The light in the first parameter is the light engine's; the facing must survive the toggle.
   Pos p{2, 0, 0};
-  auto id = api.registry().content_id("doors:trapdoor");
-  api.map().set_node(p, Node(*id, 7, 2));
-  api.map().get_meta(p)->set_string("x", "y");
+  api.map().set_node(p, "doors:trapdoor", 2);
   click(p, nullptr);
-  EXPECT_EQ(api.map().get_node(p), Node(*api.registry().content_id("doors:trapdoor_open"), 7, 2));
+  EXPECT_EQ(name_at(api, p), "doors:trapdoor_open");
+  EXPECT_EQ(api.map().get_node(p).param2, 2);
   click(p, make_player(api, "bob"));
-  EXPECT_EQ(api.map().get_node(p), Node(*id, 7, 2));
+  EXPECT_EQ(name_at(api, p), "doors:trapdoor");
+  EXPECT_EQ(api.map().get_node(p).param2, 2);
   ASSERT_EQ(api.world().sounds().size(), 2u);
   EXPECT_EQ(api.world().sounds()[0].name, "doors_door_open");
   EXPECT_EQ(api.world().sounds()[1].name, "doors_door_close");
@@ -305,12 +307,16 @@ TEST_F(DoorsTest, TrapdoorWithoutSoundsTogglesSilently) {
   EXPECT_TRUE(api.world().sounds().empty());
 }
 
-// Needs the runtime's ordinary dig.
-TEST_F(DoorsTest, DISABLED_DiggingTheUpperHalfYieldsOneDoorAndRemovesTheLower) {
+TEST_F(DoorsTest, APlayerPlacesOpensAndDigsADoorAsOneThing) {
   auto ann = make_player(api, "ann");
-  place("doors:door_wood", ann);
-  ann->inventory.set_list("main", {});
-  ann->inventory.set_size("main", 32);
+  ann->inventory.set_stack("main", 0, ItemStack("doors:door_wood", 2));
+  ASSERT_TRUE(api.world().player_place(ann, kFloor, kLower));
+  EXPECT_EQ(ann->wielded_item().count, 1);
+  EXPECT_EQ(name_at(api, kUpper), "doors:door_wood_t_1");
+  ann->set_wielded_item(ItemStack());
+  ASSERT_TRUE(api.world().player_rightclick(ann, kUpper));
+  EXPECT_EQ(name_at(api, kLower), "doors:door_wood_b_2");
+  // Digging the upper half yields one door and takes the lower half with it.
   ASSERT_TRUE(api.world().node_dig(kUpper, api.map().get_node(kUpper), ann));
   EXPECT_EQ(name_at(api, kLower), "air");
   EXPECT_EQ(name_at(api, kUpper), "air");
@@ -318,4 +324,43 @@ TEST_F(DoorsTest, DISABLED_DiggingTheUpperHalfYieldsOneDoorAndRemovesTheLower) {
   EXPECT_FALSE(ann->inventory.contains_item("main", ItemStack("doors:door_wood", 2)));
 }
 
+TEST_F(DoorsTest, AStrangerCannotDigALockedDoor) {
+  auto ann = make_player(api, "ann"), bob = make_player(api, "bob");
+  place("doors:door_steel", ann);
+  EXPECT_FALSE(api.world().node_dig(kLower, api.map().get_node(kLower), bob));
+  EXPECT_EQ(name_at(api, kLower), "doors:door_steel_b_1");
+  EXPECT_EQ(name_at(api, kUpper), "doors:door_steel_t_1");
+}
+
+TEST_F(DoorsTest, AnOpenTrapdoorDigsAsTheClosedOne) {
+  auto ann = make_player(api, "ann");
+  api.map().set_node({2, 0, 0}, "doors:trapdoor_open");
+  ASSERT_TRUE(api.world().node_dig({2, 0, 0}, api.map().get_node({2, 0, 0}), ann));
+  EXPECT_TRUE(ann->inventory.contains_item("main", ItemStack("doors:trapdoor")));
+  EXPECT_FALSE(ann->inventory.contains_item("main", ItemStack("doors:trapdoor_open")));
+}
+
 }  // namespace
+
+TEST(DoorsConsole, ALockedDoorByTheOperatorsConsole) {
+  scenario::Scenario s({"default", "doors"});
+  s.ok({"join ann", "join bob", "set 0,0,0 t:stone", "give ann doors:door_steel", "look ann 90 0"});
+  nlohmann::json j = s.run("place ann 0,0,0 0,1,0");
+  EXPECT_EQ(j["above"], "doors:door_steel_b_1");
+  EXPECT_EQ(j["wielded"], "");
+  EXPECT_EQ(s.run("node 0,2,0")["param2"], 3);  // looking toward -x
+  EXPECT_EQ(s.run("meta 0,2,0")["fields"]["infotext"], "Owned by ann");
+
+  s.ok({"rightclick bob 0,1,0"});
+  EXPECT_EQ(s.run("node 0,1,0")["name"], "doors:door_steel_b_1");
+  EXPECT_EQ(s.run("dig bob 0,2,0")["dug"], false);
+  s.ok({"rightclick ann 0,2,0"});
+  nlohmann::json n = s.run("node 0,1,0");
+  EXPECT_EQ(n["name"], "doors:door_steel_b_2");
+  EXPECT_EQ(n["param2"], 0);
+  nlohmann::json sounds = s.run("sounds")["sounds"];
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0]["name"], "doors_door_open");
+  EXPECT_EQ(sounds[0]["gain"], 0.3);
+  EXPECT_EQ(sounds[0]["max_hear_distance"], 10);
+}

@@ -4,6 +4,7 @@
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "tests/fixture.h"
 #include "tests/node_helpers.h"
+#include "tests/scenario.h"
 
 using namespace engine;
 using testing_world::make_player;
@@ -133,3 +134,13 @@ TEST_F(VesselsTest, VesselsAreRecycled) {
 }
 
 }  // namespace
+
+TEST(VesselsConsole, AShelfTakesOneBottlePerSlot) {
+  scenario::Scenario s({"default", "vessels"});
+  s.ok({"join ann", "set 0,0,0 vessels:shelf", "give ann vessels:glass_bottle 5", "rightclick ann 0,0,0", "log"});
+  nlohmann::json j = s.run("move ann current_player main 0 nodemeta:0,0,0 vessels 0 5");
+  EXPECT_EQ(j["moved"], 1);
+  EXPECT_EQ(s.run("inv player:ann main")["lists"]["main"]["items"][0], "vessels:glass_bottle 4");
+  EXPECT_EQ(s.run("log")["lines"], nlohmann::json::array({"ann moves stuff to vessels shelf at (0,0,0)"}));
+  EXPECT_EQ(s.run("dig ann 0,0,0")["dug"], false);
+}
