@@ -1,8 +1,12 @@
 #include "app/catalogue.h"
 
+#include "games/quarnish/mods/beds/beds.h"
+#include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
+#include "games/quarnish/mods/doors/doors.h"
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
+#include "games/quarnish/mods/vessels/vessels.h"
 
 namespace app {
 
@@ -12,10 +16,16 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"default", "games/quarnish/mods/default", default_::load},
       {"stairs", "games/quarnish/mods/stairs", stairs::load},
       {"flowers", "games/quarnish/mods/flowers", flowers::load},
+      {"doors", "games/quarnish/mods/doors", doors::load},
+      {"bucket", "games/quarnish/mods/bucket", bucket::load},
+      {"beds", "games/quarnish/mods/beds", beds::load},
+      {"vessels", "games/quarnish/mods/vessels", vessels::load},
   };
   return entries;
 }
 
-std::vector<std::string> default_packages() { return {"default", "stairs", "flowers"}; }
+std::vector<std::string> default_packages() {
+  return {"default", "stairs", "flowers", "doors", "bucket", "beds", "vessels"};
+}
 
 }  // namespace app
