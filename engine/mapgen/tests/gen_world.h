@@ -1,0 +1,46 @@
+#pragma once
+// A world in memory with a handful of terrain blocks registered, for generation tests that must
+// not depend on any package.
+#include <memory>
+#include <string>
+
+#include "engine/api/api.h"
+#include "engine/mapgen/mapgen.h"
+
+namespace gen_test {
+
+struct GenWorld {
+  std::unique_ptr<engine::Api> api;
+
+  explicit GenWorld(std::string mg_name = "v7", uint64_t seed = 42) {
+    engine::WorldFolder f;
+    f.path = "";
+    f.mg_name = std::move(mg_name);
+    f.seed = seed;
+    api = std::make_unique<engine::Api>(std::move(f), engine::Settings());
+    for (const char* n : {"default:stone", "default:dirt", "default:dirt_with_grass", "default:sand", "default:gravel",
+                          "default:stone_with_coal", "default:clay", "default:desert_stone", "test:flower",
+                          "test:papyrus", "test:top", "test:marker"})
+      node(n);
+    engine::NodeDef water;
+    water.liquidtype = engine::LiquidType::source;
+    water.walkable = false;
+    api->register_node("default:water_source", water);
+    api->register_node("test:sea", water);
+  }
+
+  engine::NodeDef& node(const std::string& name) { return api->register_node(name, engine::NodeDef()); }
+  engine::content_t id(const std::string& name) const { return *api->registry().content_id(name); }
+  engine::Mapgen& mg() { return api->mapgen(); }
+  engine::Map& map() { return api->map(); }
+  std::string name_at(engine::Pos p) { return api->registry().node_name(map().get_node(p).content); }
+  // Ends loading: the terrain set-up handlers run.
+  void loaded() { api->mapgen().on_loaded(); }
+  // Generates the chunk that holds `p` and returns its minimum position.
+  engine::Pos generate_at(engine::Pos p) {
+    mg().ensure_generated(p, p);
+    return mg().chunk_min_of(mg().chunk_of_node(p));
+  }
+};
+
+}  // namespace gen_test
