@@ -6,6 +6,7 @@
 
 #include "engine/api/api.h"
 #include "engine/mapgen/mapgen.h"
+#include "engine/mapgen/terrain.h"
 
 namespace gen_test {
 
@@ -42,5 +43,22 @@ struct GenWorld {
     return mg().chunk_min_of(mg().chunk_of_node(p));
   }
 };
+
+// The minimum of a chunk of the surface layer near the origin whose columns hold both dry land and
+// sea floor.
+inline engine::Pos shore_chunk(uint64_t seed) {
+  for (int cx = -30; cx <= 30; ++cx) {
+    engine::Pos minp = engine::Mapgen::chunk_min({cx, 0, 0});
+    int lo = 1000, hi = -1000;
+    for (int x = 0; x < 80; x += 4)
+      for (int z = 0; z < 80; z += 4) {
+        int s = engine::LandShape::surface_at(seed, minp.x + x, minp.z + z);
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+      }
+    if (lo < -4 && hi > 6 && hi < 40) return minp;
+  }
+  return engine::Mapgen::chunk_min({0, 0, 0});
+}
 
 }  // namespace gen_test
