@@ -25,12 +25,14 @@ NoiseParams np(double offset, double scale, double spread_xz, double spread_y, i
 
 // Lowlands and sea floors; where the selector rises, mountains on top of them. 2D sets read
 // spread.x for x and spread.y for z.
-const NoiseParams kBase = np(3, 16, 600, 600, 82341, 5, 0.55);
+const NoiseParams kBase = np(4, 22, 700, 700, 82341, 5, 0.55);
 const NoiseParams kSelect = np(0, 1, 900, 900, 3721, 3, 0.5);
-const NoiseParams kMount = np(12, 45, 400, 400, -5934, 5, 0.55);
+const NoiseParams kMount = np(20, 60, 400, 400, -5934, 5, 0.55);
 const NoiseParams kCaveA = np(0, 1, 64, 32, 34329, 3, 0.5);
 const NoiseParams kCaveB = np(0, 1, 64, 32, -7712, 3, 0.5);
 constexpr double kCaveWidth = 0.012;  // a^2 + b^2 below this is a tunnel
+constexpr double kMouthWidth = 0.003; // ... and below this it may break through the surface
+constexpr int kLandLid = 3;           // ground over a tunnel unless at its core
 constexpr int kSeaLid = 3;            // ground kept between the sea floor and a cave below it
 
 inline int height_from(double base, double select, double mount) {
@@ -153,10 +155,10 @@ void LandCaves::carve(ChunkJob& job) {
       size_t vi = (size_t)area.index(job.minp.x, y, z);
       const int* surf = &job.surface[(size_t)job.column(job.minp.x, z)];
       for (int x = 0; x < sx; ++x) {
-        double av = a[fi + x], bv = b[fi + x];
-        if (av * av + bv * bv >= kCaveWidth || !job.fresh[fi + x]) continue;
+        double av = a[fi + x], bv = b[fi + x], r = av * av + bv * bv;
+        if (r >= kCaveWidth || !job.fresh[fi + x]) continue;
         int s = surf[x];
-        if (y > s || (s <= kWaterLevel && y > s - kSeaLid)) continue;
+        if (y > s || (s <= kWaterLevel && y > s - kSeaLid) || (r >= kMouthWidth && y > s - kLandLid)) continue;
         content_t& c = data[vi + x];
         if (c < carvable.size() && carvable[c]) c = CONTENT_AIR;
       }

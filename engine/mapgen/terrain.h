@@ -45,8 +45,9 @@ class AirShape : public ShapeStage {
   void shape(ChunkJob& job) override;
 };
 
-// Tunnels where two 3D noises are both near zero; carves only fresh ground content, never liquids,
-// and keeps a lid of ground under the sea.
+// Tunnels where two 3D noises are both near zero; carves only fresh ground content, never liquids.
+// A tunnel keeps a lid of ground under the sea, and on land breaks through the surface only at its
+// core, which makes its entrances narrow.
 class LandCaves : public CaveStage {
  public:
   void carve(ChunkJob& job) override;
