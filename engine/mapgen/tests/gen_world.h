@@ -1,6 +1,7 @@
 #pragma once
 // A world in memory with a handful of terrain blocks registered, for generation tests that must
 // not depend on any package.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -44,20 +45,23 @@ struct GenWorld {
   }
 };
 
-// The minimum of a chunk of the surface layer near the origin whose columns hold both dry land and
-// sea floor.
+// The minimum of a chunk of the surface layer near the origin whose columns are a good part dry
+// lowland and a good part sea floor.
 inline engine::Pos shore_chunk(uint64_t seed) {
-  for (int cx = -30; cx <= 30; ++cx) {
-    engine::Pos minp = engine::Mapgen::chunk_min({cx, 0, 0});
-    int lo = 1000, hi = -1000;
-    for (int x = 0; x < 80; x += 4)
-      for (int z = 0; z < 80; z += 4) {
-        int s = engine::LandShape::surface_at(seed, minp.x + x, minp.z + z);
-        lo = std::min(lo, s);
-        hi = std::max(hi, s);
+  for (int r = 0; r <= 40; ++r)
+    for (int cz = -r; cz <= r; ++cz)
+      for (int cx = -r; cx <= r; ++cx) {
+        if (std::max(std::abs(cx), std::abs(cz)) != r) continue;
+        engine::Pos minp = engine::Mapgen::chunk_min({cx, 0, cz});
+        int dry = 0, wet = 0;
+        for (int x = 0; x < 80; x += 4)
+          for (int z = 0; z < 80; z += 4) {
+            int s = engine::LandShape::surface_at(seed, minp.x + x, minp.z + z);
+            dry += s >= 5 && s <= 20;
+            wet += s <= -2 && s >= -15;
+          }
+        if (dry > 80 && wet > 80) return minp;
       }
-    if (lo < -4 && hi > 6 && hi < 40) return minp;
-  }
   return engine::Mapgen::chunk_min({0, 0, 0});
 }
 
