@@ -32,11 +32,16 @@ class PackedStorage : public engine::MapStorage {
       std::string z(compressBound((uLong)d.size()), '\0');
       uLongf n = (uLongf)z.size();
       compress2((Bytef*)z.data(), &n, (const Bytef*)d.data(), (uLong)d.size(), 1);
-      z.resize(n);
-      blocks_[p] = {std::move(z), d.size()};
+      blocks_[p] = {z.substr(0, n), d.size()};  // a tight copy: the bound is far larger
     }
     return true;
   }
+  size_t stored_bytes() const {
+    size_t n = 0;
+    for (auto& [p, d] : blocks_) n += d.first.size();
+    return n;
+  }
+  size_t stored_blocks() const { return blocks_.size(); }
   std::vector<engine::Pos> list() override {
     std::vector<engine::Pos> out;
     for (auto& [p, d] : blocks_) out.push_back(p);
@@ -207,6 +212,9 @@ void BM_Generate1000Chunks_PeakMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
     state.counters["chunks"] = n;
     state.counters["blocks_in_memory"] = (double)w.api->map().loaded_block_count();
+    auto* store = static_cast<PackedStorage*>(w.api->map().storage());
+    state.counters["stored_blocks"] = (double)store->stored_blocks();
+    state.counters["stored_MB"] = (double)store->stored_bytes() / 1e6;
   }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
