@@ -91,32 +91,40 @@ int64_t Mapgen::write_buffer(const VoxelManip& vm) {
         Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
         MapBlock* b = map.get_block(bpos);
         bool changed = false;
-        Node row[16];
+        const int n = hi.x - lo.x + 1;
         for (int z = lo.z; z <= hi.z; ++z)
           for (int y = lo.y; y <= hi.y; ++y) {
             size_t vi = (size_t)a.index(lo.x, y, z);
             int bi = block_index({lo.x - o.x, y - o.y, z - o.z});
-            int n = hi.x - lo.x + 1;
-            bool any = false;
-            for (int i = 0; i < n; ++i) {
-              row[i] = Node(vm.data[vi + i], vm.param1[vi + i], vm.param2[vi + i]);
-              any |= row[i].content != CONTENT_IGNORE;
-            }
-            if (!any) continue;
+            const content_t* d = &vm.data[vi];
+            const uint8_t* p1 = &vm.param1[vi];
+            const uint8_t* p2 = &vm.param2[vi];
             if (!b) {
+              bool any = false;
+              for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
+              if (!any) continue;
               b = map.create_block(bpos);
               b->nodes.fill(Node(CONTENT_IGNORE));
               b->generated = false;
             }
             Node* slots = &b->nodes[(size_t)bi];
-            if (std::equal(row, row + n, slots)) continue;
+            // Most rows of a margin are unchanged: compare without branching first.
+            unsigned diff = 0;
+            for (int i = 0; i < n; ++i)
+              diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
+                      ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
+                       (unsigned)(slots[i].param2 != p2[i]));
+            if (!diff) continue;
+            const bool has_extras = !b->meta.empty() || !b->timers.empty();
             for (int i = 0; i < n; ++i) {
-              if (row[i].content == CONTENT_IGNORE || slots[i] == row[i]) continue;
-              if (slots[i].content != row[i].content && (!b->meta.empty() || !b->timers.empty())) {
+              if (d[i] == CONTENT_IGNORE) continue;
+              Node node(d[i], p1[i], p2[i]);
+              if (slots[i] == node) continue;
+              if (has_extras && slots[i].content != node.content) {
                 b->meta.erase(bi + i);
                 b->timers.erase(bi + i);
               }
-              slots[i] = row[i];
+              slots[i] = node;
               changed = true;
               ++written;
             }
