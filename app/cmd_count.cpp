@@ -11,15 +11,8 @@ namespace app {
 
 int cmd_count(int argc, char** argv) {
   Args args;
-  auto with_value = kWorldOptions;
-  with_value.insert({"from", "to"});
-  if (auto e = parse_args(argc, argv, 2, with_value, {}, args)) return usage_error(*e);
-  if (!args.positional.empty()) return usage_error("count takes no arguments, got \"" + args.positional[0] + "\"");
-  engine::Pos a, b;
-  if (auto e = parse_corner3(args, "from", &a)) return usage_error(*e);
-  if (auto e = parse_corner3(args, "to", &b)) return usage_error(*e);
-  engine::Pos lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-  engine::Pos hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  engine::Pos lo, hi;
+  if (auto e = parse_box_command(argc, argv, "count", {}, &args, &lo, &hi)) return usage_error(*e);
   int code = 0;
   auto s = open_or_report(args, &code);
   if (!s) return code;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,6 +38,22 @@ std::optional<std::string> parse_corner2(const Args& args, const std::string& op
     return "--" + option + " lies outside -" + std::to_string(kRegionLimit) + ".." + std::to_string(kRegionLimit);
   *x = (int)*a;
   *z = (int)*b;
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_box_command(int argc, char** argv, const std::string& command,
+                                             const std::set<std::string>& extra, Args* args, engine::Pos* lo,
+                                             engine::Pos* hi) {
+  auto with_value = kWorldOptions;
+  with_value.insert({"from", "to"});
+  with_value.insert(extra.begin(), extra.end());
+  if (auto e = parse_args(argc, argv, 2, with_value, {}, *args)) return e;
+  if (!args->positional.empty()) return command + " takes no arguments, got \"" + args->positional[0] + "\"";
+  engine::Pos a, b;
+  if (auto e = parse_corner3(*args, "from", &a)) return e;
+  if (auto e = parse_corner3(*args, "to", &b)) return e;
+  *lo = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  *hi = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
   return std::nullopt;
 }
 

@@ -17,6 +17,12 @@ std::optional<std::string> parse_corner3(const Args& args, const std::string& op
 // "X,Z" within the limit; an error text otherwise.
 std::optional<std::string> parse_corner2(const Args& args, const std::string& option, int* x, int* z);
 
+// Parses the arguments of a region command: the world options, --from and --to as X,Y,Z and
+// `extra` options with values; no positional arguments. Gives the box ordered, or an error text.
+std::optional<std::string> parse_box_command(int argc, char** argv, const std::string& command,
+                                             const std::set<std::string>& extra, Args* args, engine::Pos* lo,
+                                             engine::Pos* hi);
+
 // Generates every missing chunk that touches the box. With `lines`, prints one line per chunk and
 // a closing total to standard output; on a terminal a progress line goes to standard error.
 // Then stores the map. Returns 0, or 1 (with a message on standard error) when the store failed.

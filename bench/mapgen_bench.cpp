@@ -126,22 +126,20 @@ void register_base_terrain(engine::Api& api) {
     }
   }
   if (mg.biomes().empty()) {
-    engine::BiomeDef land;
-    land.name = "default:grassland";
-    land.node_top = "default:dirt_with_grass";
-    land.depth_top = 1;
-    land.node_filler = "default:dirt";
-    land.depth_filler = 1;
-    land.y_min = 5;
-    mg.register_biome(land);
-    engine::BiomeDef ocean;
-    ocean.name = "default:grassland_ocean";
-    ocean.node_top = "default:sand";
-    ocean.depth_top = 1;
-    ocean.node_filler = "default:sand";
-    ocean.depth_filler = 2;
-    ocean.y_max = 4;
-    mg.register_biome(ocean);
+    const struct { const char* name; const char* top; const char* filler; int depth_filler, lo, hi; } biomes[] = {
+        {"default:grassland", "default:dirt_with_grass", "default:dirt", 1, 5, 31000},
+        {"default:grassland_ocean", "default:sand", "default:sand", 2, -31000, 4}};
+    for (auto& b : biomes) {
+      engine::BiomeDef def;
+      def.name = b.name;
+      def.node_top = b.top;
+      def.depth_top = 1;
+      def.node_filler = b.filler;
+      def.depth_filler = b.depth_filler;
+      def.y_min = b.lo;
+      def.y_max = b.hi;
+      mg.register_biome(def);
+    }
   }
   if (mg.decorations().empty()) {
     const struct { const char* block; double offset, scale; int64_t seed; } decos[] = {

@@ -3,7 +3,7 @@
 // handler list, and the chunk pipeline that drives them.
 //
 // Chunks are chunksize^3 blocks (80^3 nodes with the usual chunksize 5) aligned at
-// -16 * (chunksize / 2) + 80k, that is at -32 + 80k. A chunk is generated in a buffer with a
+// -16 * (chunksize / 2) + side * k, that is at -32 + 80k. A chunk is generated in a buffer with a
 // 16-node margin (112^3) whose index area is x fastest, then y, then z.
 //
 // The road of one chunk:

@@ -10,6 +10,8 @@ namespace engine {
 
 namespace {
 
+constexpr int kMaxClusterSize = 32;
+
 uint64_t ore_seed(uint64_t seed, size_t index) {
   uint64_t h = seed + 0x9E3779B97F4A7C15ull * (uint64_t)(index + 1);
   h ^= h >> 31;
@@ -60,10 +62,12 @@ class OrePlacer {
     if (rng_.next_real() * (double)scarcity < (double)(v % scarcity)) ++n;
     return (int)n;
   }
+  // A cluster's cube; a size beyond a chunk's worth is a mistake that would only cost time.
+  int cluster_size() const { return std::clamp(def_.clust_size, 1, kMaxClusterSize); }
   int corner(int lo, int hi, int size) { return (int)rng_.next(lo, std::max(lo, hi - size + 1)); }
 
   void scatter() {
-    int size = std::max(1, def_.clust_size);
+    int size = cluster_size();
     int64_t cells = (int64_t)size * size * size;
     int n = clusters();
     for (int c = 0; c < n; ++c) {
@@ -79,7 +83,7 @@ class OrePlacer {
   }
 
   void blob() {
-    int size = std::max(1, def_.clust_size);
+    int size = cluster_size();
     double r = size / 2.0;
     std::unique_ptr<NoiseMap> noise;
     if (def_.noise_params) noise = std::make_unique<NoiseMap>(*def_.noise_params, world_seed_, size, size, size);
@@ -123,7 +127,9 @@ class OrePlacer {
       for (int x = 0; x < sx; ++x) {
         size_t i = (size_t)z * sx + x;
         if (!(nv[i] > def_.noise_threshold)) continue;
-        double u = std::clamp((mv[i] + 1) / 2, 0.0, 1.0);
+        double u = (mv[i] + 1) / 2;
+        if (!(u > 0)) u = 0;  // NaN from odd noise values too
+        if (u > 1) u = 1;
         int mid = box_.lo.y + std::min(height - 1, (int)std::floor(height * u));
         int y0 = std::max(box_.lo.y, mid - thick / 2), y1 = std::min(box_.hi.y, mid - thick / 2 + thick - 1);
         for (int y = y0; y <= y1; ++y) put(box_.lo.x + x, y, box_.lo.z + z);

@@ -4,6 +4,7 @@
 // to the ore's height range; its random draws come from a generator seeded by the chunk seed and
 // the ore's position in the list, so a box's ores follow from (list, box, seed) alone.
 //
+// Cluster sizes of scatter and blob ores count up to 32.
 // scatter (and vein): floor(volume / clust_scarcity) clusters (one more with the chance of the
 //   remainder); each a cube of clust_size whose corner lies in the box so that the cube fits
 //   where it can; each cell becomes ore with the chance clust_num_ores / clust_size^3.
