@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "app/json_dump.h"
 #include "tests/fixture.h"
@@ -82,15 +81,24 @@ TEST(RegionCommands, GeneratePrintsOneLinePerChunkAndATotal) {
   ASSERT_EQ(r.code, 0);
   auto ls = lines(r.out);
   ASSERT_EQ(ls.size(), 5u);
-  std::regex chunk(R"(chunk \((-?\d+),0,(-?\d+)\) from \((-?\d+),-32,(-?\d+)\) to \((-?\d+),47,(-?\d+)\): [0-9.]+ ms)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(ls[0], m, chunk)) << ls[0];
-  EXPECT_EQ(m[1], "0");
-  EXPECT_EQ(m[2], "-1");
-  EXPECT_EQ(m[3], "-32");
-  EXPECT_EQ(m[4], "-112");
-  for (int i = 1; i < 4; ++i) EXPECT_TRUE(std::regex_match(ls[i], chunk)) << ls[i];
-  EXPECT_TRUE(std::regex_match(ls[4], std::regex(R"(total: 4 chunks generated in [0-9.]+ ms)"))) << ls[4];
+  // "chunk (cx,0,cz) from (x,-32,z) to (x+79,47,z+79): T ms"
+  auto parse = [](const std::string& l, int v[6]) {
+    double ms = -1;
+    char tail[8] = {};
+    int got = std::sscanf(l.c_str(), "chunk (%d,0,%d) from (%d,-32,%d) to (%d,47,%d): %lf %7s", &v[0], &v[1], &v[2],
+                          &v[3], &v[4], &v[5], &ms, tail);
+    return got == 8 && ms >= 0 && std::string(tail) == "ms";
+  };
+  int v[6];
+  ASSERT_TRUE(parse(ls[0], v)) << ls[0];
+  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, -1, -32, -112, 47, -33}));
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_TRUE(parse(ls[i], v)) << ls[i];
+    EXPECT_EQ(v[4] - v[2], 79);
+  }
+  double total = -1;
+  EXPECT_EQ(std::sscanf(ls[4].c_str(), "total: 4 chunks generated in %lf ms", &total), 1) << ls[4];
+  EXPECT_GE(total, 0);
 }
 
 TEST(RegionCommands, CountGivesEveryNodeOfTheBox) {
