@@ -6,6 +6,7 @@
 
 #include "engine/core/random.h"
 #include "engine/mapgen/mapgen.h"
+#include "engine/mapgen/schematic.h"
 
 namespace engine {
 
@@ -29,13 +30,24 @@ std::vector<uint8_t> id_set(const Registry& reg, const std::vector<std::string>&
   return set;
 }
 
-// Schematic decorations go through the schematic placement of schematic.h; until that lands in
-// the engine, this is the one call site, and schematic decorations place nothing.
+// A schematic decoration at its place: the turn drawn first where it is random, so that the
+// centring knows the turned size.
 void place_decoration_schematic(ChunkJob& job, const DecorationDef& def, Pos place, PcgRandom& rng) {
-  (void)job;
-  (void)def;
-  (void)place;
-  (void)rng;
+  if (!def.schematic) return;
+  const Schematic& s = *def.schematic;
+  Rotation rot = parse_rotation(def.rotation).value_or(Rotation::r0);
+  if (rot == Rotation::random) rot = (Rotation)rng.next(0, 3);
+  Pos size = rotated_size(s.size, (int)rot);
+  Pos corner = place;
+  if (def.place_center_x) corner.x -= size.x / 2;
+  if (def.place_center_y) corner.y -= size.y / 2;
+  if (def.place_center_z) corner.z -= size.z / 2;
+  PlaceOptions opt;
+  opt.rotation = rot;
+  opt.replacements = def.replacements;
+  opt.force_placement = def.force_placement;
+  opt.seed = ((uint64_t)rng.next_u32() << 32) | rng.next_u32();
+  place_schematic(job.vm, job.reg, s, corner, opt);
 }
 
 class Decorator {
@@ -92,11 +104,11 @@ class Decorator {
             int b = job_.biome[(size_t)col];
             if (b < 0 || (size_t)b >= biome_ok.size() || !biome_ok[(size_t)b]) continue;
           }
+          if (job_.vm.data[(size_t)job_.vm.area().index(x, p, z)] != CONTENT_AIR) continue;
           if (def.type == DecorationDef::Type::schematic) {
             place_decoration_schematic(job_, def, {x, p, z}, rng);
             continue;
           }
-          if (job_.vm.data[(size_t)job_.vm.area().index(x, p, z)] != CONTENT_AIR) continue;
           if (need_neighbours && (!any_spawn_by || neighbours({x, p, z}, spawn_by) < def.num_spawn_by)) continue;
           content_t c = blocks[(size_t)rng.next(0, (int64_t)blocks.size() - 1)];
           int h = def.height_max > def.height ? (int)rng.next(def.height, def.height_max) : std::max(1, def.height);

@@ -17,10 +17,10 @@
 // A simple decoration puts one block picked at random from `decoration` (param2 as given), or a
 // column of it `height` high, or from `height` to `height_max` high drawn at random, upward from
 // the (air) place while the nodes are air or, above the place, not yet generated. A schematic
-// decoration goes to the schematic placement with its lowest layer at the place, centred in x / z
-// with place_center_x / place_center_z, to be written only into air (and not yet generated
-// nodes) unless force_placement; that placement is the schematic module's, called from one place
-// in decorations.cpp. Draws come from a generator seeded by the chunk seed and the decoration's
+// decoration (schematic.h) is placed with its lowest layer at the (air) place, turned as
+// `rotation` says (a random turn drawn per placement), centred on the place in x / y / z with
+// place_center_x / _y / _z (the turned size halved, rounded down), into air and not yet generated
+// nodes only unless force_placement, with its replacements. Draws come from a generator seeded by the chunk seed and the decoration's
 // position in the list.
 #include <vector>
 

@@ -1,18 +1,32 @@
 #pragma once
-// The last passes over a generated buffer: light and liquids. The chunk pipeline runs them on the
-// generator's result before it is stored.
-//
-// These are the call sites of the engine's light and liquid passes (light.h, liquids.h). Until
-// those passes are part of the engine, the buffer is left as it is.
+// The last passes over a generated chunk (light.h, liquids.h). Before the chunk is stored, its
+// liquids settle and then its light is computed from scratch inside the chunk, with the margin
+// read from the map telling what shines in from generated neighbours and whether the sky is above.
+// Once it is stored, the seams: where the chunk's light should reach into a generated neighbour,
+// or where the chunk now takes the sunlight from the chunk below, those neighbour nodes are
+// relit on the map; liquids that may still flow are handed to the runtime flow.
+#include <vector>
+
 #include "engine/map/voxel.h"
+#include "engine/mapgen/light.h"
+#include "engine/mapgen/registry_cache.h"
 
 namespace engine {
 
-class Registry;
+class Api;
 
-// Light of the nodes between p1 and p2, from the buffer's content.
-void finish_light(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2);
-// Liquids of the buffer settled (sources spread into the space they flow into).
-void finish_liquids(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2);
+class Finishers {
+ public:
+  // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
+  void finish(VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
+  // After the buffer was stored.
+  void after_store(Api& api);
+
+ private:
+  void find_seams(const VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp);
+
+  RegistryCache<LightTable> lights_;
+  std::vector<Pos> unsettled_, seams_;
+};
 
 }  // namespace engine

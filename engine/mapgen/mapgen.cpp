@@ -8,6 +8,7 @@
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
+#include "engine/mapgen/schematic.h"
 #include "engine/mapgen/terrain.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
 
-Mapgen::Mapgen(Api& api) : api_(api) {
+Mapgen::Mapgen(Api& api) : api_(api), finishers_(std::make_unique<Finishers>()) {
   params_.mg_name = api.world_folder().mg_name;
   params_.seed = api.world_folder().seed;
   params_.chunksize = api.world_folder().chunksize;
@@ -43,7 +44,21 @@ void Mapgen::register_ore(OreDef def) { ores_.push_back(std::move(def)); }
 void Mapgen::clear_ores() { ores_.clear(); }
 void Mapgen::register_biome(BiomeDef def) { biomes_.push_back(std::move(def)); }
 void Mapgen::clear_biomes() { biomes_.clear(); }
-void Mapgen::register_decoration(DecorationDef def) { decorations_.push_back(std::move(def)); }
+void Mapgen::register_decoration(DecorationDef def) {
+  if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_path.empty()) {
+    std::string err;
+    if (auto s = load_schematic(def.schematic_path, &err)) def.schematic = std::make_shared<Schematic>(std::move(*s));
+    else api_.log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
+  }
+  if (!parse_rotation(def.rotation)) {
+    std::string msg = "mapgen: decoration rotation \"";
+    msg += def.rotation;
+    msg += "\" is not one of 0, 90, 180, 270, random; 0 it is";
+    api_.log().warning(msg);
+    def.rotation.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) on that
+  }
+  decorations_.push_back(std::move(def));
+}
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
@@ -190,8 +205,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
   if (k.caves) k.caves->carve(job);
   if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
   if (k.decorations) place_decorations(job, decorations_, biomes_);
-  if (!params_.has_flag("nolight")) finish_light(vm, reg, minp, maxp);
-  finish_liquids(vm, reg, minp, maxp);
+  finishers_->finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
   timing.generate_ms = ms_since(tg);
 
   write_buffer(vm);
@@ -206,6 +220,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
         }
       }
   generated_.insert(chunkpos);
+  finishers_->after_store(api_);
 
   auto th = std::chrono::steady_clock::now();
   VoxelManip* outer = current_;

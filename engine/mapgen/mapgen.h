@@ -10,13 +10,15 @@
 //   1. The buffer is read from the map: what the map holds, "ignore" where nothing is generated.
 //   2. The generator kind fills the chunk's nodes that the map did not hold (so what a
 //      neighbour's generation wrote into this chunk stays): shape, composition, caves, ores,
-//      decorations (stages.h), then light (unless the kind was asked for "nolight") and liquids.
+//      decorations (stages.h), then liquids and light (unless the kind was asked for "nolight"),
+//      see finishers.h.
 //   3. The result is stored: every node of the buffer that is not "ignore" and differs from the
 //      map, so margin writes into not-yet-generated neighbours survive (their blocks are created
 //      as not generated) and a generated neighbour is never overwritten with "ignore". The
 //      chunk's blocks are marked generated now, before the handlers run, so that single-node
 //      writes of handlers (Map::set_node) land in the map and a handler cannot start the same
-//      chunk again.
+//      chunk again. Light at the seams with generated neighbours is brought up to date and
+//      liquids that may still flow go to the runtime flow.
 //   4. The chunk handlers run in list order with (minp, maxp, chunk seed). chunk_buffer() gives
 //      the chunk's buffer as the map holds it when the handler first asks (earlier handlers'
 //      single-node writes and write-backs included). A handler that changes the buffer stores
@@ -39,6 +41,7 @@ namespace engine {
 class Api;
 struct Schematic;
 struct GeneratorKind;
+class Finishers;
 
 struct OreDef {
   enum class Type { scatter, sheet, blob, puff, vein, stratum } type = Type::scatter;
@@ -127,6 +130,8 @@ class Mapgen {
   void register_biome(BiomeDef def);
   void clear_biomes();
   const std::vector<BiomeDef>& biomes() const { return biomes_; }
+  // A schematic decoration with a path and no schematic has its file loaded here; one that cannot
+  // be read is kept and places nothing (the error is logged).
   void register_decoration(DecorationDef def);
   void clear_decorations();
   const std::vector<DecorationDef>& decorations() const { return decorations_; }
@@ -185,6 +190,7 @@ class Mapgen {
   VoxelManip* current_ = nullptr;
   bool current_stale_ = false;  // the map may have changed since current_ was read
   std::unique_ptr<GeneratorKind> kind_;
+  std::unique_ptr<Finishers> finishers_;
   std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated
   std::vector<ChunkTiming> timings_;
   size_t block_cap_ = 4096;

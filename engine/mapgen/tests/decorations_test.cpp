@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/mapgen/schematic.h"
 #include "engine/mapgen/terrain.h"
 #include "engine/mapgen/tests/gen_world.h"
 
@@ -91,6 +92,49 @@ TEST(Decorations, FillRatioIsTheShareOfColumns) {
     }
   ASSERT_GT(grass, 400);
   EXPECT_NEAR((double)flowers / grass, 0.25, 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// A schematic three wide: its middle cell lands on the place when centred, its side cells only
+// where there was air.
+TEST(Decorations, SchematicsAreCentredAndWrittenIntoAirOnly) {
+  GenWorld w("v7");
+  auto s = std::make_shared<engine::Schematic>(engine::Schematic::empty({3, 1, 1}, {"test:top", "test:marker"}));
+  for (int x = 0; x < 3; ++x) s->at(x, 0, 0) = engine::SchematicCell{(uint16_t)(x == 1 ? 1 : 0), 255, 0};
+  DecorationDef d;
+  d.type = DecorationDef::Type::schematic;
+  d.place_on = {"default:dirt_with_grass"};
+  d.sidelen = 80;
+  d.fill_ratio = 0.05;
+  d.schematic = s;
+  d.place_center_x = true;
+  w.mg().register_decoration(d);
+  w.mg().register_on_mapgen_init([](engine::MapgenParams& p) { p.flags.push_back("nocaves"); });
+  w.loaded();
+  Pos minp = gen_test::shore_chunk(42);
+  w.generate_at(minp);
+  int markers = 0, sides = 0;
+  for (int x = minp.x; x < minp.x + 80; ++x)
+    for (int z = minp.z; z < minp.z + 80; ++z) {
+      int s0 = engine::LandShape::surface_at(42, x, z);
+      for (int y = std::max(minp.y, s0 - 3); y <= std::min(minp.y + 79, s0 + 3); ++y) {
+        std::string n = w.name_at({x, y, z});
+        if (n == "test:marker") {
+          EXPECT_EQ(y, s0 + 1);
+          EXPECT_EQ(w.name_at({x, y - 1, z}), "default:dirt_with_grass");
+          ++markers;
+        }
+        if (n == "test:top") {
+          EXPECT_GT(y, s0);  // never in place of ground
+          ++sides;
+        }
+      }
+    }
+  EXPECT_GT(markers, 100);
+  EXPECT_GT(sides, markers);  // most places have air on both sides
 }
 
 }  // namespace

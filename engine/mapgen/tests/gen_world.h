@@ -24,11 +24,22 @@ struct GenWorld {
                           "default:stone_with_coal", "default:clay", "default:desert_stone", "test:flower",
                           "test:papyrus", "test:top", "test:marker"})
       node(n);
-    engine::NodeDef water;
-    water.liquidtype = engine::LiquidType::source;
-    water.walkable = false;
-    api->register_node("default:water_source", water);
-    api->register_node("test:sea", water);
+    // A liquid pair: the sea's water and what flows from it.
+    for (const char* name : {"default:water_source", "default:water_flowing"}) {
+      engine::NodeDef water;
+      water.drawtype = engine::DrawType::liquid;
+      water.paramtype = engine::ParamType::light;
+      water.walkable = false;
+      water.buildable_to = true;
+      water.liquidtype = std::string(name).ends_with("_source") ? engine::LiquidType::source : engine::LiquidType::flowing;
+      water.liquid_alternative_source = "default:water_source";
+      water.liquid_alternative_flowing = "default:water_flowing";
+      api->register_node(name, water);
+    }
+    engine::NodeDef sea;
+    sea.liquidtype = engine::LiquidType::source;
+    sea.walkable = false;
+    api->register_node("test:sea", sea);
   }
 
   engine::NodeDef& node(const std::string& name) { return api->register_node(name, engine::NodeDef()); }

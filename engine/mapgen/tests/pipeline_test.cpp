@@ -1,6 +1,7 @@
 // The chunk pipeline: handler order, the buffer handlers see, what is stored, and round trips.
 #include <gtest/gtest.h>
 
+#include "engine/mapgen/light.h"
 #include "engine/mapgen/stages.h"
 #include "engine/mapgen/terrain.h"
 #include "engine/mapgen/tests/gen_world.h"
@@ -207,6 +208,41 @@ TEST(MapgenPipeline, LandShapeHasGroundSeaAndSky) {
         else EXPECT_NE(n, "air");
       }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A slab that a neighbour's generation left in the bottom layer of a chunk that is not generated
+// yet: generating that chunk takes the sunlight from the column under the slab in the chunk below,
+// which was lit before the slab's chunk existed.
+TEST(MapgenPipeline, LightIsComputedAndMendedAtSeams) {
+  GenWorld w("singlenode");
+  w.loaded();
+  w.generate_at({0, 0, 0});  // chunk (0,0,0): open air, sunlit from the sky
+  engine::content_t stone = w.id("default:stone");
+  auto day = [&](Pos p) { return engine::light_day(w.map().get_node(p).param1); };
+  EXPECT_EQ(day({0, 47, 0}), engine::LIGHT_SUN);
+  engine::VoxelManip slab(engine::VoxelArea({-20, 48, -20}, {19, 48, 19}), stone);
+  w.mg().write_buffer(slab);
+  w.generate_at({0, 60, 0});
+  EXPECT_EQ(day({0, 60, 0}), engine::LIGHT_SUN);  // above the slab
+  EXPECT_EQ(day({0, 48, 0}), 0);                  // the slab itself
+  EXPECT_LT(day({0, 40, 0}), 8);                  // under its middle, in the chunk below
+  EXPECT_EQ(day({40, 40, 40}), engine::LIGHT_SUN);  // away from it
+}
+
+// Water that a neighbour left in the chunk runs down into the chunk's air when it is generated.
+TEST(MapgenPipeline, LiquidsSettleInTheNewChunk) {
+  GenWorld w("singlenode");
+  w.loaded();
+  engine::VoxelManip drop(engine::VoxelArea({5, 60, 5}, {5, 60, 5}), w.id("default:water_source"));
+  w.mg().write_buffer(drop);
+  w.generate_at({5, 60, 5});
+  EXPECT_EQ(w.name_at({5, 60, 5}), "default:water_source");
+  EXPECT_EQ(w.name_at({5, 59, 5}), "default:water_flowing");
+  EXPECT_EQ(w.name_at({5, 50, 5}), "default:water_flowing");
 }
 
 }  // namespace
