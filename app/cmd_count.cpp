@@ -14,7 +14,7 @@ int cmd_count(int argc, char** argv) {
   engine::Pos lo, hi;
   if (auto e = parse_box_command(argc, argv, "count", {}, &args, &lo, &hi)) return usage_error(*e);
   int code = 0;
-  auto s = open_or_report(args, &code);
+  auto s = open_session_or_report(args, &code);
   if (!s) return code;
   engine::Api& api = *s->api;
   if (int rc = generate_region(api, lo, hi, false)) return rc;

@@ -8,7 +8,7 @@ int cmd_generate(int argc, char** argv) {
   engine::Pos lo, hi;
   if (auto e = parse_box_command(argc, argv, "generate", {}, &args, &lo, &hi)) return usage_error(*e);
   int code = 0;
-  auto s = open_or_report(args, &code);
+  auto s = open_session_or_report(args, &code);
   if (!s) return code;
   return generate_region(*s->api, lo, hi, true);
 }

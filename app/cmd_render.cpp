@@ -211,7 +211,7 @@ int cmd_render(int argc, char** argv) {
   Request r;
   if (auto e = parse_request(args, &r)) return usage_error(*e);
   int code = 0;
-  auto s = open_or_report(args, &code);
+  auto s = open_session_or_report(args, &code);
   if (!s) return code;
   engine::Api& api = *s->api;
   engine::Pos g1{r.x0, r.ymin, r.z0}, g2{r.x1, r.ymax, r.z1};

@@ -84,11 +84,4 @@ int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines
   return 0;
 }
 
-std::unique_ptr<Session> open_or_report(const Args& args, int* code) {
-  std::string err;
-  auto s = open_session(args, &err, code);
-  if (!s) std::fprintf(stderr, "quarnish: %s\n", err.c_str());
-  return s;
-}
-
 }  // namespace app

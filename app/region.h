@@ -28,7 +28,4 @@ std::optional<std::string> parse_box_command(int argc, char** argv, const std::s
 // Then stores the map. Returns 0, or 1 (with a message on standard error) when the store failed.
 int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines);
 
-// Opens the world of the options, or prints why not; the exit code goes to `code`.
-std::unique_ptr<Session> open_or_report(const Args& args, int* code);
-
 }  // namespace app
