@@ -133,15 +133,17 @@ bool is_liquid(const engine::Registry& reg, engine::content_t c) {
   return reg.node(c).liquidtype != engine::LiquidType::none;
 }
 
-// Top view: the highest node of each column that is not air, land lighter the higher it lies,
-// liquids darker the deeper they are. North (+z) is up.
+// Top view: the highest node of each column that is not air, land lighter the higher it lies and
+// lit from the north-west by its slopes, liquids darker the deeper they are. North (+z) is up.
 Image top_view(engine::Api& api, const Request& r) {
   const engine::Registry& reg = api.registry();
-  Image img(r.x1 - r.x0 + 1, r.z1 - r.z0 + 1);
-  std::vector<Rgb> colours(reg.content_count());
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = palette(reg.node_name((engine::content_t)i));
+  const int w = r.x1 - r.x0 + 1, h = r.z1 - r.z0 + 1;
+  struct Top {
+    engine::content_t c = engine::CONTENT_IGNORE;  // none found
+    int y = 0, depth = 0;
+  };
+  std::vector<Top> tops((size_t)w * h);
   const int step = api.mapgen().chunk_side();
-  const double span = std::max(1, r.ymax - r.ymin);
   for (int z = r.z0; z <= r.z1; z += step)
     for (int x = r.x0; x <= r.x1; x += step) {
       engine::Pos p1{x, r.ymin, z}, p2{std::min(x + step - 1, r.x1), r.ymax, std::min(z + step - 1, r.z1)};
@@ -151,7 +153,7 @@ Image top_view(engine::Api& api, const Request& r) {
       const int ys = a.ystride();
       for (int cz = p1.z; cz <= p2.z; ++cz)
         for (int cx = p1.x; cx <= p2.x; ++cx) {
-          Rgb& px = img.at(cx - r.x0, r.z1 - cz);
+          Top& t = tops[(size_t)(r.z1 - cz) * w + (cx - r.x0)];
           int64_t i = a.index(cx, r.ymax, cz);
           int y = r.ymax;
           while (y >= r.ymin && (vm.data[(size_t)i] == engine::CONTENT_AIR || vm.data[(size_t)i] == engine::CONTENT_IGNORE)) {
@@ -159,17 +161,33 @@ Image top_view(engine::Api& api, const Request& r) {
             i -= ys;
           }
           if (y < r.ymin) continue;
-          engine::content_t top = vm.data[(size_t)i];
-          if (top >= colours.size()) continue;
-          if (is_liquid(reg, top)) {
-            int depth = 0;
-            while (y - depth >= r.ymin && is_liquid(reg, vm.data[(size_t)(i - (int64_t)depth * ys)])) ++depth;
-            px = shade(colours[top], std::max(0.3, 1.0 - depth / 20.0));
-          } else {
-            px = shade(colours[top], 0.6 + 0.4 * (y - r.ymin) / span);
-          }
+          t.c = vm.data[(size_t)i];
+          t.y = y;
+          if (is_liquid(reg, t.c))
+            while (y - t.depth >= r.ymin && is_liquid(reg, vm.data[(size_t)(i - (int64_t)t.depth * ys)])) ++t.depth;
         }
       api.map().unload_unused(api.mapgen().block_cap());
+    }
+  std::vector<Rgb> colours(reg.content_count());
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = palette(reg.node_name((engine::content_t)i));
+  Image img(w, h);
+  const double span = std::max(1, r.ymax - r.ymin);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const Top& t = tops[(size_t)row * w + col];
+      if (t.c == engine::CONTENT_IGNORE || t.c >= colours.size()) continue;
+      double f;
+      if (t.depth > 0) {
+        f = std::max(0.3, 1.0 - t.depth / 20.0);
+      } else {
+        // slopes facing north-west lighter, the others darker
+        const Top& west = tops[(size_t)row * w + std::max(col - 1, 0)];
+        const Top& north = tops[(size_t)std::max(row - 1, 0) * w + col];
+        double slope = (t.y - (west.c == engine::CONTENT_IGNORE ? t.y : west.y)) +
+                       (t.y - (north.c == engine::CONTENT_IGNORE ? t.y : north.y));
+        f = (0.65 + 0.35 * (t.y - r.ymin) / span) * std::clamp(1.0 + 0.08 * slope, 0.6, 1.4);
+      }
+      img.at(col, row) = shade(colours[t.c], f);
     }
   return img;
 }
