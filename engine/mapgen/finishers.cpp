@@ -49,11 +49,13 @@ void Finishers::find_seams(const VoxelManip& vm, const Registry& reg, Pos minp, 
   }
 }
 
-void Finishers::after_store(Api& api) {
+bool Finishers::after_store(Api& api) {
+  bool relit = !seams_.empty();
   for (Pos p : seams_) update_light_after_change(api.map(), api.registry(), p, api.map().get_node(p));
   for (Pos p : unsettled_) api.world().liquid_flow().on_change(p);
   seams_.clear();
   unsettled_.clear();
+  return relit;
 }
 
 }  // namespace engine

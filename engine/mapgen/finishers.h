@@ -19,8 +19,8 @@ class Finishers {
  public:
   // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
   void finish(VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
-  // After the buffer was stored.
-  void after_store(Api& api);
+  // After the buffer was stored. True when it changed the map (so the buffer is behind it).
+  bool after_store(Api& api);
 
  private:
   void find_seams(const VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp);

@@ -220,13 +220,13 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
         }
       }
   generated_.insert(chunkpos);
-  finishers_->after_store(api_);
+  const bool relit = finishers_->after_store(api_);
 
   auto th = std::chrono::steady_clock::now();
   VoxelManip* outer = current_;
   bool outer_stale = current_stale_;
   current_ = &vm;
-  current_stale_ = false;
+  current_stale_ = relit;
   std::vector<GeneratedHandler> handlers = handlers_;  // a handler may register another
   for (size_t i = 0; i < handlers.size(); ++i) {
     if (i > 0) current_stale_ = true;
