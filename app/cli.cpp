@@ -6,6 +6,7 @@
 #include "app/catalogue.h"
 #include "engine/api/loader.h"
 #include "engine/core/numtext.h"
+#include "engine/mapgen/terrain.h"
 
 namespace app {
 
@@ -77,6 +78,8 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   }
   if (auto m = args.get("mapgen")) {
     if (!engine::valid_package_name(*m)) return fail(kUsageError, "invalid generator name \"" + *m + "\"");
+    if (!engine::known_generator_kind(*m))
+      return fail(kUsageError, "unknown generator kind \"" + *m + "\"; one of v5, v6, v7, singlenode");
     opt.mapgen = *m;
   }
   if (auto s = args.get("seed")) {
@@ -136,7 +139,15 @@ void print_usage() {
       "\n"
       "commands:\n"
       "  run                     open or create the world, load its packages, print a summary\n"
-      "  dump WHAT               registered content as JSON lines; WHAT is items, aliases or recipes\n"
+      "  dump WHAT               registered content as JSON lines; WHAT is items, aliases, recipes,\n"
+      "                          ores, biomes or decorations\n"
+      "  generate --from X,Y,Z --to X,Y,Z\n"
+      "                          generate and store every chunk that touches the box, one line per chunk\n"
+      "  render --from X,Z --to X,Z --out FILE.png [--section x=N|z=N] [--ymin N] [--ymax N]\n"
+      "                          a PNG of the region seen from above (or a vertical slice), generating\n"
+      "                          what is missing; heights -32..207 unless given\n"
+      "  count --from X,Y,Z --to X,Y,Z\n"
+      "                          generate what is missing, then print node name -> count in the box\n"
       "  console                 the operator's console: commands on standard input, one JSON\n"
       "                          answer line each on standard output (see the README)\n"
       "  help                    this text\n"
@@ -144,7 +155,7 @@ void print_usage() {
       "world options (every command that opens a world):\n"
       "  --world DIR             world folder (default: worlds/default under the project)\n"
       "  --packages a,b,...      packages a new world enables (on an existing world: enable these too)\n"
-      "  --mapgen NAME           generator kind of a new world (default v7)\n"
+      "  --mapgen NAME           generator kind of a new world: v7 (default), v5, v6 or singlenode\n"
       "  --seed N                seed of a new world\n"
       "  --conf FILE             engine settings file (key = value lines)\n"
       "  --set KEY=VALUE         one engine setting; may be repeated\n");

@@ -27,6 +27,18 @@ static const std::map<std::string, std::function<void(engine::Api&)>>& dumpers()
        [](engine::Api& api) {
          for (const auto& r : api.craft().all()) print_line(recipe_json(r));
        }},
+      {"ores",
+       [](engine::Api& api) {
+         for (const auto& o : api.mapgen().ores()) print_line(ore_json(o));
+       }},
+      {"biomes",
+       [](engine::Api& api) {
+         for (const auto& b : api.mapgen().biomes()) print_line(biome_json(b));
+       }},
+      {"decorations",
+       [](engine::Api& api) {
+         for (const auto& d : api.mapgen().decorations()) print_line(decoration_json(d));
+       }},
   };
   return table;
 }

@@ -3,6 +3,7 @@
 #include "app/cli.h"
 #include "app/commands.h"
 #include "app/json_dump.h"
+#include "engine/mapgen/mapgen.h"
 
 namespace app {
 
@@ -14,6 +15,8 @@ int cmd_run(int argc, char** argv) {
   auto s = open_session_or_report(args, &code);
   if (!s) return code;
   engine::Api& api = *s->api;
+  // The land around the spawn point, so that a new world has ground to stand on.
+  int generated = api.mapgen().ensure_generated({-80, -32, -80}, {79, 127, 79}, nullptr);
   auto& reg = api.registry();
   nlohmann::ordered_json j;
   j["world"] = api.world_path();
@@ -25,6 +28,7 @@ int cmd_run(int argc, char** argv) {
   j["tools"] = reg.count(engine::ItemKind::tool);
   j["aliases"] = reg.aliases().size();
   j["recipes"] = api.craft().all().size();
+  j["generated_chunks"] = generated;
   if (!api.save()) {
     std::fprintf(stderr, "quarnish: could not save the world in %s (see the error above)\n", api.world_path().c_str());
     return 1;

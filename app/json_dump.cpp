@@ -245,4 +245,99 @@ ordered_json recipe_json(const CraftDef& def) {
   return j;
 }
 
+ordered_json noise_json(const NoiseParams& np) {
+  ordered_json flags = ordered_json::array();
+  if (np.flags & NOISE_FLAG_DEFAULTS) flags.push_back("defaults");
+  if (np.flags & NOISE_FLAG_EASED) flags.push_back("eased");
+  if (np.flags & NOISE_FLAG_ABSVALUE) flags.push_back("absvalue");
+  return ordered_json{{"offset", np.offset},
+                      {"scale", np.scale},
+                      {"spread", {np.spread.x, np.spread.y, np.spread.z}},
+                      {"seed", np.seed},
+                      {"octaves", np.octaves},
+                      {"persistence", np.persistence},
+                      {"lacunarity", np.lacunarity},
+                      {"flags", flags}};
+}
+
+static const char* ore_type_name(OreDef::Type t) {
+  switch (t) {
+    case OreDef::Type::scatter: return "scatter";
+    case OreDef::Type::sheet: return "sheet";
+    case OreDef::Type::blob: return "blob";
+    case OreDef::Type::puff: return "puff";
+    case OreDef::Type::vein: return "vein";
+    case OreDef::Type::stratum: return "stratum";
+  }
+  return "scatter";
+}
+
+static ordered_json optional_noise(const std::optional<NoiseParams>& np) {
+  return np ? noise_json(*np) : ordered_json(nullptr);
+}
+
+ordered_json ore_json(const OreDef& d) {
+  return ordered_json{{"ore_type", ore_type_name(d.type)},
+                      {"ore", d.ore},
+                      {"ore_param2", d.ore_param2},
+                      {"wherein", d.wherein},
+                      {"clust_scarcity", d.clust_scarcity},
+                      {"clust_num_ores", d.clust_num_ores},
+                      {"clust_size", d.clust_size},
+                      {"y_min", d.y_min},
+                      {"y_max", d.y_max},
+                      {"noise_threshold", d.noise_threshold},
+                      {"noise_params", optional_noise(d.noise_params)},
+                      {"random_factor", d.random_factor},
+                      {"biomes", d.biomes}};
+}
+
+ordered_json biome_json(const BiomeDef& d) {
+  return ordered_json{{"name", d.name},
+                      {"node_dust", d.node_dust},
+                      {"node_top", d.node_top},
+                      {"depth_top", d.depth_top},
+                      {"node_filler", d.node_filler},
+                      {"depth_filler", d.depth_filler},
+                      {"node_stone", d.node_stone},
+                      {"node_water_top", d.node_water_top},
+                      {"depth_water_top", d.depth_water_top},
+                      {"node_water", d.node_water},
+                      {"node_river_water", d.node_river_water},
+                      {"node_riverbed", d.node_riverbed},
+                      {"depth_riverbed", d.depth_riverbed},
+                      {"y_min", d.y_min},
+                      {"y_max", d.y_max},
+                      {"heat_point", d.heat_point},
+                      {"humidity_point", d.humidity_point}};
+}
+
+ordered_json decoration_json(const DecorationDef& d) {
+  ordered_json replacements = ordered_json::object();
+  for (auto& [from, to] : d.replacements) replacements[from] = to;
+  return ordered_json{{"deco_type", d.type == DecorationDef::Type::simple ? "simple" : "schematic"},
+                      {"name", d.name},
+                      {"place_on", d.place_on},
+                      {"sidelen", d.sidelen},
+                      {"fill_ratio", d.fill_ratio},
+                      {"noise_params", optional_noise(d.noise_params)},
+                      {"biomes", d.biomes},
+                      {"y_min", d.y_min},
+                      {"y_max", d.y_max},
+                      {"decoration", d.decoration},
+                      {"height", d.height},
+                      {"height_max", d.height_max},
+                      {"spawn_by", d.spawn_by},
+                      {"num_spawn_by", d.num_spawn_by},
+                      {"param2", d.param2},
+                      {"schematic", d.schematic_path},
+                      {"schematic_loaded", d.schematic != nullptr},
+                      {"place_center_x", d.place_center_x},
+                      {"place_center_y", d.place_center_y},
+                      {"place_center_z", d.place_center_z},
+                      {"force_placement", d.force_placement},
+                      {"rotation", d.rotation},
+                      {"replacements", replacements}};
+}
+
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "engine/content/craft.h"
 #include "engine/content/defs.h"
+#include "engine/mapgen/mapgen.h"
 
 namespace app {
 
@@ -12,5 +13,10 @@ nlohmann::ordered_json item_json(const engine::ItemDef& def);
 nlohmann::ordered_json recipe_json(const engine::CraftDef& def);
 nlohmann::ordered_json box_json(const engine::Box& b);
 nlohmann::ordered_json nodebox_json(const engine::NodeBox& b);
+// World-generation registrations, every field always present.
+nlohmann::ordered_json noise_json(const engine::NoiseParams& np);
+nlohmann::ordered_json ore_json(const engine::OreDef& def);
+nlohmann::ordered_json biome_json(const engine::BiomeDef& def);
+nlohmann::ordered_json decoration_json(const engine::DecorationDef& def);
 
 }  // namespace app

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
       {"run", app::cmd_run},
       {"dump", app::cmd_dump},
       {"console", app::cmd_console},
+      {"generate", app::cmd_generate},
+      {"render", app::cmd_render},
+      {"count", app::cmd_count},
   };
   if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     app::print_usage();

@@ -1,20 +1,42 @@
-// Provisional: registration only. The chunk pipeline replaces this.
 #include "engine/mapgen/mapgen.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 
 #include "engine/api/api.h"
+#include "engine/mapgen/decorations.h"
+#include "engine/mapgen/finishers.h"
+#include "engine/mapgen/ores.h"
+#include "engine/mapgen/schematic.h"
+#include "engine/mapgen/terrain.h"
 
 namespace engine {
+
+namespace {
+
+constexpr int kMargin = 16;
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+int chunk_offset(int chunksize) { return -16 * (chunksize / 2); }
+
+}  // namespace
 
 bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
 
-Mapgen::Mapgen(Api& api) : api_(api) {
+Mapgen::Mapgen(Api& api) : api_(api), finishers_(std::make_unique<Finishers>()) {
   params_.mg_name = api.world_folder().mg_name;
   params_.seed = api.world_folder().seed;
   params_.chunksize = api.world_folder().chunksize;
+  if (params_.chunksize < 1 || params_.chunksize > 10) {
+    api.log().warning("mapgen: chunk size " + std::to_string(params_.chunksize) + " is out of range 1..10; using 5");
+    params_.chunksize = 5;
+  }
 }
 Mapgen::~Mapgen() = default;
 
@@ -22,7 +44,21 @@ void Mapgen::register_ore(OreDef def) { ores_.push_back(std::move(def)); }
 void Mapgen::clear_ores() { ores_.clear(); }
 void Mapgen::register_biome(BiomeDef def) { biomes_.push_back(std::move(def)); }
 void Mapgen::clear_biomes() { biomes_.clear(); }
-void Mapgen::register_decoration(DecorationDef def) { decorations_.push_back(std::move(def)); }
+void Mapgen::register_decoration(DecorationDef def) {
+  if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_path.empty()) {
+    std::string err;
+    if (auto s = load_schematic(def.schematic_path, &err)) def.schematic = std::make_shared<Schematic>(std::move(*s));
+    else api_.log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
+  }
+  if (!parse_rotation(def.rotation)) {
+    std::string msg = "mapgen: decoration rotation \"";
+    msg += def.rotation;
+    msg += "\" is not one of 0, 90, 180, 270, random; 0 it is";
+    api_.log().warning(msg);
+    def.rotation.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) on that
+  }
+  decorations_.push_back(std::move(def));
+}
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
@@ -34,19 +70,208 @@ void Mapgen::register_on_mapgen_init(std::function<void(MapgenParams&)> h) { ini
 
 void Mapgen::on_loaded() {
   for (auto& h : init_handlers_) h(params_);
+  kind_.reset();  // built for the kind the set-up event left
 }
 
-VoxelManip* Mapgen::chunk_buffer() { return current_; }
+GeneratorKind& Mapgen::kind() {
+  if (!kind_) kind_ = std::make_unique<GeneratorKind>(make_generator_kind(params_, biomes_));
+  return *kind_;
+}
+
+VoxelManip* Mapgen::chunk_buffer() {
+  if (current_ && current_stale_) {
+    VoxelArea a = current_->area();
+    current_->read_from_map(api_.map(), a.min, a.max);
+    current_stale_ = false;
+  }
+  return current_;
+}
+
+void Mapgen::place_ores(VoxelManip& vm, Pos minp, Pos maxp, uint64_t seed) {
+  place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
+}
+
+int64_t Mapgen::write_buffer(const VoxelManip& vm) {
+  const VoxelArea& a = vm.area();
+  if (a.volume() == 0) return 0;
+  Map& map = api_.map();
+  Pos blo = block_of(a.min), bhi = block_of(a.max);
+  int64_t written = 0;
+  for (int bz = blo.z; bz <= bhi.z; ++bz)
+    for (int by = blo.y; by <= bhi.y; ++by)
+      for (int bx = blo.x; bx <= bhi.x; ++bx) {
+        Pos bpos{bx, by, bz};
+        Pos o = block_origin(bpos);
+        Pos lo{std::max(o.x, a.min.x), std::max(o.y, a.min.y), std::max(o.z, a.min.z)};
+        Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
+        MapBlock* b = map.get_block(bpos);
+        bool changed = false;
+        const int n = hi.x - lo.x + 1;
+        for (int z = lo.z; z <= hi.z; ++z)
+          for (int y = lo.y; y <= hi.y; ++y) {
+            size_t vi = (size_t)a.index(lo.x, y, z);
+            int bi = block_index({lo.x - o.x, y - o.y, z - o.z});
+            const content_t* d = &vm.data[vi];
+            const uint8_t* p1 = &vm.param1[vi];
+            const uint8_t* p2 = &vm.param2[vi];
+            if (!b) {
+              bool any = false;
+              for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
+              if (!any) continue;
+              b = map.create_block(bpos);
+              b->nodes.fill(Node(CONTENT_IGNORE));
+              b->generated = false;
+            }
+            Node* slots = &b->nodes[(size_t)bi];
+            // Most rows of a margin are unchanged: compare without branching first.
+            unsigned diff = 0;
+            for (int i = 0; i < n; ++i)
+              diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
+                      ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
+                       (unsigned)(slots[i].param2 != p2[i]));
+            if (!diff) continue;
+            const bool has_extras = !b->meta.empty() || !b->timers.empty();
+            for (int i = 0; i < n; ++i) {
+              if (d[i] == CONTENT_IGNORE) continue;
+              Node node(d[i], p1[i], p2[i]);
+              if (slots[i] == node) continue;
+              if (has_extras && slots[i].content != node.content) {
+                b->meta.erase(bi + i);
+                b->timers.erase(bi + i);
+              }
+              slots[i] = node;
+              changed = true;
+              ++written;
+            }
+          }
+        if (changed) b->mark_changed();
+      }
+  return written;
+}
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
-  int side = cs * 16, off = -32;  // chunks of cs blocks aligned at -32 + side * k
-  (void)off;
-  return {floor_div(n.x + 32, side), floor_div(n.y + 32, side), floor_div(n.z + 32, side)};
+  int side = cs * 16, off = chunk_offset(cs);
+  return {floor_div(n.x - off, side), floor_div(n.y - off, side), floor_div(n.z - off, side)};
 }
 
 Pos Mapgen::chunk_min(Pos c, int cs) {
-  int side = cs * 16;
-  return {c.x * side - 32, c.y * side - 32, c.z * side - 32};
+  int side = cs * 16, off = chunk_offset(cs);
+  return {c.x * side + off, c.y * side + off, c.z * side + off};
+}
+
+bool Mapgen::is_generated(Pos chunkpos) {
+  if (generated_.count(chunkpos)) return true;
+  Pos b0 = block_of(chunk_min_of(chunkpos));
+  int n = params_.chunksize;
+  for (int z = 0; z < n; ++z)
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        MapBlock* b = api_.map().get_block(b0 + Pos{x, y, z});
+        if (!b || !b->generated) return false;
+      }
+  generated_.insert(chunkpos);
+  return true;
+}
+
+ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
+  auto t0 = std::chrono::steady_clock::now();
+  Map& map = api_.map();
+  const Registry& reg = api_.registry();
+  ChunkTiming timing;
+  timing.chunk = chunkpos;
+  Pos minp = chunk_min_of(chunkpos);
+  Pos maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
+  timing.minp = minp;
+  timing.maxp = maxp;
+  Pos margin{kMargin, kMargin, kMargin};
+
+  VoxelManip vm;
+  vm.read_from_map(map, minp - margin, maxp + margin);
+  ChunkJob job(reg, vm, minp, maxp);
+  job.world_seed = params_.seed;
+  job.seed = chunk_seed(params_.seed, minp);
+  job.nodes = TerrainNodes::resolve(reg);
+  job.fresh.resize((size_t)job.sx() * job.sy() * job.sz());
+  for (int z = minp.z; z <= maxp.z; ++z)
+    for (int y = minp.y; y <= maxp.y; ++y) {
+      size_t vi = (size_t)vm.area().index(minp.x, y, z), fi = job.chunk_index(minp.x, y, z);
+      for (int x = 0; x < job.sx(); ++x) job.fresh[fi + x] = vm.data[vi + x] == CONTENT_IGNORE;
+    }
+
+  auto tg = std::chrono::steady_clock::now();
+  GeneratorKind& k = kind();
+  k.shape->shape(job);
+  if (k.composition) k.composition->compose(job);
+  if (k.caves) k.caves->carve(job);
+  if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
+  if (k.decorations) place_decorations(job, decorations_, biomes_);
+  finishers_->finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
+  timing.generate_ms = ms_since(tg);
+
+  write_buffer(vm);
+  Pos b0 = block_of(minp);
+  for (int z = 0; z < params_.chunksize; ++z)
+    for (int y = 0; y < params_.chunksize; ++y)
+      for (int x = 0; x < params_.chunksize; ++x) {
+        MapBlock* b = map.create_block(b0 + Pos{x, y, z});
+        if (!b->generated) {
+          b->generated = true;
+          b->mark_changed();
+        }
+      }
+  generated_.insert(chunkpos);
+  const bool relit = finishers_->after_store(api_);
+
+  auto th = std::chrono::steady_clock::now();
+  VoxelManip* outer = current_;
+  bool outer_stale = current_stale_;
+  current_ = &vm;
+  current_stale_ = relit;
+  std::vector<GeneratedHandler> handlers = handlers_;  // a handler may register another
+  for (size_t i = 0; i < handlers.size(); ++i) {
+    if (i > 0) current_stale_ = true;
+    try {
+      handlers[i](minp, maxp, job.seed);
+    } catch (const std::exception& e) {
+      api_.log().error(std::string("mapgen: a chunk handler failed: ") + e.what());
+    }
+  }
+  current_ = outer;
+  current_stale_ = outer_stale || outer != nullptr;  // the map changed under the outer buffer
+  timing.handlers_ms = ms_since(th);
+  timing.total_ms = ms_since(t0);
+  timings_.push_back(timing);
+  return timing;
+}
+
+int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
+  if (api_.loading()) {
+    api_.log().warning("mapgen: nothing is generated while packages load");
+    return 0;
+  }
+  Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
+  Pos hi = chunk_of_node({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
+  const bool top_level = current_ == nullptr;
+  auto trim = [&] {
+    Map& map = api_.map();
+    if (top_level && map.loaded_block_count() > block_cap_) map.unload_unused(block_cap_ * 3 / 4);
+  };
+  std::vector<Pos> todo;
+  for (int z = lo.z; z <= hi.z; ++z)
+    for (int y = lo.y; y <= hi.y; ++y)
+      for (int x = lo.x; x <= hi.x; ++x) {
+        if (!is_generated({x, y, z})) todo.push_back({x, y, z});
+        trim();
+      }
+  int done = 0;
+  for (Pos c : todo) {
+    if (is_generated(c)) continue;  // a handler of an earlier chunk may have asked for it
+    ChunkTiming t = generate_chunk(c);
+    ++done;
+    if (on_chunk) on_chunk(t, done, (int)todo.size());
+    trim();
+  }
+  return done;
 }
 
 }  // namespace engine

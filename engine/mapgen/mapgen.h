@@ -2,15 +2,35 @@
 // World generation: registered ores, biomes and decorations, the generator kind, the chunk
 // handler list, and the chunk pipeline that drives them.
 //
-// Chunks are 80^3 nodes (5^3 blocks) aligned at -32 + 80k. A chunk is generated in a buffer with a
-// 16-node margin (112^3). The buffer starts as what the map holds ("ignore" where nothing has been
-// generated), the selected generator kind fills it, the handlers run in list order, and every node
-// that is not "ignore" is stored, so what a handler wrote into a not-yet-generated neighbour
-// survives and a generated neighbour is never overwritten with "ignore".
+// Chunks are chunksize^3 blocks (80^3 nodes with the usual chunksize 5) aligned at
+// -16 * (chunksize / 2) + side * k, that is at -32 + 80k. A chunk is generated in a buffer with a
+// 16-node margin (112^3) whose index area is x fastest, then y, then z.
+//
+// The road of one chunk:
+//   1. The buffer is read from the map: what the map holds, "ignore" where nothing is generated.
+//   2. The generator kind fills the chunk's nodes that the map did not hold (so what a
+//      neighbour's generation wrote into this chunk stays): shape, composition, caves, ores,
+//      decorations (stages.h), then liquids and light (unless the kind was asked for "nolight"),
+//      see finishers.h.
+//   3. The result is stored: every node of the buffer that is not "ignore" and differs from the
+//      map, so margin writes into not-yet-generated neighbours survive (their blocks are created
+//      as not generated) and a generated neighbour is never overwritten with "ignore". The
+//      chunk's blocks are marked generated now, before the handlers run, so that single-node
+//      writes of handlers (Map::set_node) land in the map and a handler cannot start the same
+//      chunk again. Light at the seams with generated neighbours is brought up to date and
+//      liquids that may still flow go to the runtime flow.
+//   4. The chunk handlers run in list order with (minp, maxp, chunk seed). chunk_buffer() gives
+//      the chunk's buffer as the map holds it when the handler first asks (earlier handlers'
+//      single-node writes and write-backs included). A handler that changes the buffer stores
+//      it with write_buffer() (or VoxelManip::write_to_map); changes it does not store are
+//      dropped.
+//   5. A timing record is kept; beyond a cap of blocks in memory, the map stores its blocks and
+//      drops the least recently used ones between chunks.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/map/voxel.h"
@@ -20,6 +40,8 @@ namespace engine {
 
 class Api;
 struct Schematic;
+struct GeneratorKind;
+class Finishers;
 
 struct OreDef {
   enum class Type { scatter, sheet, blob, puff, vein, stratum } type = Type::scatter;
@@ -83,8 +105,17 @@ struct MapgenParams {
   std::string mg_name = "v7";
   uint64_t seed = 0;
   int chunksize = 5;
-  std::vector<std::string> flags;  // "nolight", ...
+  std::vector<std::string> flags;  // "nolight", "nocaves", "nodecorations"
   bool has_flag(const std::string& f) const;
+};
+
+// How long one chunk took, in milliseconds of wall time.
+struct ChunkTiming {
+  Pos chunk;            // chunk position (chunk units)
+  Pos minp, maxp;       // its nodes
+  double generate_ms = 0;  // the generator kind's stages, light and liquids
+  double handlers_ms = 0;  // the chunk handlers
+  double total_ms = 0;     // all of it, reading and storing included
 };
 
 class Mapgen {
@@ -99,6 +130,8 @@ class Mapgen {
   void register_biome(BiomeDef def);
   void clear_biomes();
   const std::vector<BiomeDef>& biomes() const { return biomes_; }
+  // A schematic decoration with a path and no schematic has its file loaded here; one that cannot
+  // be read is kept and places nothing (the error is logged).
   void register_decoration(DecorationDef def);
   void clear_decorations();
   const std::vector<DecorationDef>& decorations() const { return decorations_; }
@@ -108,23 +141,45 @@ class Mapgen {
   void register_on_generated(GeneratedHandler h, bool at_head = false);
   // The terrain set-up event: handlers may ask for another generator kind and flags.
   void register_on_mapgen_init(std::function<void(MapgenParams&)> h);
-  // The generator kind of this world as map_meta.txt gives it (readable while loading).
+  // The generator kind of this world as map_meta.txt gives it (readable while loading), and after
+  // loading as the terrain set-up event left it.
   const MapgenParams& params() const { return params_; }
 
-  // During a chunk handler: the chunk's buffer and the box it covers (chunk plus margin).
+  // During a chunk handler: the chunk's buffer and the box it covers (chunk plus margin); null
+  // outside generation. See step 4 above.
   VoxelManip* chunk_buffer();
-  // Places every registered ore, in registration order, into the buffer between minp and maxp.
+  // Places every registered ore, in registration order, into the buffer between minp and maxp
+  // (ores.h tells how).
   void place_ores(VoxelManip& vm, Pos minp, Pos maxp, uint64_t seed);
+  // Stores a buffer as step 3 above does; returns the number of nodes written.
+  int64_t write_buffer(const VoxelManip& vm);
 
-  // Generates every chunk that touches the box and is not generated yet.
-  void ensure_generated(Pos p1, Pos p2);
+  // Generates every chunk that touches the box and is not generated yet, x fastest, then y, then
+  // z. `on_chunk` (may be empty) hears of each chunk as it is done, with its place in the count
+  // and the count of chunks to generate. Returns the number generated.
+  using ChunkDone = std::function<void(const ChunkTiming&, int done, int total)>;
+  int ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk);
+  void ensure_generated(Pos p1, Pos p2) { ensure_generated(p1, p2, nullptr); }
   bool is_generated(Pos chunkpos);
+  const std::vector<ChunkTiming>& timings() const { return timings_; }
+
+  // Chunk geometry. The static forms take the chunk size; the members use this world's.
   static Pos chunk_of(Pos node, int chunksize = 5);
   static Pos chunk_min(Pos chunkpos, int chunksize = 5);
+  int chunk_side() const { return params_.chunksize * 16; }
+  Pos chunk_of_node(Pos node) const { return chunk_of(node, params_.chunksize); }
+  Pos chunk_min_of(Pos chunkpos) const { return chunk_min(chunkpos, params_.chunksize); }
+
+  // Blocks kept in memory between chunks; beyond this the map stores and drops the oldest.
+  void set_block_cap(size_t blocks) { block_cap_ = blocks; }
+  size_t block_cap() const { return block_cap_; }
 
   void on_loaded();
 
  private:
+  ChunkTiming generate_chunk(Pos chunkpos);
+  GeneratorKind& kind();
+
   Api& api_;
   MapgenParams params_;
   std::vector<OreDef> ores_;
@@ -133,6 +188,12 @@ class Mapgen {
   std::vector<GeneratedHandler> handlers_;
   std::vector<std::function<void(MapgenParams&)>> init_handlers_;
   VoxelManip* current_ = nullptr;
+  bool current_stale_ = false;  // the map may have changed since current_ was read
+  std::unique_ptr<GeneratorKind> kind_;
+  std::unique_ptr<Finishers> finishers_;
+  std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated
+  std::vector<ChunkTiming> timings_;
+  size_t block_cap_ = 4096;
 };
 
 }  // namespace engine

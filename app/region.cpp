@@ -1,0 +1,87 @@
+#include "app/region.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/numtext.h"
+#include "engine/mapgen/mapgen.h"
+
+namespace app {
+
+static bool within(long long v) { return v >= -kRegionLimit && v <= kRegionLimit; }
+
+std::optional<std::string> parse_corner3(const Args& args, const std::string& option, engine::Pos* out) {
+  auto v = args.get(option);
+  if (!v) return "--" + option + " X,Y,Z is required";
+  auto p = engine::parse_pos(*v);
+  if (!p) return "--" + option + " needs X,Y,Z as whole numbers, got \"" + *v + "\"";
+  if (!within(p->x) || !within(p->y) || !within(p->z))
+    return "--" + option + " lies outside -" + std::to_string(kRegionLimit) + ".." + std::to_string(kRegionLimit);
+  *out = *p;
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_corner2(const Args& args, const std::string& option, int* x, int* z) {
+  auto v = args.get(option);
+  if (!v) return "--" + option + " X,Z is required";
+  auto comma = v->find(',');
+  std::optional<long long> a, b;
+  if (comma != std::string::npos) {
+    a = engine::parse_int(std::string_view(*v).substr(0, comma));
+    b = engine::parse_int(std::string_view(*v).substr(comma + 1));
+  }
+  if (!a || !b) return "--" + option + " needs X,Z as whole numbers, got \"" + *v + "\"";
+  if (!within(*a) || !within(*b))
+    return "--" + option + " lies outside -" + std::to_string(kRegionLimit) + ".." + std::to_string(kRegionLimit);
+  *x = (int)*a;
+  *z = (int)*b;
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_box_command(int argc, char** argv, const std::string& command,
+                                             const std::set<std::string>& extra, Args* args, engine::Pos* lo,
+                                             engine::Pos* hi) {
+  auto with_value = kWorldOptions;
+  with_value.insert({"from", "to"});
+  with_value.insert(extra.begin(), extra.end());
+  if (auto e = parse_args(argc, argv, 2, with_value, {}, *args)) return e;
+  if (!args->positional.empty()) return command + " takes no arguments, got \"" + args->positional[0] + "\"";
+  engine::Pos a, b;
+  if (auto e = parse_corner3(*args, "from", &a)) return e;
+  if (auto e = parse_corner3(*args, "to", &b)) return e;
+  *lo = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  *hi = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  return std::nullopt;
+}
+
+int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines) {
+  engine::Mapgen& mg = api.mapgen();
+  const bool progress = isatty(fileno(stderr));
+  double total_ms = 0;
+  int made = mg.ensure_generated(p1, p2, [&](const engine::ChunkTiming& t, int done, int total) {
+    total_ms += t.total_ms;
+    if (progress) {
+      std::fprintf(stderr, "\rgenerating: %d/%d chunks", done, total);
+      std::fflush(stderr);
+    }
+    if (lines) {
+      std::printf("chunk %s from %s to %s: %s ms\n", engine::pos_to_string(t.chunk).c_str(),
+                  engine::pos_to_string(t.minp).c_str(), engine::pos_to_string(t.maxp).c_str(),
+                  engine::fmt_num(std::round(t.total_ms * 10) / 10).c_str());
+      std::fflush(stdout);
+    }
+  });
+  if (progress && made) std::fprintf(stderr, "\r\033[K");
+  if (lines)
+    std::printf("total: %d chunks generated in %s ms\n", made, engine::fmt_num(std::round(total_ms * 10) / 10).c_str());
+  if (!api.map().save()) {
+    std::fprintf(stderr, "quarnish: could not store the map\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,173 @@
+// generate, render, count and the world-generation dumps, through the binary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/json_dump.h"
+#include "tests/fixture.h"
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+Result run(const std::string& args) {
+  std::string cmd = std::string(QUARNISH_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A scratch folder, removed with everything in it at the end of the test.
+struct Scratch {
+  std::string path = testing_world::temp_dir("cmd");
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == '\n') {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  return out;
+}
+
+TEST(RegionCommands, BadArgumentsAreUsageErrorsThatTouchNothing) {
+  Scratch scratch;
+  std::string dir = scratch.path + "/w";
+  const char* cases[] = {
+      "generate --from 0,0,0",
+      "generate --from 0,0 --to 1,1,1",
+      "generate --from a,b,c --to 1,1,1",
+      "generate --from 0,0,0 --to 0,0,40000",
+      "generate --from 0,0,0 --to 1,1,1 extra",
+      "generate --from 0,0,0 --to 1,1,1 --mapgen flat",
+      "count --to 1,1,1",
+      "render --from 0,0 --to 10,10",
+      "render --from 0,0 --to 10,10 --out /no/such/folder/map.png",
+      "render --from 0,0 --to 10,10 --out x.png --section y=3",
+      "render --from 0,0 --to 10,10 --out x.png --section x=",
+      "render --from 0,0 --to 5000,10 --out x.png",
+      "render --from 0,0 --to 10,10 --out x.png --ymin 5 --ymax 4",
+      "dump nothing",
+  };
+  for (const char* c : cases) {
+    Result r = run(std::string(c) + " --world " + dir);
+    EXPECT_EQ(r.code, 2) << c;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << c;
+  }
+}
+
+TEST(RegionCommands, GeneratePrintsOneLinePerChunkAndATotal) {
+  Scratch scratch;
+  std::string dir = scratch.path + "/w";
+  Result r = run("generate --world " + dir + " --mapgen singlenode --from 0,0,0 --to 48,10,-33");
+  ASSERT_EQ(r.code, 0);
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 5u);
+  // "chunk (cx,0,cz) from (x,-32,z) to (x+79,47,z+79): T ms"
+  auto parse = [](const std::string& l, int v[6]) {
+    double ms = -1;
+    char tail[8] = {};
+    int got = std::sscanf(l.c_str(), "chunk (%d,0,%d) from (%d,-32,%d) to (%d,47,%d): %lf %7s", &v[0], &v[1], &v[2],
+                          &v[3], &v[4], &v[5], &ms, tail);
+    return got == 8 && ms >= 0 && std::string(tail) == "ms";
+  };
+  int v[6];
+  ASSERT_TRUE(parse(ls[0], v)) << ls[0];
+  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, -1, -32, -112, 47, -33}));
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_TRUE(parse(ls[i], v)) << ls[i];
+    EXPECT_EQ(v[4] - v[2], 79);
+  }
+  double total = -1;
+  EXPECT_EQ(std::sscanf(ls[4].c_str(), "total: 4 chunks generated in %lf ms", &total), 1) << ls[4];
+  EXPECT_GE(total, 0);
+}
+
+TEST(RegionCommands, CountGivesEveryNodeOfTheBox) {
+  Scratch scratch;
+  std::string dir = scratch.path + "/w";
+  Result r = run("count --world " + dir + " --mapgen singlenode --from 10,-40,5 --to -9,50,-4");
+  ASSERT_EQ(r.code, 0);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j, nlohmann::json({{"air", 20 * 91 * 10}}));
+
+  std::string dir2 = scratch.path + "/w2";
+  r = run("count --world " + dir2 + " --from 0,-100,0 --to 19,60,19");
+  ASSERT_EQ(r.code, 0);
+  j = nlohmann::json::parse(r.out);
+  int64_t sum = 0;
+  std::string last;
+  for (auto& [name, n] : j.items()) {
+    EXPECT_LT(last, name);  // sorted by name
+    last = name;
+    sum += n.template get<int64_t>();
+  }
+  EXPECT_EQ(sum, 20 * 161 * 20);
+  EXPECT_FALSE(j.contains("ignore"));
+}
+
+// Width and height of a PNG file, from its header.
+std::pair<int, int> png_size(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string head(24, '\0');
+  f.read(head.data(), 24);
+  if (head.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be = [&](int at) {
+    return (int)((unsigned char)head[at] << 24 | (unsigned char)head[at + 1] << 16 | (unsigned char)head[at + 2] << 8 |
+                 (unsigned char)head[at + 3]);
+  };
+  return {be(16), be(20)};
+}
+
+TEST(RegionCommands, RenderWritesTopViewsAndSections) {
+  Scratch scratch;
+  std::string dir = scratch.path;
+  std::string world = dir + "/w";
+  ASSERT_EQ(run("render --world " + world + " --from -20,5 --to 39,-4 --out " + dir + "/top.png").code, 0);
+  EXPECT_EQ(png_size(dir + "/top.png"), std::make_pair(60, 10));
+  ASSERT_EQ(run("render --world " + world + " --from -20,5 --to 39,-4 --section x=3 --ymin -10 --ymax 19 --out " + dir +
+                "/slice.png")
+                .code,
+            0);
+  EXPECT_EQ(png_size(dir + "/slice.png"), std::make_pair(10, 30));
+}
+
+TEST(RegionCommands, WorldGenerationDumpsCarryEveryField) {
+  engine::OreDef ore;
+  ore.type = engine::OreDef::Type::blob;
+  ore.noise_params = engine::NoiseParams();
+  auto j = app::ore_json(ore);
+  for (const char* k : {"ore_type", "ore", "ore_param2", "wherein", "clust_scarcity", "clust_num_ores", "clust_size",
+                        "y_min", "y_max", "noise_threshold", "noise_params", "random_factor", "biomes"})
+    EXPECT_TRUE(j.contains(k)) << k;
+  EXPECT_EQ(j["ore_type"], "blob");
+  EXPECT_EQ(j["noise_params"]["spread"], nlohmann::json({250.0, 250.0, 250.0}));
+  EXPECT_EQ(j["noise_params"]["flags"], nlohmann::json({"defaults"}));
+  EXPECT_EQ(app::biome_json(engine::BiomeDef()).size(), 17u);
+  auto d = app::decoration_json(engine::DecorationDef());
+  EXPECT_EQ(d["deco_type"], "simple");
+  EXPECT_TRUE(d["noise_params"].is_null());
+  EXPECT_EQ(d["num_spawn_by"], -1);
+  Scratch scratch;
+  EXPECT_EQ(run("dump ores --world " + scratch.path + "/w").code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The last passes over a generated chunk (light.h, liquids.h). Before the chunk is stored, its
+// liquids settle and then its light is computed from scratch inside the chunk, with the margin
+// read from the map telling what shines in from generated neighbours and whether the sky is above.
+// Once it is stored, the seams: where the chunk's light should reach into a generated neighbour,
+// or where the chunk now takes the sunlight from the chunk below, those neighbour nodes are
+// relit on the map; liquids that may still flow are handed to the runtime flow.
+#include <vector>
+
+#include "engine/map/voxel.h"
+#include "engine/mapgen/light.h"
+#include "engine/mapgen/registry_cache.h"
+
+namespace engine {
+
+class Api;
+
+class Finishers {
+ public:
+  // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
+  void finish(VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
+  // After the buffer was stored. True when it changed the map (so the buffer is behind it).
+  bool after_store(Api& api);
+
+ private:
+  void find_seams(const VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp);
+
+  RegistryCache<LightTable> lights_;
+  std::vector<Pos> unsettled_, seams_;
+};
+
+}  // namespace engine
