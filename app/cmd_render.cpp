@@ -34,13 +34,30 @@ Rgb hsv(double h, double s, double v) {
   return {(uint8_t)std::lround((r + m) * 255), (uint8_t)std::lround((g + m) * 255), (uint8_t)std::lround((b + m) * 255)};
 }
 
-// A colour per node name, from its hash: the same name always looks the same.
+// A colour per node name: a family colour from words in the name (so water reads blue and grass
+// green), varied a little by a hash of the name so neighbouring kinds stay apart; names of no
+// known family get a colour from the hash alone. The same name always looks the same.
 Rgb palette(const std::string& name) {
   uint32_t h = 2166136261u;
   for (unsigned char c : name) {
     h ^= c;
     h *= 16777619u;
   }
+  struct Family { const char* word; double hue, sat, val; };
+  static constexpr Family kFamilies[] = {
+      {"lava", 18, 0.9, 0.95},   {"snow", 200, 0.04, 0.96}, {"ice", 195, 0.25, 0.95},
+      {"water", 212, 0.7, 0.8},  {"grass", 105, 0.6, 0.62}, {"leaves", 125, 0.65, 0.42},
+      {"needles", 140, 0.6, 0.36}, {"desert", 22, 0.5, 0.72}, {"sand", 46, 0.42, 0.86},
+      {"cactus", 110, 0.7, 0.5}, {"papyrus", 90, 0.6, 0.6},  {"tree", 28, 0.6, 0.38},
+      {"wood", 32, 0.55, 0.6},   {"clay", 15, 0.25, 0.7},   {"dirt", 30, 0.55, 0.45},
+      {"gravel", 30, 0.08, 0.55}, {"coal", 0, 0.0, 0.25},   {"mese", 55, 0.9, 0.9},
+      {"stone", 30, 0.04, 0.55}, {"cobble", 30, 0.04, 0.48}, {"flowers", 320, 0.6, 0.8},
+      {"mushroom", 10, 0.6, 0.6},
+  };
+  double jitter = (double)((int)(h % 17) - 8);
+  for (const auto& f : kFamilies)
+    if (name.find(f.word) != std::string::npos)
+      return hsv(std::fmod(f.hue + jitter + 360.0, 360.0), f.sat, std::clamp(f.val + jitter / 200.0, 0.0, 1.0));
   return hsv((double)(h % 360), 0.35 + (double)((h >> 9) % 40) / 100.0, 0.6 + (double)((h >> 17) % 35) / 100.0);
 }
 
