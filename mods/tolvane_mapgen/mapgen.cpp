@@ -65,20 +65,15 @@ BlockIds lookup_blocks(Tlm& t) {
   const engine::Registry& reg = t.api->registry();
   BlockIds ids;
   for (size_t i = 0; i < (size_t)Role::count; ++i) {
+    // Every fallback lies nearer to air, which always exists, so the walk ends.
     Role r = (Role)i;
-    // Every fallback lies nearer to air, so the walk ends.
-    for (int steps = 0; steps < (int)Role::count; ++steps) {
-      if (auto id = reg.content_id(kRoles[(size_t)r].name)) {
-        ids.id[i] = *id;
-        break;
-      }
-      Role next = kRoles[(size_t)r].fallback;
-      if (t.missing_blocks.insert(kRoles[(size_t)r].name).second)
-        t.api->log().warning(std::string("[Tolvane Mapgen] ") + kRoles[(size_t)r].name +
-                             " is not registered; the generator writes " + kRoles[(size_t)next].name + " instead");
-      r = next;
-      ids.id[i] = engine::CONTENT_AIR;
-    }
+    std::optional<engine::content_t> id;
+    for (int steps = 0; !(id = reg.content_id(kRoles[(size_t)r].name)) && steps < (int)Role::count; ++steps)
+      r = kRoles[(size_t)r].fallback;
+    ids.id[i] = id.value_or(engine::CONTENT_AIR);
+    if (r != (Role)i && t.missing_blocks.insert(kRoles[i].name).second)
+      t.api->log().warning(std::string("[Tolvane Mapgen] ") + kRoles[i].name +
+                           " is not registered; the generator writes " + kRoles[(size_t)r].name + " instead");
   }
   return ids;
 }

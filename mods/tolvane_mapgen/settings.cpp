@@ -40,12 +40,12 @@ engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoisePara
     else ++missing;
   };
   auto any = [](double) { return true; };
-  auto nonzero = [](double v) { return v != 0; };
+  auto positive = [](double v) { return v > 0; };
   take(0, np.offset, any);
   take(1, np.scale, any);
-  take(2, np.spread.x, nonzero);
-  take(3, np.spread.y, nonzero);
-  take(4, np.spread.z, nonzero);
+  take(2, np.spread.x, positive);
+  take(3, np.spread.y, positive);
+  take(4, np.spread.z, positive);
   take(5, np.seed, [](double v) { return std::fabs(v) < 9.0e18; });
   take(6, np.octaves, [](double v) { return v >= 1 && v <= 32; });
   take(7, np.persistence, any);
