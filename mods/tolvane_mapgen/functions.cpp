@@ -42,13 +42,6 @@ double temperature(const Tlm& t, engine::Vec3 p) {
   return v17 * std::pow(0.5, -y / pr.altitude_chill) + 20 * (v12 + 1) * (1 - std::pow(2.0, y / pr.lava_depth));
 }
 
-// The largest magnitude that noise 6 can reach, offset aside.
-double noise_bound(const engine::NoiseParams& np) {
-  double sum = 0, amp = 1;
-  for (int k = 0; k < np.octaves; ++k, amp *= std::fabs(np.persistence)) sum += amp;
-  return std::fabs(np.scale) * sum;
-}
-
 Elevation elevation(const Tlm& t, Pos2d p) {
   const Params& pr = t.params;
   double v1 = noise(t, p, 1);
@@ -67,7 +60,7 @@ Elevation elevation(const Tlm& t, Pos2d p) {
   auto ground = [&](double y) { return engine::noise_3d(np6, {p.x, y, p.y}, seed) * slopes > y - mountain_ground; };
   // Beyond |slopes| times the bound of noise 6 from the mountain ground every level is open
   // above and ground below; the cap keeps a broken noise set (not a number) from walking on.
-  double limit = std::fabs(slopes) * noise_bound(np6) + 2;
+  double limit = std::fabs(slopes) * std::fabs(np6.scale) * engine::noise_amplitude(np6) + 2;
   if (!(limit < 62000)) limit = 62000;
 
   double y = std::floor(mountain_ground + 0.5);

@@ -47,7 +47,7 @@ engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoisePara
   take(3, np.spread.y, positive);
   take(4, np.spread.z, positive);
   take(5, np.seed, [](double v) { return std::fabs(v) < 9.0e18; });
-  take(6, np.octaves, [](double v) { return v >= 1 && v <= 32; });
+  take(6, np.octaves, [](double v) { return v >= 1 && v <= 64; });
   take(7, np.persistence, any);
   take(8, np.lacunarity, any);
   if (taken) *taken = missing;

@@ -46,7 +46,7 @@ using NoiseFields = std::array<std::optional<double>, 9>;
 std::string noise_to_string(const engine::NoiseParams& np);
 NoiseFields string_to_noise(std::string_view text);
 // The set that `fields` describe; a field without a usable value (none, a spread not above 0, octaves
-// outside 1..32) is taken from `fallback`. `taken` receives how many were.
+// outside 1..64) is taken from `fallback`. `taken` receives how many were.
 // The built-in noise set i (1 to 20).
 const engine::NoiseParams& builtin_noise(int i);
 engine::NoiseParams complete_noise(const NoiseFields& fields, const engine::NoiseParams& fallback,
