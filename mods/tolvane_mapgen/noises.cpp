@@ -44,15 +44,13 @@ constexpr BuiltinNoise kNoises[20] = {
 };
 
 engine::NoiseParams to_params(const BuiltinNoise& b) {
-  engine::NoiseParams np;
-  np.offset = b.offset;
-  np.scale = b.scale;
-  np.spread = {b.sx, b.sy, b.sz};
-  np.seed = b.seed;
-  np.octaves = b.octaves;
-  np.persistence = b.persistence;
-  np.lacunarity = b.lacunarity;
-  return np;
+  return {.offset = b.offset,
+          .scale = b.scale,
+          .spread = {b.sx, b.sy, b.sz},
+          .seed = b.seed,
+          .octaves = b.octaves,
+          .persistence = b.persistence,
+          .lacunarity = b.lacunarity};
 }
 
 void register_stone_sheets(engine::Api& api) {
@@ -71,14 +69,10 @@ void register_stone_sheets(engine::Api& api) {
     def.y_min = -1000;
     def.y_max = 31000;
     def.noise_threshold = 0.1;
-    engine::NoiseParams np;  // no lacunarity of their own: the engine's default
-    np.offset = 0;
-    np.scale = 1;
-    np.spread = {256, 256, 256};
-    np.seed = s.seed;
-    np.octaves = 5;
-    np.persistence = 0.6;
-    def.noise_params = np;
+    // No lacunarity of their own: the engine's default.
+    def.noise_params =
+        engine::NoiseParams{.offset = 0, .scale = 1, .spread = {256, 256, 256}, .seed = s.seed, .octaves = 5,
+                            .persistence = 0.6};
     def.random_factor = 1.0;
     api.mapgen().register_ore(std::move(def));
   }

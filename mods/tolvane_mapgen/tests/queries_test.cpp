@@ -61,7 +61,6 @@ TEST(ValleyQueries, ElevationOfTheWorkedColumns) {
 
 TEST(ValleyQueries, AgreeWithTheGeneratedTerrain) {
   auto w = world();
-  ensure_blocks(**w);
   tlm::Tlm& t = table(*w);
   // A chunk where the built-in terrain meets the air.
   engine::Pos minp{-32, -32, -32}, maxp{47, 47, 47};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/mapgen/light.h"
 #include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/tests/util.h"
@@ -19,7 +20,6 @@ std::string column(double noise2, double noise6) {
 // The blocks of the column at (0, z = 0) from y = lo to hi, named.
 std::vector<std::string> profile(const std::string& conf, int lo, int hi, Settings settings = {}) {
   auto w = world(conf, std::move(settings));
-  ensure_blocks(**w);
   auto vm = chunk_buffer(kMinp, kMaxp);
   table(*w).generate_in(vm, kMinp, kMaxp, 0);
   std::vector<std::string> out;
@@ -70,9 +70,18 @@ TEST(ValleyTerrain, SeaFillsOpenNodesUpToItsLevel) {
   EXPECT_EQ(profile(conf, 22, 26), (std::vector<std::string>{kStone, kWater, kWater, kWater, kAir}));
 }
 
+TEST(ValleyTerrain, WriteOutLightsTheChunk) {
+  auto w = world(column(0.5, 0));
+  auto vm = chunk_buffer(kMinp, kMaxp);
+  table(*w).generate_in(vm, kMinp, kMaxp, 0);
+  EXPECT_EQ(engine::light_day(vm.get_node({0, 23, 0}).param1), engine::LIGHT_SUN);
+  EXPECT_EQ(engine::light_day(vm.get_node({5, 47, 9}).param1), engine::LIGHT_SUN);
+  EXPECT_EQ(vm.get_node({0, 10, 0}).param1, 0);
+  EXPECT_EQ(vm.get_node({0, 23, 0}).param1 >> 4, 0);  // no source: the night bank stays dark
+}
+
 TEST(ValleyTerrain, FirstChunkHooksRunOnceAndCloseRegistration) {
   auto w = world(column(0.5, 0));
-  ensure_blocks(**w);
   tlm::Tlm& t = table(*w);
   int runs = 0;
   EXPECT_TRUE(t.register_on_first_mapgen([&] { ++runs; }));
@@ -102,8 +111,6 @@ TEST(ValleyTerrain, DeferredJobsRunInOrderIncludingJobsTheyQueue) {
 TEST(ValleyTerrain, UnregisteredBlocksFallBackOnceWithAWarning) {
   auto w = world();
   engine::Api& api = **w;
-  for (const char* name : {"default:stone", "default:dirt", "default:dirt_with_grass"})
-    if (!api.registry().registered(name)) api.register_node(name, engine::NodeDef{});
   ASSERT_FALSE(api.registry().registered("default:dirt_with_dry_grass"));
   engine::LogCapture log(engine::LogLevel::warning);
   tlm::Tlm& t = table(*w);
@@ -120,7 +127,6 @@ TEST(ValleyTerrain, UnregisteredBlocksFallBackOnceWithAWarning) {
 TEST(ValleyTerrain, ChunkLogLinesFollowTheLevel) {
   auto lines_at = [](const char* level) {
     auto w = world(column(0.5, 0), {{"tlm_log_level", level}});
-    ensure_blocks(**w);
     auto vm = chunk_buffer(kMinp, kMaxp);
     testing::internal::CaptureStdout();
     table(*w).generate_in(vm, kMinp, kMaxp, 0);
@@ -144,9 +150,7 @@ TEST(ValleyTerrain, ChunkLogLinesFollowTheLevel) {
 TEST(ValleyTerrain, DISABLED_OresFollowTheirSetting) {
   auto placed = [](const std::string& conf) {
     auto w = world(conf);
-    ensure_blocks(**w);
     engine::Api& api = **w;
-    if (!api.registry().registered("default:sandstone")) api.register_node("default:sandstone", engine::NodeDef{});
     // A scatter ore that fills every stone node shows whether ores were placed at all.
     engine::OreDef all;
     all.ore = "default:sandstone";

@@ -51,12 +51,6 @@ inline std::string constant_noises(const std::map<int, double>& offsets) {
   return out;
 }
 
-// The blocks the terrain writes, for as long as no package registers them.
-inline void ensure_blocks(engine::Api& api) {
-  for (const char* name : {"default:stone", "default:water_source", "default:river_water_source"})
-    if (!api.registry().registered(name)) api.register_node(name, engine::NodeDef{});
-}
-
 inline engine::VoxelManip chunk_buffer(engine::Pos minp, engine::Pos maxp) {
   engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
                         engine::CONTENT_IGNORE);
