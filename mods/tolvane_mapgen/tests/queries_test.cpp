@@ -205,6 +205,9 @@ TEST(ValleyStats, PrintedByLevel) {
   EXPECT_NE(out.find("[Tolvane Mapgen] TOTAL:\n                               average 20 ms\n"
                      "                    standard deviation 10 ms\n"),
             std::string::npos);
+  testing::internal::CaptureStdout();
+  (*w1)->world().shutdown();  // the shutdown handler prints them
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), out);
   t.loglevel = 0;
   testing::internal::CaptureStdout();
   tlm::print_statistics(t);
@@ -231,18 +234,22 @@ TEST(ValleyLog, LoadingLinesFollowTheLevel) {
   EXPECT_TRUE(log.contains("tlm_log_level = \"loud\" is not a number"));
 }
 
-// Need the runtime's player events and the chunk pipeline.
-TEST(ValleySpawn, DISABLED_HooksFollowTheSpawnSettings) {
-  auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) +
-                 "spawn = false\n");
+TEST(ValleySpawn, HooksFollowTheSpawnSettings) {
+  std::string land = constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}});
+  auto w = world(land + "spawn = false\n");
   engine::Api& api = **w;
   auto p = api.players().join("newcomer");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->get_pos(), api.players().static_spawn);
   api.players().respawn("newcomer");
   EXPECT_EQ(p->get_pos().y, 24);
+  auto searched = world(land + "respawn = false\n");
+  auto q = (*searched)->players().join("newcomer");
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->get_pos().y, 24);
 }
 
+// Needs the chunk pipeline.
 TEST(ValleyTerrain, DISABLED_HandlerRunsFirstAndFillsTheMap) {
   auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}));
   engine::Api& api = **w;

@@ -173,8 +173,7 @@ TEST(ValleySettings, AnUnreadableFileLeavesTheGeneratorOffAndTheFileAlone) {
   EXPECT_EQ(read_file(w->dir + "/tlm.conf"), conf);
 }
 
-// Needs the runtime's delayed calls.
-TEST(ValleySettings, DISABLED_FileIsWrittenAtTheFirstStepAndKeptOverRestarts) {
+TEST(ValleySettings, FileIsWrittenAtTheFirstStepAndKeptOverRestarts) {
   auto w = world("", {{"tlm_river_size", "8"}});
   EXPECT_EQ(read_file(w->dir + "/tlm.conf"), "");
   (*w)->world().step();
