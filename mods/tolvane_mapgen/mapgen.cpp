@@ -8,8 +8,6 @@
 #include "engine/api/api.h"
 #include "engine/core/clock.h"
 #include "engine/core/numtext.h"
-#include "engine/mapgen/light.h"
-#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 
 namespace tlm {
@@ -195,16 +193,14 @@ void finish_chunk(Chunk& c) {
   t.say(2, "Data collecting finished in " + displaytime(t3 - c.t2));
   t.say(2, "Writing data ...");
 
-  // 17. Write-out: ores, then light and liquids; the engine stores the buffer after the handlers.
-  // Light is zeroed and computed over the chunk's own box: the margin, as the map holds it,
-  // tells what shines in from the neighbours and whether the sky is above.
+  // 17. Write-out: the ores, then the engine's finish of a chunk (liquids, then light zeroed
+  // and computed over the chunk's own box, so that the margin tells what shines in), and the
+  // buffer is stored; light at the seams and liquids still flowing go on in the map.
   const engine::Registry& reg = t.api->registry();
   if (t.params.ores) t.api->mapgen().place_ores(c.vm, c.minp, c.maxp, c.seed);
-  engine::set_lighting(c.vm, 0, 0, c.minp, c.maxp);
-  engine::LightOptions light;
-  light.water_level = (int)std::clamp(std::floor(t.params.water_level), -31000.0, 31000.0);
-  engine::calc_lighting(c.vm, reg, c.minp, c.maxp, light);
-  engine::update_liquids(c.vm, reg, c.minp, c.maxp);
+  t.finishers.finish(c.vm, reg, c.minp, c.maxp, /*light=*/true);
+  t.api->mapgen().write_buffer(c.vm);
+  t.finishers.after_store(*t.api);
 
   // 18.
   double t4 = engine::cpu_seconds();

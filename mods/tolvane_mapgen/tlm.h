@@ -19,6 +19,7 @@
 #include "engine/core/pos.h"
 #include "engine/core/settings.h"
 #include "engine/map/voxel.h"
+#include "engine/mapgen/finishers.h"
 #include "engine/mapgen/noise.h"
 #include "engine/players/player.h"
 
@@ -148,6 +149,7 @@ struct Tlm {
   // engine's buffer of the chunk being generated.
   void generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
+  engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
 

@@ -73,15 +73,19 @@ TEST(ValleyQueries, AgreeWithTheGeneratedTerrain) {
   }
   auto vm = chunk_buffer(minp, maxp);
   t.generate_in(vm, minp, maxp, 0);
-  const std::string stone = "default:stone";
+  // Ground is whatever is neither open air nor water: ores replace some of its stone.
+  auto ground = [&](engine::Pos p) {
+    const std::string& n = name_at(**w, vm, p);
+    return n != "air" && n != "default:water_source" && n != "default:river_water_source";
+  };
   int checked = 0;
   for (int x = minp.x; x <= maxp.x; x += 7)
     for (int z = minp.z; z <= maxp.z; z += 7) {
       tlm::Elevation e = t.get_elevation({(double)x, (double)z});
       if (e.river || e.level <= minp.y || e.level > maxp.y) continue;
       int y = (int)e.level;
-      EXPECT_EQ(name_at(**w, vm, {x, y - 1, z}), stone) << x << "," << z;
-      EXPECT_NE(name_at(**w, vm, {x, y, z}), stone) << x << "," << z;
+      EXPECT_TRUE(ground({x, y - 1, z})) << x << "," << z;
+      EXPECT_FALSE(ground({x, y, z})) << x << "," << z;
       ++checked;
     }
   EXPECT_GT(checked, 20);
@@ -249,9 +253,9 @@ TEST(ValleySpawn, HooksFollowTheSpawnSettings) {
   EXPECT_EQ(q->get_pos().y, 24);
 }
 
-// Needs the chunk pipeline.
-TEST(ValleyTerrain, DISABLED_HandlerRunsFirstAndFillsTheMap) {
-  auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}));
+TEST(ValleyTerrain, HandlerRunsFirstAndFillsTheMap) {
+  auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) +
+                 "ores = false\n");
   engine::Api& api = **w;
   bool saw_stone = false;
   api.mapgen().register_on_generated([&](engine::Pos, engine::Pos, uint64_t) {

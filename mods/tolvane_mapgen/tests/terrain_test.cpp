@@ -12,9 +12,10 @@ using engine::Pos;
 namespace {
 
 // The column of the worked examples: v1 = 10, noise 3 = 3 (v3 = 9, base ground 19), v4 = 0.6,
-// v5 = 0.5, with noise 2 and noise 6 as given.
-std::string column(double noise2, double noise6) {
-  return constant_noises({{1, 10}, {2, noise2}, {3, 3}, {4, 0.6}, {5, 0.5}, {6, noise6}, {7, 4}, {17, 2}});
+// v5 = 0.5, with noise 2 and noise 6 as given. Without ores, so that the stone shows the shape.
+std::string column(double noise2, double noise6, bool ores = false) {
+  return constant_noises({{1, 10}, {2, noise2}, {3, 3}, {4, 0.6}, {5, 0.5}, {6, noise6}, {7, 4}, {17, 2}}) +
+         (ores ? "" : "ores = false\n");
 }
 
 // The blocks of the column at (0, z = 0) from y = lo to hi, named.
@@ -58,7 +59,8 @@ TEST(ValleyTerrain, RiverColumn) {
 
 TEST(ValleyTerrain, RiverBedStaysNearTheSea) {
   // Base ground -3 (v1 = -12): the bed would reach down to -6.666, but stops at sea level - 6.
-  std::string conf = constant_noises({{1, -12}, {2, 0.02}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}});
+  std::string conf =
+      constant_noises({{1, -12}, {2, 0.02}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) + "ores = false\n";
   std::vector<std::string> want(3, kStone);  // -8 .. -6
   want.resize(10, kWater);                   // -5 .. 1
   want.push_back(kAir);
@@ -146,8 +148,7 @@ TEST(ValleyTerrain, ChunkLogLinesFollowTheLevel) {
   EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
 }
 
-// Needs the engine's ore placement.
-TEST(ValleyTerrain, DISABLED_OresFollowTheirSetting) {
+TEST(ValleyTerrain, OresFollowTheirSetting) {
   auto placed = [](const std::string& conf) {
     auto w = world(conf);
     engine::Api& api = **w;
@@ -164,6 +165,6 @@ TEST(ValleyTerrain, DISABLED_OresFollowTheirSetting) {
     engine::content_t sandstone = *api.registry().content_id("default:sandstone");
     return std::count(vm.data.begin(), vm.data.end(), sandstone);
   };
-  EXPECT_EQ(placed(column(0.5, 0) + "ores = false\n"), 0);
-  EXPECT_GT(placed(column(0.5, 0)), 0);
+  EXPECT_EQ(placed(column(0.5, 0)), 0);
+  EXPECT_GT(placed(column(0.5, 0, /*ores=*/true)), 0);
 }
