@@ -59,8 +59,6 @@ constexpr RoleDef kRoles[(size_t)Role::count] = {
 
 }  // namespace
 
-const char* role_name(Role r) { return kRoles[(size_t)r].name; }
-
 BlockIds lookup_blocks(Tlm& t) {
   const engine::Registry& reg = t.api->registry();
   BlockIds ids;
@@ -80,20 +78,18 @@ BlockIds lookup_blocks(Tlm& t) {
 
 void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
-  // 1. First-chunk hooks.
+  // The first chunk of a run runs the first-chunk hooks.
   run_first_mapgen_hooks();
 
-  // 2. Start.
   std::string range = engine::pos_to_string(minp) + " to " + engine::pos_to_string(maxp) + " ...";
   if (loglevel >= 2) say(2, "Preparing to generate map from " + range);
   else if (loglevel == 1) say(1, "Generating map from " + range);
   Chunk c(*this, vm, minp, maxp, seed);
   c.t0 = engine::cpu_seconds();
 
-  // 3. Block ids.
+  // Block ids are looked up anew for every chunk.
   c.ids = lookup_blocks(*this);
 
-  // 4. Buffer.
   const engine::VoxelArea& area = vm.area();
   if (!area.contains(minp) || !area.contains(maxp) || vm.data.size() != (size_t)area.volume()) {
     api->log().error("[Tolvane Mapgen] the buffer " + engine::pos_to_string(area.min) + " to " +
@@ -107,12 +103,11 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
   const Pos2d origin2d{(double)minp.x, (double)minp.z};
   const Pos2d size2d{(double)sx, (double)sz};
 
-  // 5.
   c.t1 = engine::cpu_seconds();
   say(2, "Mapgen preparation finished in " + displaytime(c.t1 - c.t0));
   say(2, "Calculating noises ...");
 
-  // 6. Noise maps. Noise 17 is never a map: only surface nodes need it.
+  // Noise 17 is never a map: only surface nodes need it, as single values.
   c.n1 = noisemap(1, origin2d, size2d);
   c.n2 = noisemap(2, origin2d, size2d);
   c.n3 = noisemap(3, origin2d, size2d);
@@ -126,12 +121,11 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
   c.n18 = noisemap(18, origin2d, size2d);
   c.n6 = noisemap(6, engine::Vec3(minp), size6);
 
-  // 7.
   c.t2 = engine::cpu_seconds();
   say(2, "Noises calculation finished in " + displaytime(c.t2 - c.t1));
   say(2, "Collecting data ...");
 
-  // 8. The walk: x outer, z middle, y inner and bottom up.
+  // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
   const Params& p = params;
   const engine::content_t c_stone = c.ids[Role::stone], c_water = c.ids[Role::water],
                           c_river = p.river_water ? c.ids[Role::river_water] : c_water;
@@ -141,7 +135,7 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
     for (int z = minp.z; z <= maxp.z; ++z) {
       const int dz = z - minp.z;
       const size_t i2 = (size_t)dz * sx + dx;
-      // 9. Column shape (the soil family, beach and raw humidity of the column join here).
+      // Column shape (the soil family, beach and raw humidity of the column join here).
       const double v1 = c.n1[i2], v3 = c.n3[i2] * c.n3[i2], v4 = c.n4[i2], v5 = c.n5[i2];
       const double base_ground = v1 + v3;
       const double v2 = std::fabs(c.n2[i2]) - p.river_size;  // the river distance
@@ -149,7 +143,7 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
       const double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
       double mountain_ground = base_ground + valley_height;
       double slopes = v5 * valley_height;
-      // 10. River bed: rounded, at most 6 below sea level unless the terrain is lower still.
+      // River bed: rounded, at most 6 below sea level unless the terrain is lower still.
       if (river) {
         double k = v2 / p.river_size + 1;
         double depth = p.river_depth * std::sqrt(1 - k * k);
@@ -157,7 +151,6 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
         slopes = 0;
       }
 
-      // 11. The nodes of the column.
       int64_t vi = area.index(x, minp.y, z);
       size_t i6 = ((size_t)dz * (sy + 6)) * sx + dx;
       for (int y = minp.y; y <= maxp.y; ++y, vi += c.ystride, i6 += (size_t)sx) {
@@ -167,7 +160,7 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
           // Soils, caves and lava refine this ground; until then it is stone.
           data[vi] = c_stone;
         } else if (y <= p.water_level) {
-          // 12. Water: the sea up to its level, river water in a river bed below its banks.
+          // The sea up to its level, river water in a river bed below its banks.
           data[vi] = c_water;
         } else if (river && y + 1 < base_ground) {
           data[vi] = c_river;
@@ -176,24 +169,21 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
     }
   }
 
-  // 13. After the walk.
   finish_chunk(c);
 }
 
 void finish_chunk(Chunk& c) {
   Tlm& t = c.t;
-  // 14. Deferred jobs (tree roots).
+  // Deferred jobs (tree roots), then the outside stone hook when a package defined one.
   t.execute_after_mapgen();
-  // 15. The outside stone hook, when a package defined one.
   if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen"); hook && *hook)
     (*hook)(c.vm.data, c.vm.area(), c.minp, c.maxp, c.seed);
 
-  // 16.
   double t3 = engine::cpu_seconds();
   t.say(2, "Data collecting finished in " + displaytime(t3 - c.t2));
   t.say(2, "Writing data ...");
 
-  // 17. Write-out: the ores, then the engine's finish of a chunk (liquids, then light zeroed
+  // Write-out: the ores, then the engine's finish of a chunk (liquids, then light zeroed
   // and computed over the chunk's own box, so that the margin tells what shines in), and the
   // buffer is stored; light at the seams and liquids still flowing go on in the map.
   const engine::Registry& reg = t.api->registry();
@@ -202,7 +192,6 @@ void finish_chunk(Chunk& c) {
   t.api->mapgen().write_buffer(c.vm);
   t.finishers.after_store(*t.api);
 
-  // 18.
   double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - t3));
   t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));

@@ -31,7 +31,6 @@ struct BlockIds {
 // (dry grass falls back to grass, a valley soil to the plain one, ... air last), with one
 // warning per name and run.
 BlockIds lookup_blocks(Tlm& t);
-const char* role_name(Role r);
 
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
 // dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.

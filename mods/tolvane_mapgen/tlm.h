@@ -84,8 +84,9 @@ struct Elevation {
 
 using NoisePos = std::variant<Pos2d, engine::Vec3>;
 
-// The optional outside stone hook, found in the table store under "grismoke_mapgen".
-using StoneHook = std::function<void(std::vector<engine::content_t>& data, const engine::VoxelArea& area,
+// The optional outside stone hook, found in the table store under "grismoke_mapgen". It may
+// change the buffer's blocks, not its size.
+using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::VoxelArea& area,
                                      engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
 
 struct Tlm {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/tests/util.h"
@@ -178,6 +180,7 @@ TEST(ValleySettings, FileIsWrittenAtTheFirstStepAndKeptOverRestarts) {
   EXPECT_EQ(read_file(w->dir + "/tlm.conf"), "");
   (*w)->world().step();
   std::string first = read_file(w->dir + "/tlm.conf");
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 48);
   EXPECT_NE(first.find("river_size = 8\n"), std::string::npos);
   EXPECT_NE(first.find("version = 2.3\n"), std::string::npos);
   // A later change of the engine setting does not reach this world; a deleted key comes back.

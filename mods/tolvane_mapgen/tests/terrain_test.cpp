@@ -110,6 +110,28 @@ TEST(ValleyTerrain, DeferredJobsRunInOrderIncludingJobsTheyQueue) {
   EXPECT_TRUE(t.after_mapgen.empty());
 }
 
+TEST(ValleyTerrain, OutsideStoneHookSeesTheWalkedChunkBeforeTheOres) {
+  auto w = world(column(0.5, 0, /*ores=*/true));
+  engine::Api& api = **w;
+  const engine::content_t stone = *api.registry().content_id("default:stone");
+  int calls = 0;
+  api.tables().create<tlm::StoneHook>("grismoke_mapgen", [&](std::span<engine::content_t> data,
+                                                               const engine::VoxelArea& area, Pos minp, Pos maxp,
+                                                               uint64_t seed) {
+    ++calls;
+    EXPECT_EQ(minp, kMinp);
+    EXPECT_EQ(maxp, kMaxp);
+    EXPECT_EQ(seed, 77u);
+    size_t stones = std::count(data.begin(), data.end(), stone);
+    EXPECT_EQ(stones, 80u * 80 * (22 + 32 + 1));  // no ore has replaced any yet
+    data[(size_t)area.index(0, 30, 0)] = stone;    // its changes are written with the chunk
+  });
+  auto vm = chunk_buffer(kMinp, kMaxp);
+  table(*w).generate_in(vm, kMinp, kMaxp, 77);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(api.map().get_node({0, 30, 0}).content, stone);
+}
+
 TEST(ValleyTerrain, UnregisteredBlocksFallBackOnceWithAWarning) {
   auto w = world();
   engine::Api& api = **w;
