@@ -7,6 +7,7 @@
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
 #include "games/quarnish/mods/vessels/vessels.h"
+#include "mods/tolvane_mapgen/tlm.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"bucket", "games/quarnish/mods/bucket", bucket::load},
       {"beds", "games/quarnish/mods/beds", beds::load},
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
+      {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
   };
   return entries;
 }

@@ -235,6 +235,15 @@ bool Registry::override_node(std::string_view name, const std::function<void(Nod
   return true;
 }
 
+bool Registry::add_group(std::string_view name, const Groups& ratings) {
+  return override_item(name, [&](ItemDef& d) {
+    for (const auto& [group, rating] : ratings) {
+      if (rating == 0) d.groups.erase(group);
+      else d.groups[group] = rating;
+    }
+  });
+}
+
 int Registry::get_group(std::string_view name, std::string_view group) const {
   const ItemDef* d = find_item(name);
   if (!d) return 0;

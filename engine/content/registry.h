@@ -34,6 +34,9 @@ class Registry {
   // Edits single fields of a registered item (aliases resolved); false when nothing is registered.
   bool override_item(std::string_view name, const std::function<void(ItemDef&)>& edit);
   bool override_node(std::string_view name, const std::function<void(NodeDef&)>& edit);
+  // Merges ratings into a registered item's groups: a rating of 0 removes the group, any other
+  // sets it, groups not given stay. False (and nothing changed) when nothing is registered.
+  bool add_group(std::string_view name, const Groups& ratings);
 
   // Follows aliases (chains included, loops stopped) unless the name itself is registered.
   std::string resolve(std::string_view name) const;

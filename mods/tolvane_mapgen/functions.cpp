@@ -1,0 +1,89 @@
+// Climate and elevation queries: for any position, what the chunk generator computes there from
+// its maps, taken from single noise values of the same sets.
+#include <cmath>
+
+#include "mods/tolvane_mapgen/tlm.h"
+
+namespace tlm {
+
+namespace {
+
+double noise(const Tlm& t, const NoisePos& p, int i) {
+  if (i < 1 || i > (int)t.noises.size()) return 0;
+  const engine::NoiseParams& np = t.noises[(size_t)(i - 1)];
+  if (const Pos2d* q = std::get_if<Pos2d>(&p)) return engine::noise_2d(np, q->x, q->y, t.world_seed());
+  return engine::noise_3d(np, std::get<engine::Vec3>(p), t.world_seed());
+}
+
+double humidity_raw(const Tlm& t, Pos2d p) {
+  return std::pow(2.0, noise(t, p, 13) - noise(t, p, 15) + 2 * noise(t, p, 18));
+}
+
+double humidity(const Tlm& t, engine::Vec3 p) {
+  const Params& pr = t.params;
+  Pos2d col = pos2d(p);
+  double y = p.y;
+  double thickness = std::max(noise(t, col, 7) - std::sqrt(std::fabs(y)) / pr.dirt_reduction, 0.0);
+  double soil_humidity = humidity_raw(t, col) * (1 - std::exp(-thickness - 0.5));
+  double v3 = noise(t, col, 3);
+  double base_ground = noise(t, col, 1) + v3 * v3;
+  double sea_water = std::pow(0.5, std::max((y - pr.water_level) / 6, 0.0));
+  double river_water = std::pow(0.5, std::max((y - base_ground) / 3, 0.0));
+  double water = sea_water + (1 - sea_water) * river_water;
+  return soil_humidity * (1 + water);
+}
+
+double temperature(const Tlm& t, engine::Vec3 p) {
+  const Params& pr = t.params;
+  double v17 = noise(t, p, 17);
+  double y = p.y;
+  if (y > 0) return v17 * std::pow(0.5, y / pr.altitude_chill);
+  double v12 = noise(t, p, 12);
+  return v17 * std::pow(0.5, -y / pr.altitude_chill) + 20 * (v12 + 1) * (1 - std::pow(2.0, y / pr.lava_depth));
+}
+
+Elevation elevation(const Tlm& t, Pos2d p) {
+  const Params& pr = t.params;
+  double v1 = noise(t, p, 1);
+  double v2 = std::fabs(noise(t, p, 2)) - pr.river_size;
+  double v3 = noise(t, p, 3);
+  v3 *= v3;
+  double base_ground = v1 + v3;
+  if (v2 < 0) return {std::ceil(base_ground), true};
+  double v4 = noise(t, p, 4), v5 = noise(t, p, 5);
+  double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
+  double mountain_ground = base_ground + valley_height;
+  double slopes = v5 * valley_height;
+
+  const engine::NoiseParams& np6 = t.noises[5];
+  const uint64_t seed = t.world_seed();
+  auto ground = [&](double y) { return engine::noise_3d(np6, {p.x, y, p.y}, seed) * slopes > y - mountain_ground; };
+  // Beyond |slopes| times the bound of noise 6 from the mountain ground every level is open
+  // above and ground below; the cap keeps a broken noise set (not a number) from walking on.
+  double limit = std::fabs(slopes) * std::fabs(np6.scale) * engine::noise_amplitude(np6) + 2;
+  if (!(limit < 62000)) limit = 62000;
+
+  double y = std::floor(mountain_ground + 0.5);
+  if (ground(y)) {
+    for (int steps = 0; ground(y) && steps < limit; ++steps) y += 1;
+    return {y, false};
+  }
+  y -= 1;
+  for (int steps = 0; !ground(y) && steps < limit; ++steps) y -= 1;
+  return {y + 1, false};
+}
+
+}  // namespace
+
+void load_functions(engine::Api&, Tlm& t) {
+  const Tlm* self = &t;  // the queries are members of the table they read
+  t.get_noise = [self](const NoisePos& p, int i) { return noise(*self, p, i); };
+  t.get_humidity_raw = [self](Pos2d p) { return humidity_raw(*self, p); };
+  t.get_humidity = [self](engine::Vec3 p) { return humidity(*self, p); };
+  t.test_dry = [self](engine::Vec3 p) { return humidity(*self, p) <= self->params.dry_threshold; };
+  t.get_temperature = [self](engine::Vec3 p) { return temperature(*self, p); };
+  t.test_snow = [self](engine::Vec3 p) { return temperature(*self, p) <= self->params.snow_threshold; };
+  t.get_elevation = [self](Pos2d p) { return elevation(*self, p); };
+}
+
+}  // namespace tlm

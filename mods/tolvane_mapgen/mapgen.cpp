@@ -1,0 +1,219 @@
+// The chunk generator of the current version: block roles, noise maps, terrain shape, rivers
+// and water, then the write-out.
+#include "mods/tolvane_mapgen/mapgen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/api/api.h"
+#include "engine/core/clock.h"
+#include "engine/core/numtext.h"
+#include "engine/mapgen/mapgen.h"
+
+namespace tlm {
+
+namespace {
+
+struct RoleDef {
+  const char* name;
+  Role fallback;
+};
+
+// In the order of the Role enumeration.
+constexpr RoleDef kRoles[(size_t)Role::count] = {
+    {"default:stone", Role::air},
+    {"default:dirt", Role::stone},
+    {"default:dirt_with_grass", Role::dirt},
+    {"default:dirt_with_dry_grass", Role::grass},
+    {"default:dirt_with_snow", Role::dirt},
+    {"tolvane_mapgen:dirt_clayey", Role::dirt},
+    {"tolvane_mapgen:dirt_clayey_with_grass", Role::grass},
+    {"tolvane_mapgen:dirt_clayey_with_dry_grass", Role::dry_grass},
+    {"tolvane_mapgen:dirt_clayey_with_snow", Role::snow_soil},
+    {"tolvane_mapgen:dirt_silty", Role::dirt},
+    {"tolvane_mapgen:dirt_silty_with_grass", Role::grass},
+    {"tolvane_mapgen:dirt_silty_with_dry_grass", Role::dry_grass},
+    {"tolvane_mapgen:dirt_silty_with_snow", Role::snow_soil},
+    {"tolvane_mapgen:dirt_sandy", Role::dirt},
+    {"tolvane_mapgen:dirt_sandy_with_grass", Role::grass},
+    {"tolvane_mapgen:dirt_sandy_with_dry_grass", Role::dry_grass},
+    {"tolvane_mapgen:dirt_sandy_with_snow", Role::snow_soil},
+    {"default:desert_sand", Role::sand},
+    {"default:sand", Role::dirt},
+    {"tolvane_mapgen:silt", Role::dirt},
+    {"tolvane_mapgen:red_clay", Role::dirt},
+    {"default:water_source", Role::air},
+    {"default:river_water_source", Role::water},
+    {"default:lava_source", Role::air},
+    {"default:snow", Role::air},
+    {"tolvane_mapgen:glowing_fungal_stone", Role::stone},
+    {"tolvane_mapgen:stalactite", Role::air},
+    {"tolvane_mapgen:stalagmite", Role::air},
+    {"tolvane_mapgen:huge_mushroom_cap", Role::air},
+    {"tolvane_mapgen:giant_mushroom_cap", Role::air},
+    {"tolvane_mapgen:giant_mushroom_stem", Role::air},
+    {"flowers:mushroom_fertile_red", Role::air},
+    {"flowers:mushroom_fertile_brown", Role::air},
+    {"air", Role::air},
+};
+
+}  // namespace
+
+BlockIds lookup_blocks(Tlm& t) {
+  const engine::Registry& reg = t.api->registry();
+  BlockIds ids;
+  for (size_t i = 0; i < (size_t)Role::count; ++i) {
+    // Every fallback lies nearer to air, which always exists, so the walk ends.
+    Role r = (Role)i;
+    std::optional<engine::content_t> id;
+    for (int steps = 0; !(id = reg.content_id(kRoles[(size_t)r].name)) && steps < (int)Role::count; ++steps)
+      r = kRoles[(size_t)r].fallback;
+    ids.id[i] = id.value_or(engine::CONTENT_AIR);
+    if (r != (Role)i && t.missing_blocks.insert(kRoles[i].name).second)
+      t.api->log().warning(std::string("[Tolvane Mapgen] ") + kRoles[i].name +
+                           " is not registered; the generator writes " + kRoles[(size_t)r].name + " instead");
+  }
+  return ids;
+}
+
+void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
+  using engine::Pos;
+  // The first chunk of a run runs the first-chunk hooks.
+  run_first_mapgen_hooks();
+
+  std::string range = engine::pos_to_string(minp) + " to " + engine::pos_to_string(maxp) + " ...";
+  if (loglevel >= 2) say(2, "Preparing to generate map from " + range);
+  else if (loglevel == 1) say(1, "Generating map from " + range);
+  Chunk c(*this, vm, minp, maxp, seed);
+  c.t0 = engine::cpu_seconds();
+
+  // Block ids are looked up anew for every chunk.
+  c.ids = lookup_blocks(*this);
+
+  const engine::VoxelArea& area = vm.area();
+  if (!area.contains(minp) || !area.contains(maxp) || vm.data.size() != (size_t)area.volume()) {
+    api->log().error("[Tolvane Mapgen] the buffer " + engine::pos_to_string(area.min) + " to " +
+                     engine::pos_to_string(area.max) + " does not hold the chunk " + range);
+    return;
+  }
+  c.size = maxp - minp + Pos{1, 1, 1};
+  c.ystride = area.ystride();
+  const int sx = c.size.x, sy = c.size.y, sz = c.size.z;
+  const Pos size6{sx, sy + 6, sz};
+  const Pos2d origin2d{(double)minp.x, (double)minp.z};
+  const Pos2d size2d{(double)sx, (double)sz};
+
+  c.t1 = engine::cpu_seconds();
+  say(2, "Mapgen preparation finished in " + displaytime(c.t1 - c.t0));
+  say(2, "Calculating noises ...");
+
+  // Noise 17 is never a map: only surface nodes need it, as single values.
+  c.n1 = noisemap(1, origin2d, size2d);
+  c.n2 = noisemap(2, origin2d, size2d);
+  c.n3 = noisemap(3, origin2d, size2d);
+  c.n4 = noisemap(4, origin2d, size2d);
+  c.n5 = noisemap(5, origin2d, size2d);
+  c.n7 = noisemap(7, origin2d, size2d);
+  c.n13 = noisemap(13, origin2d, size2d);
+  c.n14 = noisemap(14, origin2d, size2d);
+  c.n15 = noisemap(15, origin2d, size2d);
+  c.n16 = noisemap(16, origin2d, size2d);
+  c.n18 = noisemap(18, origin2d, size2d);
+  c.n6 = noisemap(6, engine::Vec3(minp), size6);
+
+  c.t2 = engine::cpu_seconds();
+  say(2, "Noises calculation finished in " + displaytime(c.t2 - c.t1));
+  say(2, "Collecting data ...");
+
+  // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
+  const Params& p = params;
+  const engine::content_t c_stone = c.ids[Role::stone], c_water = c.ids[Role::water],
+                          c_river = p.river_water ? c.ids[Role::river_water] : c_water;
+  engine::content_t* data = vm.data.data();
+  for (int x = minp.x; x <= maxp.x; ++x) {
+    const int dx = x - minp.x;
+    for (int z = minp.z; z <= maxp.z; ++z) {
+      const int dz = z - minp.z;
+      const size_t i2 = (size_t)dz * sx + dx;
+      // Column shape (the soil family, beach and raw humidity of the column join here).
+      const double v1 = c.n1[i2], v3 = c.n3[i2] * c.n3[i2], v4 = c.n4[i2], v5 = c.n5[i2];
+      const double base_ground = v1 + v3;
+      const double v2 = std::fabs(c.n2[i2]) - p.river_size;  // the river distance
+      const bool river = v2 < 0;
+      const double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
+      double mountain_ground = base_ground + valley_height;
+      double slopes = v5 * valley_height;
+      // River bed: rounded, at most 6 below sea level unless the terrain is lower still.
+      if (river) {
+        double k = v2 / p.river_size + 1;
+        double depth = p.river_depth * std::sqrt(1 - k * k);
+        mountain_ground = std::min(std::max(base_ground - depth, p.water_level - 6), mountain_ground);
+        slopes = 0;
+      }
+
+      int64_t vi = area.index(x, minp.y, z);
+      size_t i6 = ((size_t)dz * (sy + 6)) * sx + dx;
+      for (int y = minp.y; y <= maxp.y; ++y, vi += c.ystride, i6 += (size_t)sx) {
+        const double v6 = c.n6[i6];
+        const bool ground = v6 * slopes > y - mountain_ground;
+        if (ground) {
+          // Soils, caves and lava refine this ground; until then it is stone.
+          data[vi] = c_stone;
+        } else if (y <= p.water_level) {
+          // The sea up to its level, river water in a river bed below its banks.
+          data[vi] = c_water;
+        } else if (river && y + 1 < base_ground) {
+          data[vi] = c_river;
+        }
+      }
+    }
+  }
+
+  finish_chunk(c);
+}
+
+void finish_chunk(Chunk& c) {
+  Tlm& t = c.t;
+  // Deferred jobs (tree roots), then the outside stone hook when a package defined one.
+  t.execute_after_mapgen();
+  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen"); hook && *hook)
+    (*hook)(c.vm.data, c.vm.area(), c.minp, c.maxp, c.seed);
+
+  double t3 = engine::cpu_seconds();
+  t.say(2, "Data collecting finished in " + displaytime(t3 - c.t2));
+  t.say(2, "Writing data ...");
+
+  // Write-out: the ores, then the engine's finish of a chunk (liquids, then light zeroed
+  // and computed over the chunk's own box, so that the margin tells what shines in), and the
+  // buffer is stored; light at the seams and liquids still flowing go on in the map.
+  const engine::Registry& reg = t.api->registry();
+  if (t.params.ores) t.api->mapgen().place_ores(c.vm, c.minp, c.maxp, c.seed);
+  t.finishers.finish(c.vm, reg, c.minp, c.maxp, /*light=*/true);
+  t.api->mapgen().write_buffer(c.vm);
+  t.finishers.after_store(*t.api);
+
+  double t4 = engine::cpu_seconds();
+  t.say(2, "Data writing finished in " + displaytime(t4 - t3));
+  t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));
+  t.timings.preparation.push_back(c.t1 - c.t0);
+  t.timings.noises.push_back(c.t2 - c.t1);
+  t.timings.collecting.push_back(t3 - c.t2);
+  t.timings.writing.push_back(t4 - t3);
+  t.timings.total.push_back(t4 - c.t0);
+}
+
+void load_generate(engine::Api& api, Tlm& t) {
+  engine::Api* ap = &api;
+  t.generate = [ap](engine::Pos minp, engine::Pos maxp, uint64_t seed) {
+    Tlm* tt = find(*ap);
+    if (!tt) return;
+    engine::VoxelManip* vm = ap->mapgen().chunk_buffer();
+    if (!vm) {
+      ap->log().error("[Tolvane Mapgen] no chunk buffer for " + engine::pos_to_string(minp));
+      return;
+    }
+    tt->generate_in(*vm, minp, maxp, seed);
+  };
+}
+
+}  // namespace tlm

@@ -1,0 +1,185 @@
+#pragma once
+// The valley generator's table `tlm`, kept in the table store under "tlm", and its load function.
+//
+// Positions: a two-dimensional position (x, y) names the column at world x and world z = y; a
+// three-dimensional one is an engine::Vec3.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/core/pos.h"
+#include "engine/core/settings.h"
+#include "engine/map/voxel.h"
+#include "engine/mapgen/finishers.h"
+#include "engine/mapgen/noise.h"
+#include "engine/players/player.h"
+
+namespace engine {
+class Api;
+}
+
+namespace tlm {
+
+struct Pos2d {
+  double x = 0, y = 0;  // y is the world's z
+  bool operator==(const Pos2d&) const = default;
+};
+
+// What pos2d and pos3d accept: a number, a two- or a three-dimensional position.
+using PosArg = std::variant<double, Pos2d, engine::Vec3>;
+Pos2d pos2d(const PosArg& p);
+engine::Vec3 pos3d(const PosArg& p, double height = 0);
+// Seconds as milliseconds with at most three decimals: 0.0123456 -> "12.346 ms".
+std::string displaytime(double seconds);
+
+// Noise sets as text: "offset, scale, (sx,sy,sz), seed, octaves, persistence, lacunarity".
+// string_to_noise gives the first nine numbers found (a field without a number has none).
+using NoiseFields = std::array<std::optional<double>, 9>;
+std::string noise_to_string(const engine::NoiseParams& np);
+NoiseFields string_to_noise(std::string_view text);
+// The set that `fields` describe; a field without a usable value (none, a spread not above 0, octaves
+// outside 1..64) is taken from `fallback`. `taken` receives how many were.
+// The built-in noise set i (1 to 20).
+const engine::NoiseParams& builtin_noise(int i);
+engine::NoiseParams complete_noise(const NoiseFields& fields, const engine::NoiseParams& fallback,
+                                   int* taken = nullptr);
+
+// The generator's parameters, fixed once the generator script has loaded.
+struct Params {
+  double river_depth = 4;   // river_depth + 1
+  double river_size = 0.05;  // river_size / 100
+  double caves_size = 0.07;  // caves_size / 100
+  double lava_depth = 2000;
+  double lava_max_height = -1;
+  double altitude_chill = 90;
+  bool caves = true, simple_caves = false, cave_stuff = false;
+  double dirt_reduction = 0;  // sqrt(average_stone_level) / (offset of noise 7 - 0.5)
+  double snow_threshold = 0;  // offset of noise 17 * 0.5 ^ (average_snow_level / altitude_chill)
+  double dry_threshold = 0.6;
+  double player_max_distance = 450;
+  double clay_threshold = 1, silt_threshold = 1, sand_threshold = 0.75, dirt_threshold = 0.5;
+  double water_level = 1;
+  bool river_water = true, ores = true, stone_ores = true;
+  bool leaves_colors = true, plants = true, trees = true;
+};
+
+// Durations in seconds, one per generated chunk.
+struct Timings {
+  std::vector<double> preparation, noises, collecting, writing, total;
+};
+
+struct Elevation {
+  double level = 0;    // the first open level above the ground
+  bool river = false;  // a river column: the level is its base ground rounded up
+};
+
+using NoisePos = std::variant<Pos2d, engine::Vec3>;
+
+// The optional outside stone hook, found in the table store under "grismoke_mapgen". It may
+// change the buffer's blocks, not its size.
+using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::VoxelArea& area,
+                                     engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
+
+struct Tlm {
+  explicit Tlm(engine::Api& api);
+  engine::Api* api;
+
+  std::string version = "2.3";
+  std::string path;
+  double loglevel = 0;
+  // One line to standard output, after the tag, when the log level reaches `level`.
+  void say(double level, std::string_view line) const;
+
+  // First-chunk hooks: gone after the first chunk of a run (register then answers false).
+  std::optional<std::vector<std::function<void()>>> registered_on_first_mapgen{std::in_place};
+  bool register_on_first_mapgen(std::function<void()> f);
+  void run_first_mapgen_hooks();
+
+  // The per-world store on <world>/tlm.conf. `define` looks a key up in the store, then in the
+  // engine setting tlm_<key>, then takes the default, and records what it used.
+  engine::Settings settings;
+  bool settings_readable = true;  // false: the file could not be parsed and is left alone
+  std::string define(std::string_view key, const std::string& def);
+  std::string define(std::string_view key, const char* def) { return define(key, std::string(def)); }
+  double define(std::string_view key, double def);
+  double define(std::string_view key, int def) { return define(key, (double)def); }
+  bool define(std::string_view key, bool def);
+  engine::NoiseParams define(std::string_view key, const engine::NoiseParams& def);
+
+  // The generator of the world's recorded version; empty while it is off.
+  std::function<void(engine::Pos minp, engine::Pos maxp, uint64_t seed)> generate;
+  std::function<bool(engine::PlayerPtr)> spawnplayer;
+
+  // Noise sets 1 to 20 (noises[i - 1] is noise i) and their maps.
+  std::vector<engine::NoiseParams> noises;
+  uint64_t world_seed() const;
+  std::span<const double> noisemap(int i, Pos2d origin, Pos2d size);
+  std::span<const double> noisemap(int i, engine::Vec3 origin, engine::Pos size);
+
+  // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too.
+  std::vector<std::function<void()>> after_mapgen;
+  template <class F, class... Args>
+  void register_after_mapgen(F f, Args... args) {
+    after_mapgen.emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
+  }
+  void execute_after_mapgen();
+
+  Timings timings;
+  Params params;
+  double waterflow = 3;  // flowing range of river water
+
+  // Queries of the current version; empty in a world of another version.
+  std::function<double(const NoisePos& p, int i)> get_noise;
+  std::function<double(Pos2d)> get_humidity_raw;
+  std::function<double(engine::Vec3)> get_humidity;
+  std::function<bool(engine::Vec3)> test_dry;
+  std::function<double(engine::Vec3)> get_temperature;
+  std::function<bool(engine::Vec3)> test_snow;
+  std::function<Elevation(Pos2d)> get_elevation;
+
+  // Fills a chunk's buffer and writes it out (ores, light, liquids); `generate` runs it on the
+  // engine's buffer of the chunk being generated.
+  void generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
+
+  engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
+  // Block names that nothing registers, warned about once per run.
+  std::set<std::string> missing_blocks;
+
+ private:
+  struct MapCache {
+    int i = 0;
+    engine::Pos size;
+    bool three_d = false;
+    std::unique_ptr<engine::NoiseMap> map;
+  };
+  engine::NoiseMap& map_for(int i, engine::Pos size, bool three_d);
+  std::vector<MapCache> maps_;
+};
+
+void load(engine::Api& api);
+// The timing statistics of this run (nothing before the first chunk or at log level 0).
+void print_statistics(const Tlm& t);
+// The table of this run, or null.
+Tlm* find(engine::Api& api);
+
+// The scripts of the start-up, in the order it runs them (one source file each).
+void load_settings(engine::Api& api, Tlm& t);   // the store, `define`, the version's generator
+void load_noises(engine::Api& api, Tlm& t);     // noise sets, queue, timing lists, parameters, sheet ores
+void load_generate(engine::Api& api, Tlm& t);   // the chunk generator
+void load_stats(engine::Api& api, Tlm& t);      // statistics at shutdown
+void load_trees(engine::Api& api, Tlm& t);      // tree growers and builders
+void load_plants(engine::Api& api, Tlm& t);     // plant registry and plant table
+void load_functions(engine::Api& api, Tlm& t);  // climate and elevation queries
+void load_spawn(engine::Api& api, Tlm& t);      // the spawn search
+void load_nodes(engine::Api& api, Tlm& t);      // the valley's blocks
+
+}  // namespace tlm
