@@ -6,6 +6,7 @@
 #include "app/catalogue.h"
 #include "engine/api/loader.h"
 #include "engine/core/numtext.h"
+#include "engine/world/world.h"
 #include "engine/mapgen/terrain.h"
 
 namespace app {
@@ -56,7 +57,7 @@ static std::vector<std::string> split_commas(const std::string& s) {
   return out;
 }
 
-std::unique_ptr<Session> open_session(const Args& args, std::string* error, int* code) {
+std::unique_ptr<Session> open_session(const Args& args, std::string* error, int* code, Start start) {
   auto fail = [&](int c, const std::string& msg) -> std::unique_ptr<Session> {
     *code = c;
     *error = msg;
@@ -117,12 +118,13 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   engine::LoadResult res = engine::load_packages(*session->api, plan, catalogue());
   if (!res.ok) return fail(1, res.error);
   session->load_order = res.order;
+  if (start == Start::run) session->api->world().step(0);
   return session;
 }
 
-std::unique_ptr<Session> open_session_or_report(const Args& args, int* code) {
+std::unique_ptr<Session> open_session_or_report(const Args& args, int* code, Start start) {
   std::string err;
-  auto s = open_session(args, &err, code);
+  auto s = open_session(args, &err, code, start);
   if (!s) std::fprintf(stderr, "quarnish: %s\n", err.c_str());
   return s;
 }

@@ -42,10 +42,14 @@ struct Session {
 
 // Opens (or creates) the world the options name and loads its packages. A usage problem
 // (bad option value) gives kUsageError, a world or package problem 1; `error` says what.
-std::unique_ptr<Session> open_session(const Args& args, std::string* error, int* code);
+// With `start`, the world's first server step runs right after loading (a step of 0 s), so what
+// packages arranged for it (the valley generator recording its settings) happens before any chunk
+// is generated; `dump` only reads the registrations and starts nothing.
+enum class Start { run, registrations_only };
+std::unique_ptr<Session> open_session(const Args& args, std::string* error, int* code, Start start = Start::run);
 
 // open_session that reports a failure on standard error; null then, with the exit code in `code`.
-std::unique_ptr<Session> open_session_or_report(const Args& args, int* code);
+std::unique_ptr<Session> open_session_or_report(const Args& args, int* code, Start start = Start::run);
 
 int usage_error(const std::string& msg);
 void print_usage();

@@ -52,7 +52,7 @@ int cmd_dump(int argc, char** argv) {
   auto it = dumpers().find(args.positional[0]);
   if (it == dumpers().end()) return usage_error("cannot dump \"" + args.positional[0] + "\"; one of: " + kinds);
   int code = 0;
-  auto s = open_session_or_report(args, &code);
+  auto s = open_session_or_report(args, &code, Start::registrations_only);
   if (!s) return code;
   it->second(*s->api);
   return 0;
