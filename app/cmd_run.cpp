@@ -1,22 +1,48 @@
 #include <cstdio>
+#include <set>
 
 #include "app/cli.h"
 #include "app/commands.h"
 #include "app/json_dump.h"
 #include "engine/mapgen/mapgen.h"
+#include "engine/players/players.h"
 
 namespace app {
 
 int cmd_run(int argc, char** argv) {
   Args args;
-  if (auto e = parse_args(argc, argv, 2, kWorldOptions, {}, args)) return usage_error(*e);
+  std::set<std::string> options = kWorldOptions;
+  options.insert("player");
+  if (auto e = parse_args(argc, argv, 2, options, {}, args)) return usage_error(*e);
+  std::string player_name = args.get("player").value_or("singleplayer");
+  if (!engine::valid_player_name(player_name)) return usage_error("invalid player name \"" + player_name + "\"");
   if (!args.positional.empty()) return usage_error("run takes no arguments, got \"" + args.positional[0] + "\"");
   int code = 0;
   auto s = open_session_or_report(args, &code);
   if (!s) return code;
   engine::Api& api = *s->api;
-  // The land around the spawn point, so that a new world has ground to stand on.
-  int generated = api.mapgen().ensure_generated({-80, -32, -80}, {79, 127, 79}, nullptr);
+  // A player joins as on a server start: the spawn handlers (or the engine) place a new one, and
+  // the land around where they stand is generated.
+  std::string join_error;
+  engine::PlayerPtr player = api.players().join(player_name, &join_error);
+  if (!player) {
+    std::fprintf(stderr, "quarnish: %s cannot join: %s\n", player_name.c_str(), join_error.c_str());
+    return 1;
+  }
+  engine::Pos at = engine::round_pos(player->get_pos());
+  int generated = api.mapgen().ensure_generated(at - engine::Pos{80, 64, 80}, at + engine::Pos{79, 64, 79}, nullptr);
+  nlohmann::ordered_json where;
+  where["name"] = player_name;
+  where["new"] = player->new_player;
+  where["pos"] = {player->get_pos().x, player->get_pos().y, player->get_pos().z};
+  // The first node under the player's feet that is not air: what they will land on.
+  for (int dy = 1; dy <= 16; ++dy) {
+    engine::Node n = api.map().get_node(at - engine::Pos{0, dy, 0});
+    if (n.content == engine::CONTENT_AIR) continue;
+    where["lands_on"] = api.registry().node_name(n.content);
+    break;
+  }
+  api.players().leave(player_name);
   auto& reg = api.registry();
   nlohmann::ordered_json j;
   j["world"] = api.world_path();
@@ -28,6 +54,7 @@ int cmd_run(int argc, char** argv) {
   j["tools"] = reg.count(engine::ItemKind::tool);
   j["aliases"] = reg.aliases().size();
   j["recipes"] = api.craft().all().size();
+  j["player"] = where;
   j["generated_chunks"] = generated;
   if (!api.save()) {
     std::fprintf(stderr, "quarnish: could not save the world in %s (see the error above)\n", api.world_path().c_str());

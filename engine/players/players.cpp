@@ -74,6 +74,19 @@ void Players::ensure_area(Vec3 pos) {
   api_.mapgen().ensure_generated(p - Pos{0, 2, 0}, p + Pos{0, 2, 0});
 }
 
+Vec3 Players::engine_spawn_pos() {
+  Pos c = round_pos(static_spawn);
+  constexpr int kTop = 207, kBottom = -32;  // the three chunk layers around sea level
+  api_.mapgen().ensure_generated({c.x, kBottom, c.z}, {c.x, kTop, c.z});
+  const Registry& reg = api_.registry();
+  for (int y = kTop; y >= kBottom; --y) {
+    auto n = api_.map().get_node_or_nothing({c.x, y, c.z});
+    if (!n || n->content == CONTENT_IGNORE) continue;
+    if (reg.node(n->content).walkable) return {static_spawn.x, (double)y + 1, static_spawn.z};
+  }
+  return static_spawn;
+}
+
 PlayerPtr Players::join(const std::string& name) { return join(name, nullptr); }
 
 PlayerPtr Players::join(const std::string& name, std::string* error) {
@@ -93,8 +106,10 @@ PlayerPtr Players::join(const std::string& name, std::string* error) {
   connected_.push_back(p);
   ensure_area(p->get_pos());
   api_.log().action(name + " joins game");
-  if (is_new)
+  if (is_new) {
     for (size_t i = 0; i < on_new_.size(); ++i) on_new_[i](p);
+    if (p->valid() && p->get_pos() == static_spawn) p->set_pos(engine_spawn_pos());
+  }
   for (size_t i = 0; i < on_join_.size(); ++i) on_join_[i](p);
   if (p->valid()) ensure_area(p->get_pos());
   update_craft_preview(*p);
@@ -147,7 +162,7 @@ std::optional<bool> Players::respawn_player(const std::string& name) {
   // Every handler runs; the last one to place the player decides where they are.
   for (size_t i = 0; i < on_respawn_.size(); ++i)
     if (on_respawn_[i](p)) handled = true;
-  if (!handled) p->set_pos(static_spawn);
+  if (!handled) p->set_pos(engine_spawn_pos());
   if (p->valid()) ensure_area(p->get_pos());
   return handled;
 }

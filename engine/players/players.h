@@ -114,6 +114,9 @@ class Players {
 
   // Where new players appear when no handler placed them.
   Vec3 static_spawn{0, 10, 0};
+  // Where the engine puts a player that no handler placed: standing on the highest walkable node
+  // of the static spawn's column (generated first), or the static spawn itself over a void.
+  Vec3 engine_spawn_pos();
 
  private:
   struct Detached {

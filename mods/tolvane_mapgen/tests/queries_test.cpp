@@ -244,7 +244,7 @@ TEST(ValleySpawn, HooksFollowTheSpawnSettings) {
   engine::Api& api = **w;
   auto p = api.players().join("newcomer");
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->get_pos(), api.players().static_spawn);
+  EXPECT_EQ(p->get_pos(), api.players().engine_spawn_pos());  // placed by the engine, not the search
   api.players().respawn("newcomer");
   EXPECT_EQ(p->get_pos().y, 24);
   auto searched = world(land + "respawn = false\n");
