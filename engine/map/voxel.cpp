@@ -40,45 +40,58 @@ VoxelArea VoxelManip::read_from_map(Map& map, Pos p1, Pos p2) {
 }
 
 int64_t VoxelManip::write_to_map(Map& map) const {
-  if (area_.volume() == 0) return 0;
-  Pos blo = block_of(area_.min), bhi = block_of(area_.max);
+  const VoxelArea& a = area_;
+  if (a.volume() == 0) return 0;
+  Pos blo = block_of(a.min), bhi = block_of(a.max);
   int64_t written = 0;
   for (int bz = blo.z; bz <= bhi.z; ++bz)
     for (int by = blo.y; by <= bhi.y; ++by)
       for (int bx = blo.x; bx <= bhi.x; ++bx) {
         Pos bpos{bx, by, bz};
         Pos o = block_origin(bpos);
-        MapBlock* b = nullptr;
-        for (int z = 0; z < 16; ++z) {
-          int wz = o.z + z;
-          if (wz < area_.min.z || wz > area_.max.z) continue;
-          for (int y = 0; y < 16; ++y) {
-            int wy = o.y + y;
-            if (wy < area_.min.y || wy > area_.max.y) continue;
-            for (int x = 0; x < 16; ++x) {
-              int wx = o.x + x;
-              if (wx < area_.min.x || wx > area_.max.x) continue;
-              size_t vi = (size_t)area_.index(wx, wy, wz);
-              content_t c = data[vi];
-              if (c == CONTENT_IGNORE) continue;
-              if (!b) {
-                b = map.get_block(bpos);
-                if (!b) {
-                  b = map.create_block(bpos);
-                  b->nodes.fill(Node(CONTENT_IGNORE));
-                  b->generated = false;
-                }
+        Pos lo{std::max(o.x, a.min.x), std::max(o.y, a.min.y), std::max(o.z, a.min.z)};
+        Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
+        MapBlock* b = map.get_block(bpos);
+        bool changed = false;
+        const int n = hi.x - lo.x + 1;
+        for (int z = lo.z; z <= hi.z; ++z)
+          for (int y = lo.y; y <= hi.y; ++y) {
+            size_t vi = (size_t)a.index(lo.x, y, z);
+            int bi = block_index({lo.x - o.x, y - o.y, z - o.z});
+            const content_t* d = &data[vi];
+            const uint8_t* p1 = &param1[vi];
+            const uint8_t* p2 = &param2[vi];
+            if (!b) {
+              bool any = false;
+              for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
+              if (!any) continue;
+              b = map.create_block(bpos);
+              b->nodes.fill(Node(CONTENT_IGNORE));
+              b->generated = false;
+            }
+            Node* slots = &b->nodes[(size_t)bi];
+            // Most rows of a margin are unchanged: compare without branching first.
+            unsigned diff = 0;
+            for (int i = 0; i < n; ++i)
+              diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
+                      ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
+                       (unsigned)(slots[i].param2 != p2[i]));
+            if (!diff) continue;
+            const bool has_extras = !b->meta.empty() || !b->timers.empty();
+            for (int i = 0; i < n; ++i) {
+              if (d[i] == CONTENT_IGNORE) continue;
+              Node node(d[i], p1[i], p2[i]);
+              if (slots[i] == node) continue;
+              if (has_extras && slots[i].content != node.content) {
+                b->meta.erase(bi + i);
+                b->timers.erase(bi + i);
               }
-              int bi = block_index({x, y, z});
-              Node n(c, param1[vi], param2[vi]);
-              Node& slot = b->nodes[(size_t)bi];
-              if (slot.content != c) b->meta.erase(bi);
-              slot = n;
+              slots[i] = node;
+              changed = true;
               ++written;
             }
           }
-        }
-        if (b) b->mark_changed();
+        if (changed) b->mark_changed();
       }
   return written;
 }

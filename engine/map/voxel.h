@@ -53,9 +53,10 @@ class VoxelManip {
   // Reads the box p1..p2 (any corner order) from the map, widened to whole 16^3 blocks; "ignore"
   // where nothing is loaded. Returns the box actually read.
   VoxelArea read_from_map(Map& map, Pos p1, Pos p2);
-  // Writes every node that is not "ignore" back into the map (creating blocks that do not exist
-  // yet as not generated, filled with "ignore"), with no node callbacks. Metadata of nodes whose
-  // content changed is cleared. Returns the number of nodes written.
+  // Writes every node that is not "ignore" and differs from the map back into the map (creating
+  // blocks that do not exist yet as not generated, filled with "ignore"), with no node callbacks.
+  // Metadata and timers of nodes whose content changed are cleared; only blocks that changed are
+  // marked for storing. Returns the number of nodes written.
   int64_t write_to_map(Map& map) const;
 
   const VoxelArea& area() const { return area_; }

@@ -91,63 +91,7 @@ void Mapgen::place_ores(VoxelManip& vm, Pos minp, Pos maxp, uint64_t seed) {
   place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
 }
 
-int64_t Mapgen::write_buffer(const VoxelManip& vm) {
-  const VoxelArea& a = vm.area();
-  if (a.volume() == 0) return 0;
-  Map& map = api_.map();
-  Pos blo = block_of(a.min), bhi = block_of(a.max);
-  int64_t written = 0;
-  for (int bz = blo.z; bz <= bhi.z; ++bz)
-    for (int by = blo.y; by <= bhi.y; ++by)
-      for (int bx = blo.x; bx <= bhi.x; ++bx) {
-        Pos bpos{bx, by, bz};
-        Pos o = block_origin(bpos);
-        Pos lo{std::max(o.x, a.min.x), std::max(o.y, a.min.y), std::max(o.z, a.min.z)};
-        Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
-        MapBlock* b = map.get_block(bpos);
-        bool changed = false;
-        const int n = hi.x - lo.x + 1;
-        for (int z = lo.z; z <= hi.z; ++z)
-          for (int y = lo.y; y <= hi.y; ++y) {
-            size_t vi = (size_t)a.index(lo.x, y, z);
-            int bi = block_index({lo.x - o.x, y - o.y, z - o.z});
-            const content_t* d = &vm.data[vi];
-            const uint8_t* p1 = &vm.param1[vi];
-            const uint8_t* p2 = &vm.param2[vi];
-            if (!b) {
-              bool any = false;
-              for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
-              if (!any) continue;
-              b = map.create_block(bpos);
-              b->nodes.fill(Node(CONTENT_IGNORE));
-              b->generated = false;
-            }
-            Node* slots = &b->nodes[(size_t)bi];
-            // Most rows of a margin are unchanged: compare without branching first.
-            unsigned diff = 0;
-            for (int i = 0; i < n; ++i)
-              diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
-                      ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
-                       (unsigned)(slots[i].param2 != p2[i]));
-            if (!diff) continue;
-            const bool has_extras = !b->meta.empty() || !b->timers.empty();
-            for (int i = 0; i < n; ++i) {
-              if (d[i] == CONTENT_IGNORE) continue;
-              Node node(d[i], p1[i], p2[i]);
-              if (slots[i] == node) continue;
-              if (has_extras && slots[i].content != node.content) {
-                b->meta.erase(bi + i);
-                b->timers.erase(bi + i);
-              }
-              slots[i] = node;
-              changed = true;
-              ++written;
-            }
-          }
-        if (changed) b->mark_changed();
-      }
-  return written;
-}
+int64_t Mapgen::write_buffer(const VoxelManip& vm) { return vm.write_to_map(api_.map()); }
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
   int side = cs * 16, off = chunk_offset(cs);
