@@ -1,7 +1,10 @@
-// One chunk of the valley generator's terrain (80^3 nodes in a 112^3 buffer), built-in
-// settings, one core. Target: under 25 ms per chunk.
+// One chunk of the valley generator (80^3 nodes in a 112^3 buffer) with the built-in settings:
+// terrain, soils, four-noise caves and lava, ores, light and liquids. One core. Target: a median
+// under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -39,22 +42,53 @@ struct BenchWorld {
 
 void BM_ValleyChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
-  BenchWorld w;
-  tlm::Tlm& t = *tlm::find(*w.api);
+  std::unique_ptr<BenchWorld> w;
+  std::vector<double> ms;
+  tlm::Timings steps;  // the generator's own per-step record, over all rounds
+  auto keep_steps = [&] {
+    if (!w) return;
+    const tlm::Timings& tm = tlm::find(*w->api)->timings;
+    for (auto [from, to] : {std::pair{&tm.noises, &steps.noises}, {&tm.collecting, &steps.collecting},
+                            {&tm.writing, &steps.writing}})
+      to->insert(to->end(), from->begin(), from->end());
+  };
   int k = 0;
   for (auto _ : state) {
-    // A different chunk each time along x, at the height where land meets air; the buffer is
-    // the engine's affair and not timed.
+    // The 27 chunks around the one at the origin, where land meets air, each generated once in
+    // a fresh world per round (its neighbours before it, as the engine would); the world and
+    // the buffer are the engine's affair and not timed.
     state.PauseTiming();
-    engine::Pos minp{-32 + 80 * (k++ % 16), -32, -32}, maxp = minp + engine::Pos{79, 79, 79};
+    const int i = k++ % 27;
+    if (i == 0) {
+      keep_steps();
+      w.reset();
+      w = std::make_unique<BenchWorld>();
+    }
+    tlm::Tlm& t = *tlm::find(*w->api);
+    engine::Pos minp{-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)};
+    engine::Pos maxp = minp + engine::Pos{79, 79, 79};
     engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
                           engine::CONTENT_AIR);
     state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
     t.generate_in(vm, minp, maxp, 0);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(vm.data.data());
   }
-  state.counters["target_ms"] = 25;
+  keep_steps();
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
+  state.counters["noises_ms"] = median(steps.noises) * 1000;
+  state.counters["collecting_ms"] = median(steps.collecting) * 1000;
+  state.counters["writing_ms"] = median(steps.writing) * 1000;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+  state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
+  state.counters["target_median_ms"] = 40;
 }
-BENCHMARK(BM_ValleyChunk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A whole number of rounds over the 27 chunks.
+BENCHMARK(BM_ValleyChunk)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the files of its steps.
 #include <array>
 #include <span>
+#include <vector>
+
+#include "engine/core/random.h"
 
 #include "mods/tolvane_mapgen/tlm.h"
 
@@ -32,6 +35,30 @@ struct BlockIds {
 // warning per name and run.
 BlockIds lookup_blocks(Tlm& t);
 
+// What a node of the chunk is, found before the walk; kLava is the four-noise caves' lava test.
+inline constexpr uint8_t kGround = 1, kCave = 2, kLava = 4;
+
+// The per-column values of the walk: its shape, its soil roles, its beach and raw humidity.
+struct Column {
+  int x = 0, z = 0;
+  size_t i2 = 0;  // index into the 2D maps
+  double base_ground = 0, river_distance = 0, mountain_ground = 0, slopes = 0;
+  bool river = false;
+  engine::content_t dirt = 0, grass = 0, dry_grass = 0, snow = 0;  // the soil family's four roles
+  bool beach = false;  // a beach is possible in the column
+  double beach_level = 0;
+  double raw_humidity = 0;
+};
+
+// One node of the walk: its height, buffer index and map indices.
+struct NodeAt {
+  int y = 0, dy = 0;
+  int64_t vi = 0;   // buffer index
+  size_t i3 = 0;    // index into the 3D maps over the chunk
+  size_t i6 = 0;    // index into the noise-6 map
+  size_t iw = 0;    // index into Chunk::cls
+};
+
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
 // dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.
 struct Chunk {
@@ -45,9 +72,43 @@ struct Chunk {
   BlockIds ids;
   engine::Pos size;  // S
   int ystride = 0;
+  engine::content_t* data = nullptr;
+  engine::Random* rng = nullptr;
   std::span<const double> n1, n2, n3, n4, n5, n7, n13, n14, n15, n16, n18;
   std::span<const double> n6;  // reaches 6 rows above the chunk
+  // Cave maps: noises 8 to 12 for the four-noise caves, 19 and 20 for the simple ones; empty
+  // when the caves are off.
+  std::span<const double> n8, n9, n10, n11, n12, n19, n20;
+  bool four_noise_caves = false, simple_caves = false;
+  // Per row dy: sqrt(|y|) / dirt reduction, and 2 ^ (y / lava depth).
+  std::vector<double> dirt_fall, lava_floor;
+  int64_t last_cave = -1;  // buffer index of the last decorated cave node; none at the start
+
+  // The columns in 2D map order, and per node of the noise-6 map what it is (kGround, kCave,
+  // kLava bits; caves and lava only within the chunk), in the walk's order: x, z, then y.
+  std::vector<Column> columns;
+  std::vector<uint8_t> cls;
+
+  // Whether the node k rows above this one is ground (k >= 0); rows beyond the noise-6 map take
+  // the single value of noise 6 there.
+  bool ground_above(const Column& col, const NodeAt& n, int k) const {
+    if (n.dy + k < size.y + 6) return cls[n.iw + (size_t)k] & kGround;
+    return ground_beyond_map(col, n, k);
+  }
+  bool ground_beyond_map(const Column& col, const NodeAt& n, int k) const;
 };
+
+// Steps 9 and 10 of the terrain shape: base ground, river distance, valley, slopes, river bed.
+void column_shape(const Chunk& c, Column& col);
+
+// Steps 1 to 3 of a column: soil family, beach, raw humidity.
+void column_soils(Chunk& c, Column& col);
+// A ground node that is not a cave: dirt depth, surface, climate, plants, dirt layer, stone.
+void ground_node(Chunk& c, const Column& col, const NodeAt& n);
+// A ground node that is a cave: lava, or the cave decorations.
+void cave_node(Chunk& c, const Column& col, const NodeAt& n);
+// Stone for a ground node, or the cave ceiling's decoration right above a decorated cave node.
+void stone_node(Chunk& c, const Column& col, const NodeAt& n);
 
 // The steps after the walk: deferred jobs, the outside stone hook, the write-out.
 void finish_chunk(Chunk& c);
