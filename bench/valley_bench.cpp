@@ -1,17 +1,20 @@
 // One chunk of the valley generator (80^3 nodes in a 112^3 buffer) with the built-in settings:
 // terrain, soils, four-noise caves and lava, ores, light and liquids. One core. Target: a median
-// under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed.
+// under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed. And 1,000 chunks in a row
+// through the engine's pipeline into the world's database under 400 MB of peak memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/catalogue.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
 #include "engine/core/log.h"
+#include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace {
@@ -20,7 +23,7 @@ struct BenchWorld {
   std::string dir;
   std::unique_ptr<engine::Api> api;
 
-  BenchWorld() {
+  explicit BenchWorld(bool stored = false) {
     dir = (std::filesystem::temp_directory_path() / ("valley-bench-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     engine::WorldOptions opt;
@@ -33,6 +36,7 @@ struct BenchWorld {
     if (!plan.error.empty() || !folder->commit(&err)) std::abort();
     api = std::make_unique<engine::Api>(std::move(*folder), engine::Settings{});
     if (!engine::load_packages(*api, plan, app::catalogue()).ok) std::abort();
+    if (stored && !api->open_storage(&err)) std::abort();
   }
   ~BenchWorld() {
     api.reset();
@@ -90,5 +94,22 @@ void BM_ValleyChunk(benchmark::State& state) {
 }
 // A whole number of rounds over the 27 chunks.
 BENCHMARK(BM_ValleyChunk)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
+
+void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  for (auto _ : state) {
+    BenchWorld w(/*stored=*/true);
+    // 10 x 10 chunks across, 10 chunk layers from deep ground to open sky.
+    int n = w.api->mapgen().ensure_generated({-352, -352, -352}, {447, 447, 447}, nullptr);
+    benchmark::DoNotOptimize(n);
+    state.counters["chunks"] = n;
+    state.counters["blocks_in_memory"] = (double)w.api->map().loaded_block_count();
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MB"] = (double)ru.ru_maxrss / 1024.0;
+  state.counters["target_MB"] = 400;
+}
+BENCHMARK(BM_Valley1000Chunks_PeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -38,7 +38,7 @@ void cave_node(Chunk& c, const Column& col, const NodeAt& n) {
     data[n.vi] = ids[Role::lava];
     return;
   }
-  if (!c.t.params.cave_stuff) return;  // the cave stays as the buffer held it
+  if (!c.cave_stuff) return;  // the cave stays as the buffer held it
   c.last_cave = n.vi;
 
   // How far down the floor's stone lies: 1 to 3, or none.
@@ -86,21 +86,21 @@ void cave_node(Chunk& c, const Column& col, const NodeAt& n) {
   }
 }
 
-void stone_node(Chunk& c, const Column& col, const NodeAt& n) {
+void ceiling_node(Chunk& c, const Column& col, const NodeAt& n) {
   engine::content_t* data = c.data;
   const BlockIds& ids = c.ids;
   const int64_t below = n.vi - c.ystride;
-  if (c.t.params.cave_stuff && below == c.last_cave && c.rng->real() < 0.13) {
+  if (c.rng->real() < 0.13) {
     if (data[below] == ids[Role::air] && c.rng->real() < 0.75) {
       data[n.vi] = ids[Role::stone];
       data[below] = ids[Role::stalactite];
-    } else if (mushroom_warm(temperature_at(c, col, n))) {
-      data[n.vi] = ids[Role::glowing_fungal_stone];
-    } else {
-      // Ground is never left open: an undecorated ceiling is stone.
-      data[n.vi] = ids[Role::stone];
+      return;
     }
-    return;
+    if (mushroom_warm(temperature_at(c, col, n))) {
+      data[n.vi] = ids[Role::glowing_fungal_stone];
+      return;
+    }
+    // Neither: ground is never left open, an undecorated ceiling is stone.
   }
   data[n.vi] = ids[Role::stone];
 }

@@ -170,6 +170,10 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
 
   c.data = vm.data.data();
   c.rng = &api->random();
+  c.stone = c.ids[Role::stone];
+  c.sand = c.ids[Role::sand];
+  c.cave_stuff = p.cave_stuff;
+  c.water_level = p.water_level;
   c.dirt_fall.resize((size_t)sy);
   c.lava_floor.resize((size_t)sy);
   for (int dy = 0; dy < sy; ++dy) {
@@ -203,20 +207,25 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
       const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
       uint8_t* cls = row_cls.data();
       const double* v6 = &c.n6[i6];
-      for (int dx = 0; dx < sx; ++dx) cls[dx] = v6[dx] * row[dx].slopes > y - row[dx].mountain_ground ? kGround : 0;
-      if (dy < sy && c.four_noise_caves) {
+      uint8_t any = 0;
+      for (int dx = 0; dx < sx; ++dx) {
+        cls[dx] = v6[dx] * row[dx].slopes > y - row[dx].mountain_ground ? kGround : 0;
+        any |= cls[dx];
+      }
+      // Caves and lava matter only in the ground: rows of open air skip their maps, and the
+      // rows above the chunk tell only the ground.
+      if (any && dy < sy && c.four_noise_caves) {
         const double *a = &c.n8[i3], *b = &c.n9[i3], *d = &c.n10[i3], *e = &c.n11[i3], *f = &c.n12[i3];
         const double lava_floor = c.lava_floor[(size_t)dy];
         for (int dx = 0; dx < sx; ++dx) {
           if (a[dx] * a[dx] + b[dx] * b[dx] + d[dx] * d[dx] + e[dx] * e[dx] < caves_size) cls[dx] |= kCave;
           if (e[dx] + f[dx] > lava_floor && y <= lava_max) cls[dx] |= kLava;
         }
-      } else if (dy < sy && c.simple_caves) {
+      } else if (any && dy < sy && c.simple_caves) {
         const double *a = &c.n19[i3], *b = &c.n20[i3];
         for (int dx = 0; dx < sx; ++dx)
           if (std::fabs(a[dx]) < 0.07 && std::fabs(b[dx]) < 0.07) cls[dx] |= kCave;
       }
-      // The rows above the chunk tell only the ground.
       for (int dx = 0; dx < sx; ++dx) c.cls[((size_t)dx * sz + dz) * rows + dy] = cls[dx];
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the chunk generator: the block roles it writes and the state of one chunk, shared by
 // the files of its steps.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -70,6 +71,9 @@ struct Chunk {
   uint64_t seed;
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun
   BlockIds ids;
+  engine::content_t stone = 0, sand = 0;  // the roles the walk writes most
+  bool cave_stuff = false;
+  double water_level = 0;
   engine::Pos size;  // S
   int ystride = 0;
   engine::content_t* data = nullptr;
@@ -103,12 +107,39 @@ void column_shape(const Chunk& c, Column& col);
 
 // Steps 1 to 3 of a column: soil family, beach, raw humidity.
 void column_soils(Chunk& c, Column& col);
-// A ground node that is not a cave: dirt depth, surface, climate, plants, dirt layer, stone.
-void ground_node(Chunk& c, const Column& col, const NodeAt& n);
+// A soil surface that is no beach: its block by climate, the snow layer, its plant.
+void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
 // A ground node that is a cave: lava, or the cave decorations.
 void cave_node(Chunk& c, const Column& col, const NodeAt& n);
-// Stone for a ground node, or the cave ceiling's decoration right above a decorated cave node.
-void stone_node(Chunk& c, const Column& col, const NodeAt& n);
+// A ground node right above a decorated cave node: the cave ceiling's decoration, or stone.
+void ceiling_node(Chunk& c, const Column& col, const NodeAt& n);
+
+// Stone for a ground node, unless it is a cave's decorated ceiling.
+inline void stone_node(Chunk& c, const Column& col, const NodeAt& n) {
+  if (c.cave_stuff && n.vi - c.ystride == c.last_cave) ceiling_node(c, col, n);
+  else c.data[n.vi] = c.stone;
+}
+
+// A ground node that is not a cave: dirt depth, surface (or beach), dirt layer, stone. Inline:
+// it runs for most nodes of a chunk.
+inline void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
+  // Deep enough for any column, small enough that y + depth stays a whole number.
+  constexpr double kMaxDirtDepth = 1 << 20;
+  const double thickness = c.n7[col.i2] - c.dirt_fall[(size_t)n.dy];
+  // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
+  // whole part is the truncation.
+  const double d = thickness + c.rng->real();
+  const int depth = d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0;
+  const bool beach = col.beach && n.y < col.beach_level;
+  if (n.y >= c.water_level && !col.river && !c.ground_above(col, n, 1)) {
+    if (beach) c.data[n.vi] = c.sand;
+    else soil_surface(c, col, n, thickness, depth);
+    return;
+  }
+  // The dirt layer: as deep as the depth drawn here, under the surface and on river beds.
+  if (depth >= 1 && !c.ground_above(col, n, depth)) c.data[n.vi] = beach ? c.sand : col.dirt;
+  else stone_node(c, col, n);
+}
 
 // The steps after the walk: deferred jobs, the outside stone hook, the write-out.
 void finish_chunk(Chunk& c);

@@ -1,6 +1,6 @@
-// The chunk generator's ground: soil family and beach of a column, then for each ground node
-// that is not a cave its dirt depth, the surface with its climate (grass, dry grass or snow) and
-// its plant, the dirt layer under it, and stone.
+// The chunk generator's ground: the soil family and beach of a column, and the soil surface with
+// its climate (grass, dry grass or snow) and its plant. The per-node steps around them are
+// ground_node in mapgen.h.
 #include <algorithm>
 #include <cmath>
 
@@ -46,13 +46,7 @@ void column_soils(Chunk& c, Column& col) {
   col.raw_humidity = raw_humidity_of(v13, v15, c.n18[col.i2]);
 }
 
-namespace {
-
-// Deep enough for any column, small enough that y + depth stays a whole number.
-constexpr double kMaxDirtDepth = 1 << 20;
-
-// A soil surface: its block by climate, the snow layer, and the plant above it.
-void surface_node(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth) {
+void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth) {
   Tlm& t = c.t;
   const Params& p = t.params;
   engine::content_t* data = c.data;
@@ -104,33 +98,6 @@ void surface_node(Chunk& c, const Column& col, const NodeAt& n, double thickness
   cd.thickness = thickness;
   const engine::Pos above_pos{col.x, n.y + 1, col.z};
   t.choose_generate_plant(cd, above_pos, c.vm.data, c.vm.area(), n.vi + c.ystride);
-}
-
-}  // namespace
-
-void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
-  const Params& p = c.t.params;
-  const double thickness = c.n7[col.i2] - c.dirt_fall[(size_t)n.dy];
-  // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
-  // whole part is the truncation.
-  const double d = thickness + c.rng->real();
-  const int depth = d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0;
-
-  const bool surface = n.y >= p.water_level && !col.river && !c.ground_above(col, n, 1);
-  if (surface) {
-    if (col.beach && n.y < col.beach_level) {
-      c.data[n.vi] = c.ids[Role::sand];
-      return;
-    }
-    surface_node(c, col, n, thickness, depth);
-    return;
-  }
-  // The dirt layer: as deep as the depth drawn here, under the surface and on river beds.
-  if (depth >= 1 && !c.ground_above(col, n, depth)) {
-    c.data[n.vi] = col.beach && n.y < col.beach_level ? c.ids[Role::sand] : col.dirt;
-    return;
-  }
-  stone_node(c, col, n);
 }
 
 }  // namespace tlm

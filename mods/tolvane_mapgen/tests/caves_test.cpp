@@ -23,7 +23,6 @@ struct CaveColumn {
       : w(std::make_unique<testing_world::TestWorld>(std::vector<std::string>{"default", "flowers", "tolvane_mapgen"})),
         vm(engine::VoxelArea({-1, lo - 4, -1}, {1, lo + 20, 1}), engine::CONTENT_AIR) {
     tlm::Tlm& t = table(*w);
-    t.params.cave_stuff = true;
     t.get_temperature = [this](engine::Vec3) { return temp; };
     c = std::make_unique<tlm::Chunk>(t, vm, Pos{0, lo, 0}, Pos{0, lo + 16, 0}, 0);
     c->ids = tlm::lookup_blocks(t);
@@ -32,6 +31,8 @@ struct CaveColumn {
     c->size = {1, 17, 1};
     c->cls.assign((size_t)c->size.y + 6, tlm::kGround | tlm::kCave);
     c->four_noise_caves = true;
+    c->cave_stuff = true;
+    c->stone = c->ids[tlm::Role::stone];
   }
   tlm::NodeAt node(int y) const {
     tlm::NodeAt n;
@@ -149,8 +150,7 @@ TEST(ValleyCaves, LavaRules) {
   };
   for (const auto& k : cases) {
     CaveColumn cc(k.lo);
-    auto& t = table(*cc.w);
-    t.params.cave_stuff = false;
+    cc.c->cave_stuff = false;
     cc.c->four_noise_caves = false;
     cc.c->simple_caves = true;
     cc.n19.assign((size_t)cc.c->size.y, k.v19);
