@@ -87,9 +87,8 @@ void BM_ValleyChunk(benchmark::State& state) {
   state.counters["noises_ms"] = median(steps.noises) * 1000;
   state.counters["collecting_ms"] = median(steps.collecting) * 1000;
   state.counters["writing_ms"] = median(steps.writing) * 1000;
-  std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
-  state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
+  state.counters["median_ms"] = median(ms);
+  state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
   state.counters["target_median_ms"] = 40;
 }
 // A whole number of rounds over the 27 chunks.
