@@ -1,14 +1,20 @@
-// One chunk of the valley generator's terrain (80^3 nodes in a 112^3 buffer), built-in
-// settings, one core. Target: under 25 ms per chunk.
+// One chunk of the valley generator (80^3 nodes in a 112^3 buffer) with the built-in settings:
+// terrain, soils, four-noise caves and lava, ores, light and liquids. One core. Target: a median
+// under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed. And 1,000 chunks in a row
+// through the engine's pipeline into the world's database under 400 MB of peak memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/catalogue.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
 #include "engine/core/log.h"
+#include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace {
@@ -17,7 +23,7 @@ struct BenchWorld {
   std::string dir;
   std::unique_ptr<engine::Api> api;
 
-  BenchWorld() {
+  explicit BenchWorld(bool stored = false) {
     dir = (std::filesystem::temp_directory_path() / ("valley-bench-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     engine::WorldOptions opt;
@@ -30,6 +36,7 @@ struct BenchWorld {
     if (!plan.error.empty() || !folder->commit(&err)) std::abort();
     api = std::make_unique<engine::Api>(std::move(*folder), engine::Settings{});
     if (!engine::load_packages(*api, plan, app::catalogue()).ok) std::abort();
+    if (stored && !api->open_storage(&err)) std::abort();
   }
   ~BenchWorld() {
     api.reset();
@@ -39,22 +46,69 @@ struct BenchWorld {
 
 void BM_ValleyChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
-  BenchWorld w;
-  tlm::Tlm& t = *tlm::find(*w.api);
+  std::unique_ptr<BenchWorld> w;
+  std::vector<double> ms;
+  tlm::Timings steps;  // the generator's own per-step record, over all rounds
+  auto keep_steps = [&] {
+    if (!w) return;
+    const tlm::Timings& tm = tlm::find(*w->api)->timings;
+    for (auto [from, to] : {std::pair{&tm.noises, &steps.noises}, {&tm.collecting, &steps.collecting},
+                            {&tm.writing, &steps.writing}})
+      to->insert(to->end(), from->begin(), from->end());
+  };
   int k = 0;
   for (auto _ : state) {
-    // A different chunk each time along x, at the height where land meets air; the buffer is
-    // the engine's affair and not timed.
+    // The 27 chunks around the one at the origin, where land meets air, each generated once in
+    // a fresh world per round (its neighbours before it, as the engine would); the world and
+    // the buffer are the engine's affair and not timed.
     state.PauseTiming();
-    engine::Pos minp{-32 + 80 * (k++ % 16), -32, -32}, maxp = minp + engine::Pos{79, 79, 79};
+    const int i = k++ % 27;
+    if (i == 0) {
+      keep_steps();
+      w.reset();
+      w = std::make_unique<BenchWorld>();
+    }
+    tlm::Tlm& t = *tlm::find(*w->api);
+    engine::Pos minp{-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)};
+    engine::Pos maxp = minp + engine::Pos{79, 79, 79};
     engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
                           engine::CONTENT_AIR);
     state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
     t.generate_in(vm, minp, maxp, 0);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(vm.data.data());
   }
-  state.counters["target_ms"] = 25;
+  keep_steps();
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
+  state.counters["noises_ms"] = median(steps.noises) * 1000;
+  state.counters["collecting_ms"] = median(steps.collecting) * 1000;
+  state.counters["writing_ms"] = median(steps.writing) * 1000;
+  state.counters["median_ms"] = median(ms);
+  state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+  state.counters["target_median_ms"] = 40;
 }
-BENCHMARK(BM_ValleyChunk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A whole number of rounds over the 27 chunks.
+BENCHMARK(BM_ValleyChunk)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
+
+void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  for (auto _ : state) {
+    BenchWorld w(/*stored=*/true);
+    // 10 x 10 chunks across, 10 chunk layers from deep ground to open sky.
+    int n = w.api->mapgen().ensure_generated({-352, -352, -352}, {447, 447, 447}, nullptr);
+    benchmark::DoNotOptimize(n);
+    state.counters["chunks"] = n;
+    state.counters["blocks_in_memory"] = (double)w.api->map().loaded_block_count();
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MB"] = (double)ru.ru_maxrss / 1024.0;
+  state.counters["target_MB"] = 400;
+}
+BENCHMARK(BM_Valley1000Chunks_PeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // its maps, taken from single noise values of the same sets.
 #include <cmath>
 
-#include "mods/tolvane_mapgen/tlm.h"
+#include "mods/tolvane_mapgen/climate.h"
 
 namespace tlm {
 
@@ -15,31 +15,21 @@ double noise(const Tlm& t, const NoisePos& p, int i) {
   return engine::noise_3d(np, std::get<engine::Vec3>(p), t.world_seed());
 }
 
-double humidity_raw(const Tlm& t, Pos2d p) {
-  return std::pow(2.0, noise(t, p, 13) - noise(t, p, 15) + 2 * noise(t, p, 18));
-}
+double humidity_raw(const Tlm& t, Pos2d p) { return raw_humidity_of(noise(t, p, 13), noise(t, p, 15), noise(t, p, 18)); }
 
 double humidity(const Tlm& t, engine::Vec3 p) {
   const Params& pr = t.params;
   Pos2d col = pos2d(p);
-  double y = p.y;
-  double thickness = std::max(noise(t, col, 7) - std::sqrt(std::fabs(y)) / pr.dirt_reduction, 0.0);
-  double soil_humidity = humidity_raw(t, col) * (1 - std::exp(-thickness - 0.5));
+  double thickness = std::max(noise(t, col, 7) - std::sqrt(std::fabs(p.y)) / pr.dirt_reduction, 0.0);
   double v3 = noise(t, col, 3);
   double base_ground = noise(t, col, 1) + v3 * v3;
-  double sea_water = std::pow(0.5, std::max((y - pr.water_level) / 6, 0.0));
-  double river_water = std::pow(0.5, std::max((y - base_ground) / 3, 0.0));
-  double water = sea_water + (1 - sea_water) * river_water;
-  return soil_humidity * (1 + water);
+  return humidity_of(pr, humidity_raw(t, col), thickness, p.y, base_ground).humidity;
 }
 
 double temperature(const Tlm& t, engine::Vec3 p) {
-  const Params& pr = t.params;
-  double v17 = noise(t, p, 17);
-  double y = p.y;
-  if (y > 0) return v17 * std::pow(0.5, y / pr.altitude_chill);
-  double v12 = noise(t, p, 12);
-  return v17 * std::pow(0.5, -y / pr.altitude_chill) + 20 * (v12 + 1) * (1 - std::pow(2.0, y / pr.lava_depth));
+  // Noise 12 (the underground heat) has no say above 0.
+  double v12 = p.y > 0 ? 0 : noise(t, p, 12);
+  return temperature_of(t.params, noise(t, p, 17), v12, p.y);
 }
 
 Elevation elevation(const Tlm& t, Pos2d p) {

@@ -57,6 +57,8 @@ constexpr RoleDef kRoles[(size_t)Role::count] = {
     {"air", Role::air},
 };
 
+constexpr engine::Pos kReachBelow{8, 3, 8}, kReachAbove{8, 16, 8};
+
 }  // namespace
 
 BlockIds lookup_blocks(Tlm& t) {
@@ -76,6 +78,31 @@ BlockIds lookup_blocks(Tlm& t) {
   return ids;
 }
 
+void column_shape(const Chunk& c, Column& col) {
+  const Params& p = c.t.params;
+  const size_t i2 = col.i2;
+  const double v1 = c.n1[i2], v3 = c.n3[i2] * c.n3[i2], v4 = c.n4[i2], v5 = c.n5[i2];
+  const double base_ground = v1 + v3;
+  const double v2 = std::fabs(c.n2[i2]) - p.river_size;  // the river distance
+  const bool river = v2 < 0;
+  const double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
+  double mountain_ground = base_ground + valley_height;
+  double slopes = v5 * valley_height;
+  // River bed: rounded, at most 6 below sea level unless the terrain is lower still; noise 6
+  // has no say in it.
+  if (river) {
+    double k = v2 / p.river_size + 1;
+    double depth = p.river_depth * std::sqrt(1 - k * k);
+    mountain_ground = std::min(std::max(base_ground - depth, p.water_level - 6), mountain_ground);
+    slopes = 0;
+  }
+  col.base_ground = base_ground;
+  col.river_distance = v2;
+  col.river = river;
+  col.mountain_ground = mountain_ground;
+  col.slopes = slopes;
+}
+
 void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
   // The first chunk of a run runs the first-chunk hooks.
@@ -90,13 +117,16 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
   // Block ids are looked up anew for every chunk.
   c.ids = lookup_blocks(*this);
 
+  // Trees, snow and cave decorations reach this far beyond the chunk; the engine's margin is 16.
   const engine::VoxelArea& area = vm.area();
-  if (!area.contains(minp) || !area.contains(maxp) || vm.data.size() != (size_t)area.volume()) {
+  if (!area.contains(minp - kReachBelow) || !area.contains(maxp + kReachAbove) ||
+      vm.data.size() != (size_t)area.volume()) {
     api->log().error("[Tolvane Mapgen] the buffer " + engine::pos_to_string(area.min) + " to " +
-                     engine::pos_to_string(area.max) + " does not hold the chunk " + range);
+                     engine::pos_to_string(area.max) + " does not hold the chunk " + range + " with its margin");
     return;
   }
   c.size = maxp - minp + Pos{1, 1, 1};
+  c.last_cave = -1;
   c.ystride = area.ystride();
   const int sx = c.size.x, sy = c.size.y, sz = c.size.z;
   const Pos size6{sx, sy + 6, sz};
@@ -108,6 +138,7 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
   say(2, "Calculating noises ...");
 
   // Noise 17 is never a map: only surface nodes need it, as single values.
+  const Params& p = params;
   c.n1 = noisemap(1, origin2d, size2d);
   c.n2 = noisemap(2, origin2d, size2d);
   c.n3 = noisemap(3, origin2d, size2d);
@@ -120,50 +151,111 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
   c.n16 = noisemap(16, origin2d, size2d);
   c.n18 = noisemap(18, origin2d, size2d);
   c.n6 = noisemap(6, engine::Vec3(minp), size6);
+  c.simple_caves = p.caves && p.simple_caves;
+  c.four_noise_caves = p.caves && !p.simple_caves;
+  if (c.simple_caves) {
+    c.n19 = noisemap(19, engine::Vec3(minp), c.size);
+    c.n20 = noisemap(20, engine::Vec3(minp), c.size);
+  } else if (c.four_noise_caves) {
+    c.n8 = noisemap(8, engine::Vec3(minp), c.size);
+    c.n9 = noisemap(9, engine::Vec3(minp), c.size);
+    c.n10 = noisemap(10, engine::Vec3(minp), c.size);
+    c.n11 = noisemap(11, engine::Vec3(minp), c.size);
+    c.n12 = noisemap(12, engine::Vec3(minp), c.size);
+  }
 
   c.t2 = engine::cpu_seconds();
   say(2, "Noises calculation finished in " + displaytime(c.t2 - c.t1));
   say(2, "Collecting data ...");
 
+  c.data = vm.data.data();
+  c.rng = &api->random();
+  c.stone = c.ids[Role::stone];
+  c.sand = c.ids[Role::sand];
+  c.cave_stuff = p.cave_stuff;
+  c.water_level = p.water_level;
+  c.dirt_fall.resize((size_t)sy);
+  c.lava_floor.resize((size_t)sy);
+  for (int dy = 0; dy < sy; ++dy) {
+    const double y = minp.y + dy;
+    c.dirt_fall[(size_t)dy] = std::sqrt(std::fabs(y)) / p.dirt_reduction;
+    c.lava_floor[(size_t)dy] = std::pow(2.0, y / p.lava_depth);
+  }
+
+  // Column shapes and soils, then which nodes are ground, caves and lava, in the maps' own order
+  // (z, y, x), so that the walk below reads one byte per node.
+  c.columns.resize((size_t)sx * sz);
+  for (int dz = 0; dz < sz; ++dz)
+    for (int dx = 0; dx < sx; ++dx) {
+      const size_t i2 = (size_t)dz * sx + dx;
+      Column& col = c.columns[i2];
+      col.x = minp.x + dx;
+      col.z = minp.z + dz;
+      col.i2 = i2;
+      column_shape(c, col);
+      column_soils(c, col);
+    }
+  // Kept in the walk's order (x, then z, then y fastest), so that the walk reads it in turn.
+  const size_t rows = (size_t)sy + 6;
+  c.cls.resize((size_t)sx * rows * sz);
+  const double caves_size = p.caves_size, lava_max = p.lava_max_height;
+  std::vector<uint8_t> row_cls((size_t)sx);
+  for (int dz = 0; dz < sz; ++dz) {
+    const Column* row = &c.columns[(size_t)dz * sx];
+    for (int dy = 0; dy < (int)rows; ++dy) {
+      const int y = minp.y + dy;
+      const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
+      uint8_t* cls = row_cls.data();
+      const double* v6 = &c.n6[i6];
+      uint8_t any = 0;
+      for (int dx = 0; dx < sx; ++dx) {
+        cls[dx] = v6[dx] * row[dx].slopes > y - row[dx].mountain_ground ? kGround : 0;
+        any |= cls[dx];
+      }
+      // Caves and lava matter only in the ground: rows of open air skip their maps, and the
+      // rows above the chunk tell only the ground.
+      if (any && dy < sy && c.four_noise_caves) {
+        const double *a = &c.n8[i3], *b = &c.n9[i3], *d = &c.n10[i3], *e = &c.n11[i3], *f = &c.n12[i3];
+        const double lava_floor = c.lava_floor[(size_t)dy];
+        for (int dx = 0; dx < sx; ++dx) {
+          if (a[dx] * a[dx] + b[dx] * b[dx] + d[dx] * d[dx] + e[dx] * e[dx] < caves_size) cls[dx] |= kCave;
+          if (e[dx] + f[dx] > lava_floor && y <= lava_max) cls[dx] |= kLava;
+        }
+      } else if (any && dy < sy && c.simple_caves) {
+        const double *a = &c.n19[i3], *b = &c.n20[i3];
+        for (int dx = 0; dx < sx; ++dx)
+          if (std::fabs(a[dx]) < 0.07 && std::fabs(b[dx]) < 0.07) cls[dx] |= kCave;
+      }
+      for (int dx = 0; dx < sx; ++dx) c.cls[((size_t)dx * sz + dz) * rows + dy] = cls[dx];
+    }
+  }
+
   // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
-  const Params& p = params;
-  const engine::content_t c_stone = c.ids[Role::stone], c_water = c.ids[Role::water],
+  const engine::content_t c_water = c.ids[Role::water],
                           c_river = p.river_water ? c.ids[Role::river_water] : c_water;
-  engine::content_t* data = vm.data.data();
+  engine::content_t* data = c.data;
+  NodeAt n;
   for (int x = minp.x; x <= maxp.x; ++x) {
     const int dx = x - minp.x;
     for (int z = minp.z; z <= maxp.z; ++z) {
       const int dz = z - minp.z;
-      const size_t i2 = (size_t)dz * sx + dx;
-      // Column shape (the soil family, beach and raw humidity of the column join here).
-      const double v1 = c.n1[i2], v3 = c.n3[i2] * c.n3[i2], v4 = c.n4[i2], v5 = c.n5[i2];
-      const double base_ground = v1 + v3;
-      const double v2 = std::fabs(c.n2[i2]) - p.river_size;  // the river distance
-      const bool river = v2 < 0;
-      const double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
-      double mountain_ground = base_ground + valley_height;
-      double slopes = v5 * valley_height;
-      // River bed: rounded, at most 6 below sea level unless the terrain is lower still.
-      if (river) {
-        double k = v2 / p.river_size + 1;
-        double depth = p.river_depth * std::sqrt(1 - k * k);
-        mountain_ground = std::min(std::max(base_ground - depth, p.water_level - 6), mountain_ground);
-        slopes = 0;
-      }
-
-      int64_t vi = area.index(x, minp.y, z);
-      size_t i6 = ((size_t)dz * (sy + 6)) * sx + dx;
-      for (int y = minp.y; y <= maxp.y; ++y, vi += c.ystride, i6 += (size_t)sx) {
-        const double v6 = c.n6[i6];
-        const bool ground = v6 * slopes > y - mountain_ground;
-        if (ground) {
-          // Soils, caves and lava refine this ground; until then it is stone.
-          data[vi] = c_stone;
+      const Column& col = c.columns[(size_t)dz * sx + dx];
+      n.vi = area.index(x, minp.y, z);
+      n.i6 = ((size_t)dz * rows) * sx + dx;
+      n.i3 = ((size_t)dz * sy) * sx + dx;
+      n.iw = ((size_t)dx * sz + dz) * rows;
+      for (int y = minp.y; y <= maxp.y; ++y, n.vi += c.ystride, n.i6 += (size_t)sx, n.i3 += (size_t)sx, ++n.iw) {
+        n.y = y;
+        n.dy = y - minp.y;
+        const uint8_t k = c.cls[n.iw];
+        if (k & kGround) {
+          if (k & kCave) cave_node(c, col, n);
+          else ground_node(c, col, n);
         } else if (y <= p.water_level) {
           // The sea up to its level, river water in a river bed below its banks.
-          data[vi] = c_water;
-        } else if (river && y + 1 < base_ground) {
-          data[vi] = c_river;
+          data[n.vi] = c_water;
+        } else if (col.river && y + 1 < col.base_ground) {
+          data[n.vi] = c_river;
         }
       }
     }

@@ -1,8 +1,12 @@
 #pragma once
 // Inside the chunk generator: the block roles it writes and the state of one chunk, shared by
 // the files of its steps.
+#include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
+
+#include "engine/core/random.h"
 
 #include "mods/tolvane_mapgen/tlm.h"
 
@@ -32,6 +36,30 @@ struct BlockIds {
 // warning per name and run.
 BlockIds lookup_blocks(Tlm& t);
 
+// What a node of the chunk is, found before the walk; kLava is the four-noise caves' lava test.
+inline constexpr uint8_t kGround = 1, kCave = 2, kLava = 4;
+
+// The per-column values of the walk: its shape, its soil roles, its beach and raw humidity.
+struct Column {
+  int x = 0, z = 0;
+  size_t i2 = 0;  // index into the 2D maps
+  double base_ground = 0, river_distance = 0, mountain_ground = 0, slopes = 0;
+  bool river = false;
+  engine::content_t dirt = 0, grass = 0, dry_grass = 0, snow = 0;  // the soil family's four roles
+  bool beach = false;  // a beach is possible in the column
+  double beach_level = 0;
+  double raw_humidity = 0;
+};
+
+// One node of the walk: its height, buffer index and map indices.
+struct NodeAt {
+  int y = 0, dy = 0;
+  int64_t vi = 0;   // buffer index
+  size_t i3 = 0;    // index into the 3D maps over the chunk
+  size_t i6 = 0;    // index into the noise-6 map
+  size_t iw = 0;    // index into Chunk::cls
+};
+
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
 // dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.
 struct Chunk {
@@ -43,11 +71,75 @@ struct Chunk {
   uint64_t seed;
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun
   BlockIds ids;
+  engine::content_t stone = 0, sand = 0;  // the roles the walk writes most
+  bool cave_stuff = false;
+  double water_level = 0;
   engine::Pos size;  // S
   int ystride = 0;
+  engine::content_t* data = nullptr;
+  engine::Random* rng = nullptr;
   std::span<const double> n1, n2, n3, n4, n5, n7, n13, n14, n15, n16, n18;
   std::span<const double> n6;  // reaches 6 rows above the chunk
+  // Cave maps: noises 8 to 12 for the four-noise caves, 19 and 20 for the simple ones; empty
+  // when the caves are off.
+  std::span<const double> n8, n9, n10, n11, n12, n19, n20;
+  bool four_noise_caves = false, simple_caves = false;
+  // Per row dy: sqrt(|y|) / dirt reduction, and 2 ^ (y / lava depth).
+  std::vector<double> dirt_fall, lava_floor;
+  int64_t last_cave = -1;  // buffer index of the last decorated cave node; none at the start
+
+  // The columns in 2D map order, and per node of the noise-6 map what it is (kGround, kCave,
+  // kLava bits; caves and lava only within the chunk), in the walk's order: x, z, then y.
+  std::vector<Column> columns;
+  std::vector<uint8_t> cls;
+
+  // Whether the node k rows above this one is ground (k >= 0); rows beyond the noise-6 map take
+  // the single value of noise 6 there.
+  bool ground_above(const Column& col, const NodeAt& n, int k) const {
+    if (n.dy + k < size.y + 6) return cls[n.iw + (size_t)k] & kGround;
+    return ground_beyond_map(col, n, k);
+  }
+  bool ground_beyond_map(const Column& col, const NodeAt& n, int k) const;
 };
+
+// Steps 9 and 10 of the terrain shape: base ground, river distance, valley, slopes, river bed.
+void column_shape(const Chunk& c, Column& col);
+
+// Steps 1 to 3 of a column: soil family, beach, raw humidity.
+void column_soils(Chunk& c, Column& col);
+// A soil surface that is no beach: its block by climate, the snow layer, its plant.
+void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
+// A ground node that is a cave: lava, or the cave decorations.
+void cave_node(Chunk& c, const Column& col, const NodeAt& n);
+// A ground node right above a decorated cave node: the cave ceiling's decoration, or stone.
+void ceiling_node(Chunk& c, const Column& col, const NodeAt& n);
+
+// Stone for a ground node, unless it is a cave's decorated ceiling.
+inline void stone_node(Chunk& c, const Column& col, const NodeAt& n) {
+  if (c.cave_stuff && n.vi - c.ystride == c.last_cave) ceiling_node(c, col, n);
+  else c.data[n.vi] = c.stone;
+}
+
+// A ground node that is not a cave: dirt depth, surface (or beach), dirt layer, stone. Inline:
+// it runs for most nodes of a chunk.
+inline void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
+  // Deep enough for any column, small enough that y + depth stays a whole number.
+  constexpr double kMaxDirtDepth = 1 << 20;
+  const double thickness = c.n7[col.i2] - c.dirt_fall[(size_t)n.dy];
+  // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
+  // whole part is the truncation.
+  const double d = thickness + c.rng->real();
+  const int depth = d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0;
+  const bool beach = col.beach && n.y < col.beach_level;
+  if (n.y >= c.water_level && !col.river && !c.ground_above(col, n, 1)) {
+    if (beach) c.data[n.vi] = c.sand;
+    else soil_surface(c, col, n, thickness, depth);
+    return;
+  }
+  // The dirt layer: as deep as the depth drawn here, under the surface and on river beds.
+  if (depth >= 1 && !c.ground_above(col, n, depth)) c.data[n.vi] = beach ? c.sand : col.dirt;
+  else stone_node(c, col, n);
+}
 
 // The steps after the walk: deferred jobs, the outside stone hook, the write-out.
 void finish_chunk(Chunk& c);

@@ -89,6 +89,83 @@ using NoisePos = std::variant<Pos2d, engine::Vec3>;
 using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::VoxelArea& area,
                                      engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
 
+// The noise values and climate of one soil surface node, handed to every plant's check and grow.
+// v1 to v18 but v6, v8 to v12, v17, v19 and v20 are taken at the column; v6, v8 to v12, v19 and
+// v20 at the surface node itself; v17 at the node above it. v2 is the river distance (never
+// below 0 here), v3 noise 3 squared.
+struct Conditions {
+  double v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0, v6 = 0, v7 = 0;
+  double v8 = -1, v9 = -1, v10 = -1, v11 = -1, v12 = -1;  // -1 unless the four-noise caves are computed
+  double v13 = 0, v14 = 0, v15 = 0, v16 = 0, v17 = 0, v18 = 0;
+  std::optional<double> v19, v20;  // only with the simple caves
+  double temp = 0;  // at the node above the surface
+  double humidity = 0;
+  double sea_water = 0, river_water = 0, water = 0;
+  double thickness = 0;  // the dirt thickness, above 0 wherever a record is made
+};
+
+// What a plant record places. A name places one block. A list places one of its entries, chosen
+// at random, stacked `n` high. Roles (trunk, leaves, fruit, roots, air, ignore ...; a role may hold
+// a list of names) are for a grow function. The names become block ids at the first chunk.
+struct PlantNodes {
+  enum class Kind { name, list, roles };
+  Kind kind = Kind::name;
+  std::vector<std::string> names;  // name: one entry; list: the entries
+  int n = 1;
+  std::vector<std::pair<std::string, std::vector<std::string>>> roles;
+  // Filled at the first chunk: ids[i] is the block of names[i], role_ids[i] those of roles[i].
+  std::vector<engine::content_t> ids;
+  std::vector<std::vector<engine::content_t>> role_ids;
+
+  static PlantNodes one(std::string name);
+  static PlantNodes list(std::vector<std::string> entries, int n = 1);
+  static PlantNodes of_roles(std::vector<std::pair<std::string, std::vector<std::string>>> roles);
+  // The block ids of a role (empty when there is no such role or before the first chunk), and
+  // the first of them (ignore when there is none).
+  std::span<const engine::content_t> role(std::string_view name) const;
+  engine::content_t first(std::string_view name) const;
+};
+
+// One ground plant or tree that the chunk generator may place on a soil surface. Among the nodes
+// that reach a record and that its check accepts, the share `cover` ends the walk there and the
+// share `density` (at most `cover`) gets the plant.
+struct PlantDef {
+  PlantNodes nodes;
+  double cover = 0;
+  double density = 0;
+  // Only the whole part counts; registration makes it floor(priority) + 1 / n, n being the
+  // record's place in the registry.
+  double priority = 0;
+  // Given the conditions of the soil node and the position of the node above it.
+  std::function<bool(const Conditions&, engine::Pos)> check;
+  // Places the plant itself instead of the plain placement: the converted nodes, the position
+  // and buffer index of the node above the soil, the chunk's buffer and index area.
+  using Grow = std::function<void(const PlantNodes& nodes, engine::Pos pos, std::span<engine::content_t> data,
+                                  const engine::VoxelArea& area, int64_t index, const Conditions& c)>;
+  Grow grow;
+};
+
+// One tree species of `treelist`: trunk, planks, sapling, leaves and maybe a fruit.
+struct TreeSpecies {
+  std::string name, desc;
+  std::string leaf, leaf_desc, leaf_tile;  // leaves block tolvane_mapgen:<name>_<leaf>, image tlm_<leaf_tile>.png
+  std::string fruit, fruit_desc;           // empty: no fruit
+  int drop_rarity = 20;                    // the sapling one leaves dig in drop_rarity
+  engine::Box selbox;                      // the fruit's selection box
+  int health = 0;                          // what eating the fruit gives
+  double trunk_dia = 1;                    // 1: a full cube
+};
+
+// One plant of `plantlist`.
+enum class PlantGroups { plantnodye, flowernodye, flowerpinkdye, flowerwhitedye };
+struct PlantSpecies {
+  std::string name, description;
+  int waving = 0;
+  bool sunlight_propagates = false;
+  PlantGroups groups = PlantGroups::plantnodye;
+  engine::Box selection_box;
+};
+
 struct Tlm {
   explicit Tlm(engine::Api& api);
   engine::Api* api;
@@ -132,6 +209,26 @@ struct Tlm {
     after_mapgen.emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
   }
   void execute_after_mapgen();
+
+  // The plant registry: registration order until the first chunk, then highest priority first.
+  // register_plant answers false (with a warning) once the first chunk has sorted it.
+  std::vector<PlantDef> registered_plants;
+  bool plants_sorted = false;
+  bool register_plant(PlantDef def);
+  // Sorts the registry and turns its names into block ids; records naming a block that nothing
+  // registers are dropped with a warning. Runs as a first-chunk hook.
+  void sort_plants();
+  // Chooses and places the plant (if any) of one soil surface; `pos` and `index` are those of
+  // the node above the soil.
+  void choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
+                             const engine::VoxelArea& area, int64_t index);
+
+  // The valley's tree species and plants, in registration order.
+  std::vector<TreeSpecies> treelist;
+  std::vector<PlantSpecies> plantlist;
+  // A copy of a registered block's definition, to change and register under a new name;
+  // nothing when no block is registered under that name.
+  std::optional<engine::NodeDef> clone_node(std::string_view name) const;
 
   Timings timings;
   Params params;

@@ -60,7 +60,8 @@ TEST(ValleyQueries, ElevationOfTheWorkedColumns) {
 }
 
 TEST(ValleyQueries, AgreeWithTheGeneratedTerrain) {
-  auto w = world();
+  // Without caves and plants the first open level is where the ground ends.
+  auto w = world("caves = false\nplants = false\ntrees = false\n");
   tlm::Tlm& t = table(*w);
   // A chunk where the built-in terrain meets the air.
   engine::Pos minp{-32, -32, -32}, maxp{47, 47, 47};
@@ -76,7 +77,7 @@ TEST(ValleyQueries, AgreeWithTheGeneratedTerrain) {
   // Ground is whatever is neither open air nor water: ores replace some of its stone.
   auto ground = [&](engine::Pos p) {
     const std::string& n = name_at(**w, vm, p);
-    return n != "air" && n != "default:water_source" && n != "default:river_water_source";
+    return n != "air" && n != "default:water_source" && n != "default:river_water_source" && n != "default:snow";
   };
   int checked = 0;
   for (int x = minp.x; x <= maxp.x; x += 7)
@@ -255,15 +256,15 @@ TEST(ValleySpawn, HooksFollowTheSpawnSettings) {
 
 TEST(ValleyTerrain, HandlerRunsFirstAndFillsTheMap) {
   auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) +
-                 "ores = false\n");
+                 "ores = false\ncaves = false\n");
   engine::Api& api = **w;
-  bool saw_stone = false;
+  bool saw_grass = false;
   api.mapgen().register_on_generated([&](engine::Pos, engine::Pos, uint64_t) {
     auto* vm = api.mapgen().chunk_buffer();
-    saw_stone = vm && api.registry().node_name(vm->get_node({0, 22, 0}).content) == "default:stone";
+    saw_grass = vm && api.registry().node_name(vm->get_node({0, 22, 0}).content) == "default:dirt_with_grass";
   });
   api.mapgen().ensure_generated({0, 0, 0}, {0, 30, 0});
-  EXPECT_TRUE(saw_stone);
-  EXPECT_EQ(api.map().get_node({0, 22, 0}).content, *api.registry().content_id("default:stone"));
+  EXPECT_TRUE(saw_grass);
+  EXPECT_EQ(api.map().get_node({0, 22, 0}).content, *api.registry().content_id("default:dirt_with_grass"));
   EXPECT_EQ(api.map().get_node({0, 23, 0}).content, engine::CONTENT_AIR);
 }

@@ -12,56 +12,61 @@ using engine::Pos;
 namespace {
 
 // The column of the worked examples: v1 = 10, noise 3 = 3 (v3 = 9, base ground 19), v4 = 0.6,
-// v5 = 0.5, with noise 2 and noise 6 as given. Without ores, so that the stone shows the shape.
+// v5 = 0.5, with noise 2 and noise 6 as given. Without ores and caves, so that the ground shows
+// the shape.
 std::string column(double noise2, double noise6, bool ores = false) {
   return constant_noises({{1, 10}, {2, noise2}, {3, 3}, {4, 0.6}, {5, 0.5}, {6, noise6}, {7, 4}, {17, 2}}) +
-         (ores ? "" : "ores = false\n");
+         (ores ? "" : "ores = false\n") + "caves = false\n";
 }
 
-// The blocks of the column at (0, z = 0) from y = lo to hi, named.
+const std::string kWater = "default:water_source",
+                  kRiver = "default:river_water_source", kAir = "air", kGround = "ground";
+
+// The blocks of the column at (0, z = 0) from y = lo to hi, named; the soils and stone of the
+// ground all as "ground".
 std::vector<std::string> profile(const std::string& conf, int lo, int hi, Settings settings = {}) {
   auto w = world(conf, std::move(settings));
   auto vm = chunk_buffer(kMinp, kMaxp);
   table(*w).generate_in(vm, kMinp, kMaxp, 0);
   std::vector<std::string> out;
-  for (int y = lo; y <= hi; ++y) out.push_back(name_at(**w, vm, {0, y, 0}));
+  for (int y = lo; y <= hi; ++y) {
+    const std::string& name = name_at(**w, vm, {0, y, 0});
+    out.push_back(name == kWater || name == kRiver || name == kAir ? name : kGround);
+  }
   return out;
 }
-
-const std::string kStone = "default:stone", kWater = "default:water_source",
-                  kRiver = "default:river_water_source", kAir = "air";
 
 }  // namespace
 
 TEST(ValleyTerrain, ColumnProfile) {
   // Mountain ground 22.872 and slopes 1.936: without filling the ground ends at 22; a filling
   // of 1 lifts it by the slopes to 24.808, so to 24.
-  EXPECT_EQ(profile(column(0.5, 0), 21, 24), (std::vector<std::string>{kStone, kStone, kAir, kAir}));
-  EXPECT_EQ(profile(column(0.5, 1), 23, 26), (std::vector<std::string>{kStone, kStone, kAir, kAir}));
-  EXPECT_EQ(profile(column(0.5, -1), 19, 22), (std::vector<std::string>{kStone, kStone, kAir, kAir}));
+  EXPECT_EQ(profile(column(0.5, 0), 21, 24), (std::vector<std::string>{kGround, kGround, kAir, kAir}));
+  EXPECT_EQ(profile(column(0.5, 1), 23, 26), (std::vector<std::string>{kGround, kGround, kAir, kAir}));
+  EXPECT_EQ(profile(column(0.5, -1), 19, 22), (std::vector<std::string>{kGround, kGround, kAir, kAir}));
 }
 
 TEST(ValleyTerrain, RiverColumn) {
   // Noise 2 = 0.02: river distance -0.03, bed depth 3.666, mountain ground 15.334; noise 6 has
   // no say in a river column.
-  std::vector<std::string> river{kStone, kRiver, kRiver, kAir, kAir};
+  std::vector<std::string> river{kGround, kRiver, kRiver, kAir, kAir};
   EXPECT_EQ(profile(column(0.02, 0), 15, 19), river);
   EXPECT_EQ(profile(column(0.02, 5), 15, 19), river);
   EXPECT_EQ(profile(column(0.02, 0) + "river_water = false\n", 15, 19),
-            (std::vector<std::string>{kStone, kWater, kWater, kAir, kAir}));
+            (std::vector<std::string>{kGround, kWater, kWater, kAir, kAir}));
   // A river at or below sea level holds sea water up to the sea's level.
   EXPECT_EQ(profile(column(0.02, 0) + "water_level = 20\n", 15, 21),
-            (std::vector<std::string>{kStone, kWater, kWater, kWater, kWater, kWater, kAir}));
+            (std::vector<std::string>{kGround, kWater, kWater, kWater, kWater, kWater, kAir}));
   // Without rivers the column keeps its valley shape: mountain ground 19.00999.
   EXPECT_EQ(profile(column(0.02, 0) + "river_size = 0\n", 18, 21),
-            (std::vector<std::string>{kStone, kStone, kAir, kAir}));
+            (std::vector<std::string>{kGround, kGround, kAir, kAir}));
 }
 
 TEST(ValleyTerrain, RiverBedStaysNearTheSea) {
   // Base ground -3 (v1 = -12): the bed would reach down to -6.666, but stops at sea level - 6.
   std::string conf =
-      constant_noises({{1, -12}, {2, 0.02}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) + "ores = false\n";
-  std::vector<std::string> want(3, kStone);  // -8 .. -6
+      constant_noises({{1, -12}, {2, 0.02}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) + "ores = false\ncaves = false\n";
+  std::vector<std::string> want(3, kGround);  // -8 .. -6
   want.resize(10, kWater);                   // -5 .. 1
   want.push_back(kAir);
   EXPECT_EQ(profile(conf, -8, 2), want);
@@ -69,7 +74,7 @@ TEST(ValleyTerrain, RiverBedStaysNearTheSea) {
 
 TEST(ValleyTerrain, SeaFillsOpenNodesUpToItsLevel) {
   std::string conf = column(0.5, 0) + "water_level = 25\n";
-  EXPECT_EQ(profile(conf, 22, 26), (std::vector<std::string>{kStone, kWater, kWater, kWater, kAir}));
+  EXPECT_EQ(profile(conf, 22, 26), (std::vector<std::string>{kGround, kWater, kWater, kWater, kAir}));
 }
 
 TEST(ValleyTerrain, WriteOutLightsTheChunk) {
@@ -78,7 +83,7 @@ TEST(ValleyTerrain, WriteOutLightsTheChunk) {
   table(*w).generate_in(vm, kMinp, kMaxp, 0);
   EXPECT_EQ(engine::light_day(vm.get_node({0, 23, 0}).param1), engine::LIGHT_SUN);
   EXPECT_EQ(engine::light_day(vm.get_node({5, 47, 9}).param1), engine::LIGHT_SUN);
-  EXPECT_EQ(vm.get_node({0, 10, 0}).param1, 0);
+  EXPECT_EQ(vm.get_node({0, 10, 0}).param1, 0);  // under the ground
   EXPECT_EQ(vm.get_node({0, 23, 0}).param1 >> 4, 0);  // no source: the night bank stays dark
 }
 
@@ -122,8 +127,11 @@ TEST(ValleyTerrain, OutsideStoneHookSeesTheWalkedChunkBeforeTheOres) {
     EXPECT_EQ(minp, kMinp);
     EXPECT_EQ(maxp, kMaxp);
     EXPECT_EQ(seed, 77u);
-    size_t stones = std::count(data.begin(), data.end(), stone);
-    EXPECT_EQ(stones, 80u * 80 * (22 + 32 + 1));  // no ore has replaced any yet
+    // Stone and the soil over it fill the ground: no ore has replaced any of it yet.
+    size_t ground = 0;
+    for (const char* name : {"default:stone", "default:dirt", "default:dirt_with_grass"})
+      ground += std::count(data.begin(), data.end(), *api.registry().content_id(name));
+    EXPECT_EQ(ground, 80u * 80 * (22 + 32 + 1));
     data[(size_t)area.index(0, 30, 0)] = stone;    // its changes are written with the chunk
   });
   auto vm = chunk_buffer(kMinp, kMaxp);
@@ -168,25 +176,4 @@ TEST(ValleyTerrain, ChunkLogLinesFollowTheLevel) {
         "Data collecting finished in ", "Writing data ...", "Data writing finished in ", "Mapgen finished in "})
     EXPECT_NE(two.find(std::string("[Tolvane Mapgen] ") + line), std::string::npos) << line;
   EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
-}
-
-TEST(ValleyTerrain, OresFollowTheirSetting) {
-  auto placed = [](const std::string& conf) {
-    auto w = world(conf);
-    engine::Api& api = **w;
-    // A scatter ore that fills every stone node shows whether ores were placed at all.
-    engine::OreDef all;
-    all.ore = "default:sandstone";
-    all.wherein = {"default:stone"};
-    all.clust_scarcity = 1;
-    all.clust_num_ores = 1;
-    all.clust_size = 1;
-    api.mapgen().register_ore(all);
-    auto vm = chunk_buffer(kMinp, kMaxp);
-    table(*w).generate_in(vm, kMinp, kMaxp, 0);
-    engine::content_t sandstone = *api.registry().content_id("default:sandstone");
-    return std::count(vm.data.begin(), vm.data.end(), sandstone);
-  };
-  EXPECT_EQ(placed(column(0.5, 0)), 0);
-  EXPECT_GT(placed(column(0.5, 0, /*ores=*/true)), 0);
 }

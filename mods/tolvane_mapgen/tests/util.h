@@ -8,6 +8,7 @@
 
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/core/random.h"
 #include "engine/map/voxel.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/world/world.h"
@@ -62,6 +63,18 @@ inline engine::VoxelManip chunk_buffer(engine::Pos minp, engine::Pos maxp) {
 
 inline const std::string& name_at(engine::Api& api, const engine::VoxelManip& vm, engine::Pos p) {
   return api.registry().node_name(vm.get_node(p).content);
+}
+
+// A shared random source that always gives the same real number, and the low end for whole numbers.
+struct ConstantRandom : engine::Random {
+  explicit ConstantRandom(double v_) : v(v_) {}
+  double v;
+  double real() override { return v; }
+  int64_t integer(int64_t a, int64_t) override { return a; }
+};
+
+inline std::unique_ptr<engine::ScopedRandom> constant_random(double v) {
+  return std::make_unique<engine::ScopedRandom>(std::make_unique<ConstantRandom>(v));
 }
 
 // The usual chunk around the origin: y from -32 to 47.
