@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "engine/core/numtext.h"
 #include "engine/core/random.h"
@@ -221,20 +222,31 @@ void Tlm::make_mangrove_tree(Pos pos, Blocks data, const VoxelArea& area, int he
   flat_tree(*this, "mangrove tree", pos, data, area, height, radius, trunk_id, leaves, roots, air, ignore);
 }
 
+namespace {
+
+// Fir and pine begin alike: log line, trunk, top leaves, then the lowest height of the crown,
+// by + floor((share + spread u) height). Nothing more for a trunk without height.
+std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area,
+                               int height, content_t trunk_id, content_t leaves, double share, double spread) {
+  log_tree(t, kind, pos);
+  Buffer b(data, area);
+  trunk(b, pos, height, trunk_id);
+  top_leaves(b, pos, height, leaves);
+  if (height < 1) return std::nullopt;
+  return pos.y + (int64_t)std::floor((share + spread * draw()) * height);
+}
+
+}  // namespace
+
 // Rings from the top down to between 20 % and 50 % of the height, widening linearly downwards
 // from 1.2 + step to `radius`.
 void Tlm::make_fir_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
                         content_t leaves, content_t air, content_t ignore) {
-  log_tree(*this, "fir tree", pos);
-  Buffer b(data, area);
-  trunk(b, pos, height, trunk_id);
-  top_leaves(b, pos, height, leaves);
-  if (height < 1) return;
-  engine::Random& rnd = engine::shared_random();
+  auto low = conifer(*this, "fir tree", pos, data, area, height, trunk_id, leaves, 0.2, 0.3);
+  if (!low) return;
   const int64_t top = (int64_t)pos.y + height;
-  const int64_t low = pos.y + (int64_t)std::floor((0.2 + 0.3 * rnd.real()) * height);
-  const double step = (radius - 1.2) / (double)(top - low);
-  for (int64_t y = top - 1; y >= low; y -= rnd.integer(2, 3)) {
+  const double step = (radius - 1.2) / (double)(top - *low);
+  for (int64_t y = top - 1; y >= *low; y -= engine::shared_random().integer(2, 3)) {
     double ring = (double)(top - y) * step + 1.2;
     make_leavesblob(Vec3(pos.x, (double)y, pos.z), data, area, leaves, air, ignore, {ring, 2, ring}, kFir);
   }
@@ -244,17 +256,13 @@ void Tlm::make_fir_tree(Pos pos, Blocks data, const VoxelArea& area, int height,
 // nodes apart, down to between 40 % and 60 % of the height.
 void Tlm::make_pine_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
                          content_t leaves, content_t air, content_t ignore) {
-  log_tree(*this, "pine tree", pos);
-  Buffer b(data, area);
-  trunk(b, pos, height, trunk_id);
-  top_leaves(b, pos, height, leaves);
-  if (height < 1) return;
+  auto low = conifer(*this, "pine tree", pos, data, area, height, trunk_id, leaves, 0.4, 0.2);
+  if (!low) return;
   engine::Random& rnd = engine::shared_random();
-  const int64_t low = pos.y + (int64_t)std::floor((0.4 + 0.2 * rnd.real()) * height);
   const double half = radius / 2;
   int64_t y = (int64_t)pos.y + height - 1;
   make_leavesblob(Vec3(pos.x, (double)y, pos.z), data, area, leaves, air, ignore, {radius, 1.5, radius}, kPine);
-  for (; y >= low; y -= rnd.integer(1, 2)) {
+  for (; y >= *low; y -= rnd.integer(1, 2)) {
     double angle = 2 * std::numbers::pi * rnd.real();
     double distance = half * rnd.real();
     make_leavesblob(Vec3(pos.x + std::cos(angle) * distance, (double)y, pos.z + std::sin(angle) * distance), data,
