@@ -259,12 +259,15 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
     bool flat;      // centred above the trunk with half the radius upwards, and roots queued
     bool fruit;
   };
-  auto on = [&](auto member) {
-    return [&, member](Pos p, VoxelManip& vm) { (t.*member)(p, vm.data, vm.area(), h, r, TRUNK, LEAVES, AIR, IGNORE); };
+  tlm::Tlm* tp = &t;
+  auto on = [tp, h, r](auto member) {
+    return [tp, h, r, member](Pos p, VoxelManip& vm) {
+      (tp->*member)(p, vm.data, vm.area(), h, r, TRUNK, LEAVES, AIR, IGNORE);
+    };
   };
-  auto with = [&](auto member, content_t extra) {
-    return [&, member, extra](Pos p, VoxelManip& vm) {
-      (t.*member)(p, vm.data, vm.area(), h, r, TRUNK, LEAVES, extra, AIR, IGNORE);
+  auto with = [tp, h, r](auto member, content_t extra) {
+    return [tp, h, r, member, extra](Pos p, VoxelManip& vm) {
+      (tp->*member)(p, vm.data, vm.area(), h, r, TRUNK, LEAVES, extra, AIR, IGNORE);
     };
   };
   const Case cases[] = {
