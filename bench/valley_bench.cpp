@@ -55,6 +55,20 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Called with the timing paused: generates the chunk at minp into a fresh buffer (the buffer is
+// the engine's affair and not timed) and returns the time it took in milliseconds.
+double generate_timed(benchmark::State& state, tlm::Tlm& t, engine::Pos minp) {
+  const engine::Pos maxp = minp + engine::Pos{79, 79, 79};
+  engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
+                        engine::CONTENT_AIR);
+  state.ResumeTiming();
+  auto start = std::chrono::steady_clock::now();
+  t.generate_in(vm, minp, maxp, 0);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  benchmark::DoNotOptimize(vm.data.data());
+  return ms;
+}
+
 void BM_ValleyChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
   std::unique_ptr<BenchWorld> w;
@@ -79,16 +93,8 @@ void BM_ValleyChunk(benchmark::State& state) {
       w.reset();
       w = std::make_unique<BenchWorld>();
     }
-    tlm::Tlm& t = *tlm::find(*w->api);
-    engine::Pos minp{-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)};
-    engine::Pos maxp = minp + engine::Pos{79, 79, 79};
-    engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
-                          engine::CONTENT_AIR);
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    t.generate_in(vm, minp, maxp, 0);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    benchmark::DoNotOptimize(vm.data.data());
+    ms.push_back(generate_timed(state, *tlm::find(*w->api),
+                                {-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}));
   }
   keep_steps();
   state.counters["noises_ms"] = median(steps.noises) * 1000;
@@ -128,15 +134,8 @@ void BM_ValleyChunkWithPlants(benchmark::State& state) {
   int k = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    engine::Pos minp{-32 + 80 * (k % 9 - 4), -32, -32 + 80 * (k / 9 % 3 - 1)}, maxp = minp + engine::Pos{79, 79, 79};
+    ms.push_back(generate_timed(state, t, {-32 + 80 * (k % 9 - 4), -32, -32 + 80 * (k / 9 % 3 - 1)}));
     ++k;
-    engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
-                          engine::CONTENT_AIR);
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    t.generate_in(vm, minp, maxp, 0);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    benchmark::DoNotOptimize(vm.data.data());
   }
   state.counters["median_ms"] = median(ms);
   state.counters["target_median_ms"] = 50;
