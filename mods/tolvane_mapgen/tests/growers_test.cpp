@@ -9,6 +9,7 @@
 #include "mods/tolvane_mapgen/tests/trees_util.h"
 #include "mods/tolvane_mapgen/tests/util.h"
 #include "mods/tolvane_mapgen/trees.h"
+#include "tests/node_helpers.h"
 #include "tests/scenario.h"
 
 using namespace valley_test;
@@ -29,7 +30,6 @@ struct Growers : ::testing::Test {
     api = w->api.get();
     d = api->tables().find<default_::Default>("default");
     t = tlm::find(*api);
-    ensure_tree_blocks(*api);
     load_floor(*api);
   }
   void SetUp() override { open(); }
@@ -257,7 +257,6 @@ TEST_F(Growers, SaplingsGrowOnSoilWhenTheirActionRuns) {
 
 TEST(ValleySaplingConsole, APlacedSaplingGrowsIntoAFir) {
   scenario::Scenario s({"default", "tolvane_mapgen"});
-  ensure_tree_blocks(s.api());
   // Every chance comes up: the fir's action (every 14 s, 1 in 50) runs at its first interval.
   engine::ScopedRandom rnd(std::make_unique<FixedDraws>(0.5));
   s.ok({"join ann", "set 5,300,5 default:dirt", "give ann tolvane_mapgen:fir_sapling", "place ann 5,300,5 5,301,5"});

@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "mods/tolvane_mapgen/tests/trees_util.h"
 #include "mods/tolvane_mapgen/tests/util.h"
+#include "tests/node_helpers.h"
 
 using namespace valley_test;
 using engine::Pos;
@@ -25,15 +26,11 @@ const PlantDef& record(const tlm::Tlm& t, const std::string& k) {
   throw std::runtime_error("no record " + k);
 }
 
-// Every block the table names, so that the sort converts them all.
-void ensure_plant_blocks(engine::Api& api) {
-  ensure_tree_blocks(api);
-  for (const char* n : {"tolvane_mapgen:arrow_arum", "tolvane_mapgen:hibiscus", "tolvane_mapgen:calla_lily",
-                        "tolvane_mapgen:bird_of_paradise", "tolvane_mapgen:mangrove_fern", "tolvane_mapgen:orchid",
-                        "tolvane_mapgen:gerbera", "flowers:rose", "flowers:geranium", "flowers:viola", "flowers:tulip",
-                        "flowers:dandelion_white", "flowers:dandelion_yellow", "flowers:mushroom_fertile_red",
-                        "flowers:mushroom_fertile_brown"})
-    testing_world::ensure_node(api, n);
+// The flowers package's blocks, which the table names and these worlds do not load.
+void ensure_flowers(engine::Api& api) {
+  for (const char* n : {"rose", "geranium", "viola", "tulip", "dandelion_white", "dandelion_yellow",
+                        "mushroom_fertile_red", "mushroom_fertile_brown"})
+    testing_world::ensure_node(api, std::string("flowers:") + n);
 }
 
 }  // namespace
@@ -104,7 +101,7 @@ TEST(ValleyPlantTable, RecordsInRegistrationOrder) {
   EXPECT_EQ(roles(record(t, "default:pinetree")), (std::vector<std::string>{"trunk=1", "leaves=1", "air=1", "ignore=1"}));
 
   // Sorted at the first chunk: by whole priority, ties in registration order.
-  ensure_plant_blocks(**w);
+  ensure_flowers(**w);
   t.sort_plants();
   std::vector<std::string> order;
   for (const PlantDef& d : t.registered_plants) order.push_back(key(d));
@@ -186,7 +183,7 @@ TEST(ValleyPlantTable, ChecksAtTheirEdges) {
 TEST(ValleyPlantTable, WhatTheRecordsPlace) {
   auto w = world();
   tlm::Tlm& t = table(*w);
-  ensure_plant_blocks(**w);
+  ensure_flowers(**w);
   t.sort_plants();
   engine::Api& api = **w;
   auto id = [&](const char* n) { return *api.registry().content_id(n); };
@@ -274,7 +271,7 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
 TEST(ValleyPlantTable, WithoutLeafColoursTheAppleRecordKeepsTheBaseLeaves) {
   auto w = world("leaves_colors = false\n");
   tlm::Tlm& t = table(*w);
-  ensure_plant_blocks(**w);
+  ensure_flowers(**w);
   t.sort_plants();
   engine::VoxelManip vm(engine::VoxelArea({-12, -4, -12}, {12, 24, 12}), engine::CONTENT_AIR);
   // No leaves draw: the second number is the apple draw (3: no apples).

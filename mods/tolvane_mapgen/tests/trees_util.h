@@ -1,38 +1,12 @@
 #pragma once
-// Trees in tests: the valley's tree blocks (stand-ins where nothing registered them), a loaded
-// stretch of map with a dirt floor, and random sources whose draws a test can foresee.
-#include <string>
-#include <vector>
-
+// Trees in tests: a loaded stretch of map with a dirt floor, and a random source whose draws a
+// test can foresee.
+#include "engine/api/api.h"
 #include "engine/core/random.h"
 #include "engine/map/map.h"
 #include "engine/mapgen/light.h"
-#include "tests/node_helpers.h"
 
 namespace valley_test {
-
-inline void ensure_tree_blocks(engine::Api& api) {
-  using testing_world::ensure_node;
-  for (const char* s : {"banana", "birch", "cherry_blossom", "fir", "mangrove", "willow"}) {
-    std::string n = s;
-    engine::NodeDef trunk;
-    trunk.groups = {{"tree", 1}, {"choppy", 2}};
-    ensure_node(api, "tolvane_mapgen:" + n + "_tree", trunk);
-    engine::NodeDef leaves;
-    leaves.groups = {{"leaves", 1}, {"leafdecay", 7}};
-    leaves.paramtype = engine::ParamType::light;
-    ensure_node(api, "tolvane_mapgen:" + n + (n == "fir" ? "_needles" : "_leaves"), leaves);
-    engine::NodeDef sapling;
-    sapling.groups = {{"sapling", 1}, {"snappy", 2}, {"dig_immediate", 3}};
-    sapling.paramtype = engine::ParamType::light;
-    sapling.sunlight_propagates = true;
-    sapling.walkable = false;
-    ensure_node(api, "tolvane_mapgen:" + n + "_sapling", sapling);
-  }
-  ensure_node(api, "tolvane_mapgen:banana");
-  ensure_node(api, "tolvane_mapgen:mangrove_roots");
-  for (int i = 2; i <= 5; ++i) ensure_node(api, "tolvane_mapgen:leaves" + std::to_string(i));
-}
 
 // Map blocks from (-2, -1, -2) to (1, 1, 1): nodes -32..31 across, -16..31 up; dirt at y = 0
 // for |x|, |z| <= 30, air elsewhere, lit.
