@@ -27,7 +27,7 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
 }
 
 std::vector<std::string> default_packages() {
-  return {"default", "stairs", "flowers", "doors", "bucket", "beds", "vessels"};
+  return {"default", "stairs", "flowers", "doors", "bucket", "beds", "vessels", "tolvane_mapgen"};
 }
 
 }  // namespace app

@@ -175,7 +175,10 @@ struct BenchWorld {
     f.seed = 12345;
     api = std::make_unique<engine::Api>(std::move(f), engine::Settings());
     api->map().set_storage(std::make_unique<PackedStorage>());
-    engine::LoadPlan plan = engine::prepare_load(app::catalogue(), app::default_packages(), engine::project_root());
+    // The game's packages without the valley generator, which would replace the engine's terrain.
+    std::vector<std::string> packages = app::default_packages();
+    std::erase(packages, "tolvane_mapgen");
+    engine::LoadPlan plan = engine::prepare_load(app::catalogue(), packages, engine::project_root());
     if (plan.error.empty()) engine::load_packages(*api, plan, app::catalogue());
     register_base_terrain(*api);
     api->mapgen().on_loaded();

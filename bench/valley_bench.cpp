@@ -1,7 +1,10 @@
 // One chunk of the valley generator (80^3 nodes in a 112^3 buffer) with the built-in settings:
-// terrain, soils, four-noise caves and lava, ores, light and liquids. One core. Target: a median
-// under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed. And 1,000 chunks in a row
-// through the engine's pipeline into the world's database under 400 MB of peak memory.
+// terrain, soils, four-noise caves and lava, plants and trees, ores, light and liquids. One core.
+// Target: a median under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed; over 27
+// chunks of the land's surface, where the plants and trees are, under 50 ms. 1,000 chunks in a
+// row through the engine's pipeline into the world's database under 400 MB of peak memory. One
+// sapling grown into a tree (the box read, the tree built, written back with its light) under
+// 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +17,10 @@
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
 #include "engine/core/log.h"
+#include "engine/map/map.h"
+#include "engine/mapgen/light.h"
 #include "engine/mapgen/mapgen.h"
+#include "games/quarnish/mods/default/default.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace {
@@ -44,6 +50,25 @@ struct BenchWorld {
   }
 };
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Called with the timing paused: generates the chunk at minp into a fresh buffer (the buffer is
+// the engine's affair and not timed) and returns the time it took in milliseconds.
+double generate_timed(benchmark::State& state, tlm::Tlm& t, engine::Pos minp) {
+  const engine::Pos maxp = minp + engine::Pos{79, 79, 79};
+  engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
+                        engine::CONTENT_AIR);
+  state.ResumeTiming();
+  auto start = std::chrono::steady_clock::now();
+  t.generate_in(vm, minp, maxp, 0);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  benchmark::DoNotOptimize(vm.data.data());
+  return ms;
+}
+
 void BM_ValleyChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
   std::unique_ptr<BenchWorld> w;
@@ -68,22 +93,10 @@ void BM_ValleyChunk(benchmark::State& state) {
       w.reset();
       w = std::make_unique<BenchWorld>();
     }
-    tlm::Tlm& t = *tlm::find(*w->api);
-    engine::Pos minp{-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)};
-    engine::Pos maxp = minp + engine::Pos{79, 79, 79};
-    engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
-                          engine::CONTENT_AIR);
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    t.generate_in(vm, minp, maxp, 0);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    benchmark::DoNotOptimize(vm.data.data());
+    ms.push_back(generate_timed(state, *tlm::find(*w->api),
+                                {-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}));
   }
   keep_steps();
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  };
   state.counters["noises_ms"] = median(steps.noises) * 1000;
   state.counters["collecting_ms"] = median(steps.collecting) * 1000;
   state.counters["writing_ms"] = median(steps.writing) * 1000;
@@ -110,5 +123,57 @@ void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   state.counters["target_MB"] = 400;
 }
 BENCHMARK(BM_Valley1000Chunks_PeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+// 27 chunks at the height of the land (a 9 by 3 grid), plants and trees included; the median
+// of their times is the figure.
+void BM_ValleyChunkWithPlants(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  BenchWorld w;
+  tlm::Tlm& t = *tlm::find(*w.api);
+  std::vector<double> ms;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ms.push_back(generate_timed(state, t, {-32 + 80 * (k % 9 - 4), -32, -32 + 80 * (k / 9 % 3 - 1)}));
+    ++k;
+  }
+  state.counters["median_ms"] = median(ms);
+  state.counters["target_median_ms"] = 50;
+}
+BENCHMARK(BM_ValleyChunkWithPlants)->Unit(benchmark::kMillisecond)->Iterations(27);
+
+// A flat lit meadow of 16 by 16 map blocks; each iteration grows a sapling at a fresh place of
+// it: 0 the plain tree of the base table's grow_tree, 1 its jungle tree (the largest box, with
+// roots), 2 a fir.
+void BM_SaplingGrowth(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  BenchWorld w;
+  engine::Api& api = *w.api;
+  engine::Map& map = api.map();
+  for (int bz = -8; bz < 8; ++bz)
+    for (int by = -1; by <= 1; ++by)
+      for (int bx = -8; bx < 8; ++bx) map.create_block({bx, by, bz});
+  engine::Node dirt(*api.registry().content_id("default:dirt"));
+  for (int z = -128; z < 128; ++z)
+    for (int x = -128; x < 128; ++x) map.set_node_raw({x, 0, z}, dirt);
+  engine::update_light_in_box(map, api.registry(), {-128, -16, -128}, {127, 31, 127});
+  auto* d = api.tables().find<default_::Default>("default");
+  tlm::Tlm& t = *tlm::find(api);
+  std::function<void(engine::Pos&)> grow;
+  switch (state.range(0)) {
+    case 0: grow = [d](engine::Pos& p) { d->grow_tree(p, false); }; break;
+    case 1: grow = d->grow_jungle_tree; break;
+    default: grow = t.grow_fir_tree; break;
+  }
+  int k = 0;
+  for (auto _ : state) {
+    // 15 by 15 places, 16 nodes apart.
+    engine::Pos p{-112 + 16 * (k % 15), 1, -112 + 16 * (k / 15 % 15)};
+    ++k;
+    grow(p);
+  }
+  state.counters["target_ms"] = 2;
+}
+BENCHMARK(BM_SaplingGrowth)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(225);
 
 }  // namespace

@@ -152,6 +152,7 @@ void load_current_version(engine::Api& api, Tlm& t) {
   load_stats(api, t);
   load_trees(api, t);
   load_plants(api, t);
+  load_plant_table(api, t);
   load_functions(api, t);
   load_spawn(api, t);
 }

@@ -247,6 +247,56 @@ struct Tlm {
   // engine's buffer of the chunk being generated.
   void generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
+  // Tree builders of the tree_builder form: the trunk's base, the buffer's block array and its
+  // index area, the trunk's height, the crown's radius, then block ids; fruit (apple, banana) or
+  // roots (mangrove) only where the builder takes them. Nodes outside the area or the array are
+  // left out, so a buffer that holds only part of a tree gets that part and nothing elsewhere.
+  // Jungle and mangrove trees queue their roots on `after_mapgen`: the buffer must outlive the
+  // next execute_after_mapgen.
+  using Blocks = std::span<engine::content_t>;
+  void make_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                 engine::content_t trunk, engine::content_t leaves, engine::content_t air, engine::content_t ignore);
+  void make_apple_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                       engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
+                       engine::content_t air, engine::content_t ignore);
+  void make_banana_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                        engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
+                        engine::content_t air, engine::content_t ignore);
+  void make_birch_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                       engine::content_t trunk, engine::content_t leaves, engine::content_t air,
+                       engine::content_t ignore);
+  void make_cherry_blossom_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height,
+                                double radius, engine::content_t trunk, engine::content_t leaves,
+                                engine::content_t air, engine::content_t ignore);
+  void make_willow_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
+                        engine::content_t ignore);
+  void make_jungle_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
+                        engine::content_t ignore);
+  void make_mangrove_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                          engine::content_t trunk, engine::content_t leaves, engine::content_t roots,
+                          engine::content_t air, engine::content_t ignore);
+  void make_fir_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                     engine::content_t trunk, engine::content_t leaves, engine::content_t air,
+                     engine::content_t ignore);
+  void make_pine_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+                      engine::content_t trunk, engine::content_t leaves, engine::content_t air,
+                      engine::content_t ignore);
+  // A noise-shaped crown around `centre` (reals allowed) with the given semi-axes: leaves (or,
+  // with chance `fruit_chance`, fruit) go into air and "ignore" only. The noise set's seed is
+  // drawn anew for every blob.
+  void make_leavesblob(engine::Vec3 centre, Blocks data, const engine::VoxelArea& area, engine::content_t leaves,
+                       engine::content_t air, engine::content_t ignore, engine::Vec3 semi_axes,
+                       engine::NoiseParams noise, double fruit_chance = 0,
+                       engine::content_t fruit = engine::CONTENT_IGNORE);
+
+  // Tree growers of the table (the tree_grower form without the apple flag): they read the box
+  // around the sapling from the map, build and write it back. The sapling actions look them up
+  // when they run.
+  using Grower = std::function<void(engine::Pos& pos)>;
+  Grower grow_banana_tree, grow_birch, grow_cherry_blossom_tree, grow_willow_tree, grow_fir_tree;
+
   engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
@@ -274,6 +324,7 @@ void load_noises(engine::Api& api, Tlm& t);     // noise sets, queue, timing lis
 void load_generate(engine::Api& api, Tlm& t);   // the chunk generator
 void load_stats(engine::Api& api, Tlm& t);      // statistics at shutdown
 void load_trees(engine::Api& api, Tlm& t);      // tree growers and builders
+void load_plant_table(engine::Api& api, Tlm& t);  // the ground plants and trees of new chunks
 void load_plants(engine::Api& api, Tlm& t);     // plant registry and plant table
 void load_functions(engine::Api& api, Tlm& t);  // climate and elevation queries
 void load_spawn(engine::Api& api, Tlm& t);      // the spawn search

@@ -12,7 +12,8 @@ using engine::Pos;
 namespace {
 
 // A small chunk whose columns are all alike (constant noises), generated from the given tlm.conf;
-// its y range runs from lo to lo + 31. Plants registered before generating see the conditions.
+// its y range runs from lo to lo + 31. Plants registered before generating see the conditions;
+// the plant table stays out, so that nothing else claims or covers a surface.
 struct Small {
   std::unique_ptr<testing_world::TestWorld> w;
   engine::VoxelManip vm;
@@ -20,7 +21,8 @@ struct Small {
   std::vector<tlm::Conditions> seen;  // the conditions at (0, z = 0)
   std::vector<Pos> seen_at;
 
-  Small(const std::string& conf, int lo) : w(world(conf)), minp{-8, lo, -8}, maxp{7, lo + 31, 7} {
+  Small(const std::string& conf, int lo)
+      : w(world(conf + "plants = false\ntrees = false\n")), minp{-8, lo, -8}, maxp{7, lo + 31, 7} {
     vm = chunk_buffer(minp, maxp);
   }
   tlm::Tlm& t() { return table(*w); }

@@ -20,10 +20,10 @@ tlm::PlantDef record(tlm::PlantNodes nodes, double cover, double density, double
   return d;
 }
 
-// A registry of the given records, sorted as at the first chunk, and a small buffer whose soil
-// surface is at (0, 0, 0).
+// A registry of the given records (the plant table left out), sorted as at the first chunk, and
+// a small buffer whose soil surface is at (0, 0, 0).
 struct Registry {
-  std::unique_ptr<testing_world::TestWorld> w = world();
+  std::unique_ptr<testing_world::TestWorld> w = world("plants = false\ntrees = false\n");
   engine::VoxelManip vm{engine::VoxelArea({-1, -1, -1}, {1, 6, 1}), engine::CONTENT_AIR};
   tlm::Tlm& t() { return table(*w); }
   // Runs the chooser for the node above the surface; `remaining` tells the draws it left.
@@ -149,9 +149,10 @@ TEST(ValleyPlants, ListsStackAndGrowFunctionsPlaceThemselves) {
 }
 
 TEST(ValleyPlants, ChunkHandsEverySoilSurfaceToTheChooser) {
-  // A cold flat column: snow soil under a snow layer, which the plant replaces.
+  // A cold flat column: snow soil under a snow layer, which the plant replaces. Only this
+  // test's record is registered.
   auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) +
-                 "ores = false\ncaves = false\naverage_snow_level = 10\n");
+                 "ores = false\ncaves = false\naverage_snow_level = 10\nplants = false\ntrees = false\n");
   tlm::Tlm& t = table(*w);
   t.register_plant(record(tlm::PlantNodes::one("default:dry_shrub"), 1, 1, 1));
   auto vm = chunk_buffer(kMinp, kMaxp);

@@ -256,7 +256,7 @@ TEST(ValleySpawn, HooksFollowTheSpawnSettings) {
 
 TEST(ValleyTerrain, HandlerRunsFirstAndFillsTheMap) {
   auto w = world(constant_noises({{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 4}, {17, 2}}) +
-                 "ores = false\ncaves = false\n");
+                 "ores = false\ncaves = false\nplants = false\ntrees = false\n");
   engine::Api& api = **w;
   bool saw_grass = false;
   api.mapgen().register_on_generated([&](engine::Pos, engine::Pos, uint64_t) {

@@ -12,11 +12,11 @@ using engine::Pos;
 namespace {
 
 // The column of the worked examples: v1 = 10, noise 3 = 3 (v3 = 9, base ground 19), v4 = 0.6,
-// v5 = 0.5, with noise 2 and noise 6 as given. Without ores and caves, so that the ground shows
-// the shape.
+// v5 = 0.5, with noise 2 and noise 6 as given. Without ores, caves, plants and trees, so that
+// the ground shows the shape and the sky stays open above it.
 std::string column(double noise2, double noise6, bool ores = false) {
   return constant_noises({{1, 10}, {2, noise2}, {3, 3}, {4, 0.6}, {5, 0.5}, {6, noise6}, {7, 4}, {17, 2}}) +
-         (ores ? "" : "ores = false\n") + "caves = false\n";
+         (ores ? "" : "ores = false\n") + "caves = false\nplants = false\ntrees = false\n";
 }
 
 const std::string kWater = "default:water_source",

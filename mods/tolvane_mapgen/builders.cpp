@@ -1,0 +1,304 @@
+// Tree builders of the current version: trunks, noise-shaped leaves blobs, the fir's rings, the
+// pine's scattered blobs and the roots of jungle trees and mangroves, written into a buffer of
+// block ids. Every write is checked against the buffer's area, so a grower's buffer that holds
+// only part of a tree gets that part and nothing lands anywhere else.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "engine/core/numtext.h"
+#include "engine/core/random.h"
+#include "mods/tolvane_mapgen/trees.h"
+
+namespace tlm {
+
+using engine::content_t;
+using engine::Pos;
+using engine::Vec3;
+using engine::VoxelArea;
+
+namespace {
+
+// A buffer's block array with its area; writes outside either are dropped. Coordinates are
+// 64-bit so that a base near the edge of the map plus a height cannot wrap around.
+struct Buffer {
+  std::span<content_t> data;
+  const VoxelArea& area;
+  bool usable;
+  Buffer(std::span<content_t> d, const VoxelArea& a)
+      : data(d), area(a), usable(a.volume() > 0 && (int64_t)d.size() >= a.volume()) {}
+  bool holds(int64_t x, int64_t y, int64_t z) const {
+    return usable && x >= area.min.x && x <= area.max.x && y >= area.min.y && y <= area.max.y && z >= area.min.z &&
+           z <= area.max.z;
+  }
+  content_t* at(int64_t x, int64_t y, int64_t z) {
+    return holds(x, y, z) ? &data[(size_t)area.index((int)x, (int)y, (int)z)] : nullptr;
+  }
+  void set(int64_t x, int64_t y, int64_t z, content_t id) {
+    if (content_t* n = at(x, y, z)) *n = id;
+  }
+};
+
+engine::NoiseParams blob_noise(double spread_xz, double persistence, double scale = 0.4) {
+  // No seed (each blob draws one) and no lacunarity of its own (the engine's default).
+  return {.offset = 0.8,
+          .scale = scale,
+          .spread = {spread_xz, 4, spread_xz},
+          .seed = 0,
+          .octaves = 3,
+          .persistence = persistence};
+}
+
+const engine::NoiseParams kRound = blob_noise(8, 0.5);    // plain, apple, banana, birch, ...
+const engine::NoiseParams kFlat = blob_noise(8, 0.8);     // jungle and mangrove crowns
+const engine::NoiseParams kFir = blob_noise(12, 0.8);
+const engine::NoiseParams kPine = blob_noise(8, 1, 0.3);
+
+double draw() { return engine::shared_random().real(); }
+
+// The trunk: `height` nodes from the base up, replacing whatever stands there.
+void trunk(Buffer& b, Pos base, int height, content_t id) {
+  if (height < 1 || !b.holds(base.x, b.area.min.y, base.z)) return;
+  int64_t y0 = std::max<int64_t>(base.y, b.area.min.y);
+  int64_t y1 = std::min<int64_t>((int64_t)base.y + height - 1, b.area.max.y);
+  if (y0 > y1) return;
+  int64_t i = b.area.index(base.x, (int)y0, base.z);
+  for (int64_t y = y0; y <= y1; ++y, i += b.area.ystride()) b.data[(size_t)i] = id;
+}
+
+// Fir and pine: 4 % get no top leaves, 36 % one node, 60 % two; they replace whatever is there.
+void top_leaves(Buffer& b, Pos base, int height, content_t leaves) {
+  double u = draw();
+  int64_t top = (int64_t)base.y + height;
+  if (u < 0.96) b.set(base.x, top, base.z, leaves);
+  if (u < 0.60) b.set(base.x, top + 1, base.z, leaves);
+}
+
+// In each of the nine columns around the trunk, the first air node among the six from one below
+// the base: the node under it may become a root, and then the air node too. Nodes outside the
+// buffer count as not air.
+void roots_job(int bx, int by, int bz, std::span<content_t> data, VoxelArea area, content_t root, content_t air) {
+  Buffer b(data, area);
+  for (int64_t x = bx - 1; x <= (int64_t)bx + 1; ++x)
+    for (int64_t z = bz - 1; z <= (int64_t)bz + 1; ++z)
+      for (int64_t y = (int64_t)by - 1; y <= (int64_t)by + 4; ++y) {
+        content_t* n = b.at(x, y, z);
+        if (!n || *n != air) continue;
+        if (draw() < 0.6) {
+          b.set(x, y - 1, z, root);
+          if (draw() < 0.6) *n = root;
+        }
+        break;
+      }
+}
+
+// Every blob box the builders draw is a few nodes wide; this only keeps a caller's absurd
+// radius from asking for an absurd noise map.
+constexpr double kMaxBlobSide = 1024;
+
+}  // namespace
+
+void Tlm::make_leavesblob(Vec3 c, Blocks data, const VoxelArea& area, content_t leaves, content_t air,
+                          content_t ignore, Vec3 a, engine::NoiseParams noise, double fruit_chance, content_t fruit) {
+  engine::Random& rnd = engine::shared_random();
+  noise.seed = rnd.integer(0, 16777215);
+
+  // Semi-axes must be positive reals: a zero or negative one would turn the box inside out.
+  auto positive = [](double v) { return v > 0 && v < kMaxBlobSide; };
+  if (!positive(a.x) || !positive(a.y) || !positive(a.z)) return;
+  if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
+  if (std::fabs(c.x) > 1e9 || std::fabs(c.y) > 1e9 || std::fabs(c.z) > 1e9) return;
+  const Vec3 lo = c - a, hi = c + a;
+  const int x0 = (int)std::floor(lo.x), y0 = (int)std::floor(lo.y), z0 = (int)std::floor(lo.z);
+  const int x1 = (int)std::ceil(hi.x), y1 = (int)std::ceil(hi.y), z1 = (int)std::ceil(hi.z);
+  const int sy = y1 - y0 + 1, sz = z1 - z0 + 1;
+
+  // Only the part of the box inside the buffer can change; the counter into the noise values
+  // still runs over the whole box.
+  Buffer b(data, area);
+  if (!b.usable) return;
+  const int cx0 = std::max(x0, area.min.x), cx1 = std::min(x1, area.max.x);
+  const int cy0 = std::max(y0, area.min.y), cy1 = std::min(y1, area.max.y);
+  const int cz0 = std::max(z0, area.min.z), cz1 = std::min(z1, area.max.z);
+  if (cx0 > cx1 || cy0 > cy1 || cz0 > cz1) return;
+
+  engine::NoiseMap map(noise, world_seed(), x1 - x0 + 1, sy, sz);
+  // Sampled from the unrounded low corner, in the map's own order (x fastest) ...
+  const double* v = map.map_3d(lo);
+  const int64_t zstride = area.zstride();
+  for (int x = cx0; x <= cx1; ++x) {
+    const double tx = (x - c.x) / a.x;
+    const double dx2 = tx * tx;
+    for (int y = cy0; y <= cy1; ++y) {
+      const double ty = (y - c.y) / a.y;
+      const double dxy2 = dx2 + ty * ty;
+      // ... but taken in the visiting order, z fastest.
+      size_t k = ((size_t)(x - x0) * sy + (size_t)(y - y0)) * sz + (size_t)(cz0 - z0);
+      int64_t i = area.index(x, y, cz0);
+      for (int z = cz0; z <= cz1; ++z, ++k, i += zstride) {
+        const double tz = (z - c.z) / a.z;
+        if (!(v[k] > std::sqrt(dxy2 + tz * tz))) continue;
+        content_t& n = data[(size_t)i];
+        if (n != air && n != ignore) continue;
+        n = rnd.real() < fruit_chance ? fruit : leaves;
+      }
+    }
+  }
+}
+
+namespace {
+
+void log_tree(const Tlm& t, const char* kind, Pos base) {
+  if (t.loglevel >= 3) t.say(3, std::string("Generating ") + kind + " at " + engine::pos_to_string(base) + " ...");
+}
+
+}  // namespace
+
+
+namespace {
+
+// One round crown on the highest trunk node; fruit trees hang fruit on 6 % of its nodes.
+void round_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area, int height, double radius,
+                content_t trunk_id, content_t leaves, content_t air, content_t ignore, double fruit_chance = 0,
+                content_t fruit = engine::CONTENT_IGNORE) {
+  log_tree(t, kind, pos);
+  Buffer b(data, area);
+  trunk(b, pos, height, trunk_id);
+  t.make_leavesblob(Vec3(pos.x, (double)pos.y + height - 1, pos.z), data, area, leaves, air, ignore,
+                    {radius, radius, radius}, kRound, fruit_chance, fruit);
+}
+
+// B3: roots queued, then a flattened crown resting on the trunk.
+void flat_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area, int height, double radius,
+               content_t trunk_id, content_t leaves, content_t root, content_t air, content_t ignore) {
+  log_tree(t, kind, pos);
+  Buffer b(data, area);
+  trunk(b, pos, height, trunk_id);
+  t.register_after_mapgen(roots_job, pos.x, pos.y, pos.z, data, area, root, air);
+  t.make_leavesblob(Vec3(pos.x, (double)pos.y + height, pos.z), data, area, leaves, air, ignore,
+                    {radius, radius / 2, radius}, kFlat);
+}
+
+}  // namespace
+
+void Tlm::make_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                    content_t leaves, content_t air, content_t ignore) {
+  round_tree(*this, "tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+}
+
+void Tlm::make_birch_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                          content_t leaves, content_t air, content_t ignore) {
+  round_tree(*this, "birch tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+}
+
+void Tlm::make_cherry_blossom_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius,
+                                   content_t trunk_id, content_t leaves, content_t air, content_t ignore) {
+  round_tree(*this, "cherry blossom tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+}
+
+void Tlm::make_willow_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                           content_t leaves, content_t air, content_t ignore) {
+  round_tree(*this, "willow tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+}
+
+void Tlm::make_apple_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                          content_t leaves, content_t fruit, content_t air, content_t ignore) {
+  round_tree(*this, "apple tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore, 0.06, fruit);
+}
+
+void Tlm::make_banana_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                           content_t leaves, content_t fruit, content_t air, content_t ignore) {
+  round_tree(*this, "banana tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore, 0.06, fruit);
+}
+
+void Tlm::make_jungle_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                           content_t leaves, content_t air, content_t ignore) {
+  flat_tree(*this, "jungle tree", pos, data, area, height, radius, trunk_id, leaves, trunk_id, air, ignore);
+}
+
+void Tlm::make_mangrove_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius,
+                             content_t trunk_id, content_t leaves, content_t roots, content_t air, content_t ignore) {
+  flat_tree(*this, "mangrove tree", pos, data, area, height, radius, trunk_id, leaves, roots, air, ignore);
+}
+
+namespace {
+
+// Fir and pine begin alike: log line, trunk, top leaves, then the lowest height of the crown,
+// by + floor((share + spread u) height). Nothing more for a trunk without height.
+std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area,
+                               int height, content_t trunk_id, content_t leaves, double share, double spread) {
+  log_tree(t, kind, pos);
+  Buffer b(data, area);
+  trunk(b, pos, height, trunk_id);
+  top_leaves(b, pos, height, leaves);
+  if (height < 1) return std::nullopt;
+  return pos.y + (int64_t)std::floor((share + spread * draw()) * height);
+}
+
+}  // namespace
+
+// Rings from the top down to between 20 % and 50 % of the height, widening linearly downwards
+// from 1.2 + step to `radius`.
+void Tlm::make_fir_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                        content_t leaves, content_t air, content_t ignore) {
+  auto low = conifer(*this, "fir tree", pos, data, area, height, trunk_id, leaves, 0.2, 0.3);
+  if (!low) return;
+  const int64_t top = (int64_t)pos.y + height;
+  const double step = (radius - 1.2) / (double)(top - *low);
+  for (int64_t y = top - 1; y >= *low; y -= engine::shared_random().integer(2, 3)) {
+    double ring = (double)(top - y) * step + 1.2;
+    make_leavesblob(Vec3(pos.x, (double)y, pos.z), data, area, leaves, air, ignore, {ring, 2, ring}, kFir);
+  }
+}
+
+// A top blob, then smaller blobs shifted sideways by less than half the radius, one or two
+// nodes apart, down to between 40 % and 60 % of the height.
+void Tlm::make_pine_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+                         content_t leaves, content_t air, content_t ignore) {
+  auto low = conifer(*this, "pine tree", pos, data, area, height, trunk_id, leaves, 0.4, 0.2);
+  if (!low) return;
+  engine::Random& rnd = engine::shared_random();
+  const double half = radius / 2;
+  int64_t y = (int64_t)pos.y + height - 1;
+  make_leavesblob(Vec3(pos.x, (double)y, pos.z), data, area, leaves, air, ignore, {radius, 1.5, radius}, kPine);
+  for (; y >= *low; y -= rnd.integer(1, 2)) {
+    double angle = 2 * std::numbers::pi * rnd.real();
+    double distance = half * rnd.real();
+    make_leavesblob(Vec3(pos.x + std::cos(angle) * distance, (double)y, pos.z + std::sin(angle) * distance), data,
+                    area, leaves, air, ignore, {half, 1.5, half}, kPine);
+  }
+}
+
+void build_tree(Tlm& t, TreeKind kind, Pos base, Tlm::Blocks data, const VoxelArea& area, int height, double radius,
+                content_t trunk_id, content_t leaves, content_t extra, content_t air, content_t ignore) {
+  switch (kind) {
+    case TreeKind::tree: return t.make_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+    case TreeKind::apple:
+      return t.make_apple_tree(base, data, area, height, radius, trunk_id, leaves, extra, air, ignore);
+    case TreeKind::banana:
+      return t.make_banana_tree(base, data, area, height, radius, trunk_id, leaves, extra, air, ignore);
+    case TreeKind::birch: return t.make_birch_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+    case TreeKind::cherry_blossom:
+      return t.make_cherry_blossom_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+    case TreeKind::willow: return t.make_willow_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+    case TreeKind::jungle: return t.make_jungle_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+    case TreeKind::mangrove:
+      return t.make_mangrove_tree(base, data, area, height, radius, trunk_id, leaves, extra, air, ignore);
+    case TreeKind::fir: return t.make_fir_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+    case TreeKind::pine: return t.make_pine_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
+  }
+}
+
+Reach tree_reach(int height, double radius) {
+  // Round crowns reach `radius` around the top trunk node, flat ones half of it above the trunk,
+  // rings and lower pine blobs at most `radius` sideways and 2 up or down; top leaves 2 above the
+  // trunk; roots 1 sideways and 2 below the base. One node more on every side absorbs rounding in
+  // the ring radii.
+  int r = (int)std::clamp(std::ceil(radius), 0.0, kMaxBlobSide);
+  int h = std::max(height, 0);
+  int side = std::max(r, 1) + 1;
+  return {{-side, std::min(-2, h - 1 - r) - 1, -side}, {side, h + 2 + r, side}};
+}
+
+}  // namespace tlm
