@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "engine/api/api.h"
+#include "engine/core/numtext.h"
 #include "engine/map/voxel.h"
+#include "engine/world/world.h"
 #include "games/quarnish/mods/default/default.h"
 
 namespace default_ {
@@ -101,6 +103,47 @@ void grow_pine(Api& api, Pos pos) {
   });
 }
 
+// The base saplings grow on soil through the growers the table holds when they grow, so that a
+// package that replaces a grower also grows these saplings its way.
+void register_sapling_growth(Api& api) {
+  struct Sapling {
+    const char* block;
+    void (*grow)(Api&, Default&, Pos&);
+  };
+  static constexpr Sapling kSaplings[] = {
+      {"default:sapling",
+       [](Api& api, Default& d, Pos& p) {
+         if (d.grow_tree) d.grow_tree(p, draw(api, 1, 4) == 1);
+       }},
+      {"default:junglesapling",
+       [](Api&, Default& d, Pos& p) {
+         if (d.grow_jungle_tree) d.grow_jungle_tree(p);
+       }},
+      {"default:pine_sapling",
+       [](Api&, Default& d, Pos& p) {
+         if (d.grow_pine_tree) d.grow_pine_tree(p);
+       }},
+  };
+  Api* a = &api;
+  for (const Sapling& s : kSaplings) {
+    AbmDef def;
+    def.label = std::string(s.block) + " grows";
+    def.nodenames = {s.block};
+    def.interval = 10;
+    def.chance = 50;
+    def.action = [a, &s](Pos pos, Node, int, int) {
+      auto below = a->map().get_node_or_nothing(pos - Pos{0, 1, 0});
+      if (!below || get_group(a->registry().node(below->content).groups, "soil") == 0) return;
+      Default* d = a->tables().find<Default>("default");
+      if (!d) return;
+      a->log().action("A sapling grows into a tree at " + pos_to_string(pos));
+      Pos at = pos;  // a grower may move the position it is given
+      s.grow(*a, *d, at);
+    };
+    api.world().register_abm(std::move(def));
+  }
+}
+
 }  // namespace
 
 void load_trees(Api& api, Default& d) {
@@ -108,6 +151,7 @@ void load_trees(Api& api, Default& d) {
   d.grow_tree = [a](Pos& pos, bool is_apple) { grow_plain(*a, pos, is_apple); };
   d.grow_jungle_tree = [a](Pos& pos) { grow_jungle(*a, pos); };
   d.grow_pine_tree = [a](Pos& pos) { grow_pine(*a, pos); };
+  register_sapling_growth(api);
 }
 
 }  // namespace default_

@@ -122,3 +122,20 @@ TEST_F(BaseWorld, DiggingAColumnDigsUpTheSameBlocksAbove) {
   EXPECT_EQ(name_at({0, 4, 0}), "default:cactus");
   EXPECT_TRUE(alice->inventory.contains_item("main", ItemStack("default:papyrus", 3)));
 }
+
+TEST_F(BaseWorld, BaseSaplingsGrowOnSoilThroughTheTablesGrowers) {
+  set({0, 0, 0}, "default:dirt");
+  set({0, 1, 0}, "default:sapling");
+  set({4, 0, 0}, "default:stone");
+  set({4, 1, 0}, "default:sapling");  // not on soil: waits
+  std::vector<Pos> grown;
+  // A grower assigned after loading is the one used: the actions look it up when they run.
+  table.grow_tree = [&](Pos& p, bool) { grown.push_back(p); };
+  LogCapture log(LogLevel::action);
+  // Interval 10 s, chance 1 in 50: the scripted draws make the one soil sapling's run succeed.
+  ScopedRandom rnd(std::make_unique<ScriptedRandom>(std::vector<double>{1, 1, 2}));
+  for (int i = 0; i < 100; ++i) api.world().step(0.1);
+  EXPECT_EQ(grown, (std::vector<Pos>{{0, 1, 0}}));
+  EXPECT_TRUE(log.contains("A sapling grows into a tree at (0,1,0)"));
+  EXPECT_FALSE(log.contains("(4,1,0)"));
+}
