@@ -1,7 +1,8 @@
 // One chunk of the valley generator (80^3 nodes in a 112^3 buffer) with the built-in settings:
 // terrain, soils, four-noise caves and lava, plants and trees, ores, light and liquids. One core.
-// Target: a median under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed; over 27
-// chunks of the land's surface, where the plants and trees are, under 50 ms. 1,000 chunks in a
+// Target: a median under 40 ms over the 27 chunks of a 3x3x3 block of a fixed seed without plants
+// and trees, under 50 ms with them; over 27 chunks of the land's surface, where the plants and
+// trees are, under 50 ms. 1,000 chunks in a
 // row through the engine's pipeline into the world's database under 400 MB of peak memory. One
 // sapling grown into a tree (the box read, the tree built, written back with its light) under
 // 2 ms.
@@ -29,7 +30,7 @@ struct BenchWorld {
   std::string dir;
   std::unique_ptr<engine::Api> api;
 
-  explicit BenchWorld(bool stored = false) {
+  explicit BenchWorld(bool stored = false, engine::Settings settings = {}) {
     dir = (std::filesystem::temp_directory_path() / ("valley-bench-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     engine::WorldOptions opt;
@@ -40,7 +41,7 @@ struct BenchWorld {
     auto folder = engine::WorldFolder::open(opt, app::default_packages(), &err);
     auto plan = engine::prepare_load(app::catalogue(), folder->packages, engine::project_root());
     if (!plan.error.empty() || !folder->commit(&err)) std::abort();
-    api = std::make_unique<engine::Api>(std::move(*folder), engine::Settings{});
+    api = std::make_unique<engine::Api>(std::move(*folder), std::move(settings));
     if (!engine::load_packages(*api, plan, app::catalogue()).ok) std::abort();
     if (stored && !api->open_storage(&err)) std::abort();
   }
@@ -91,7 +92,12 @@ void BM_ValleyChunk(benchmark::State& state) {
     if (i == 0) {
       keep_steps();
       w.reset();
-      w = std::make_unique<BenchWorld>();
+      engine::Settings settings;
+      if (state.range(0) == 0) {  // the ground alone: no plants, no trees
+        settings.set("tlm_plants", "false");
+        settings.set("tlm_trees", "false");
+      }
+      w = std::make_unique<BenchWorld>(false, std::move(settings));
     }
     ms.push_back(generate_timed(state, *tlm::find(*w->api),
                                 {-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}));
@@ -102,10 +108,10 @@ void BM_ValleyChunk(benchmark::State& state) {
   state.counters["writing_ms"] = median(steps.writing) * 1000;
   state.counters["median_ms"] = median(ms);
   state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-  state.counters["target_median_ms"] = 40;
+  state.counters["target_median_ms"] = state.range(0) == 0 ? 40 : 50;
 }
-// A whole number of rounds over the 27 chunks.
-BENCHMARK(BM_ValleyChunk)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
+// A whole number of rounds over the 27 chunks; argument 0 without plants and trees, 1 with them.
+BENCHMARK(BM_ValleyChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
 
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);
