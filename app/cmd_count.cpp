@@ -27,7 +27,7 @@ int cmd_count(int argc, char** argv) {
       for (int x = lo.x; x <= hi.x; x += step) {
         engine::Pos p1{x, y, z};
         engine::Pos p2{std::min(x + step - 1, hi.x), std::min(y + step - 1, hi.y), std::min(z + step - 1, hi.z)};
-        engine::VoxelManip vm;
+        engine::VoxelBuffer vm;
         vm.read_from_map(api.map(), p1, p2);
         for (int zz = p1.z; zz <= p2.z; ++zz)
           for (int yy = p1.y; yy <= p2.y; ++yy) {

@@ -164,9 +164,9 @@ Image top_view(engine::Api& api, const Request& r) {
   for (int z = r.z0; z <= r.z1; z += step)
     for (int x = r.x0; x <= r.x1; x += step) {
       engine::Pos p1{x, r.ymin, z}, p2{std::min(x + step - 1, r.x1), r.ymax, std::min(z + step - 1, r.z1)};
-      engine::VoxelManip vm;
+      engine::VoxelBuffer vm;
       vm.read_from_map(api.map(), p1, p2);
-      const engine::VoxelArea& a = vm.area();
+      const engine::IndexArea& a = vm.area();
       const int ys = a.ystride();
       for (int cz = p1.z; cz <= p2.z; ++cz)
         for (int cx = p1.x; cx <= p2.x; ++cx) {
@@ -220,7 +220,7 @@ Image section(engine::Api& api, const Request& r) {
     int e = std::min(s + step - 1, a1);
     engine::Pos p1 = along_z ? engine::Pos{r.section_at, r.ymin, s} : engine::Pos{s, r.ymin, r.section_at};
     engine::Pos p2 = along_z ? engine::Pos{r.section_at, r.ymax, e} : engine::Pos{e, r.ymax, r.section_at};
-    engine::VoxelManip vm;
+    engine::VoxelBuffer vm;
     vm.read_from_map(api.map(), p1, p2);
     for (int h = s; h <= e; ++h)
       for (int y = r.ymin; y <= r.ymax; ++y) {

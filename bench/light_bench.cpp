@@ -35,9 +35,9 @@ struct Nodes {
 };
 
 // Rolling ground with caves, a sea at height 1, tree crowns, torches and lava in the caves.
-VoxelManip terrain(const Nodes& n, Pos chunk_min) {
-  VoxelArea area(chunk_min - Pos{16, 16, 16}, chunk_min + Pos{95, 95, 95});
-  VoxelManip vm(area, CONTENT_AIR);
+VoxelBuffer terrain(const Nodes& n, Pos chunk_min) {
+  IndexArea area(chunk_min - Pos{16, 16, 16}, chunk_min + Pos{95, 95, 95});
+  VoxelBuffer vm(area, CONTENT_AIR);
   PcgRandom rng(3);
   for (int z = area.min.z; z <= area.max.z; ++z)
     for (int x = area.min.x; x <= area.max.x; ++x) {
@@ -60,7 +60,7 @@ VoxelManip terrain(const Nodes& n, Pos chunk_min) {
 
 void run(benchmark::State& state, Pos chunk_min) {
   Nodes n;
-  VoxelManip vm = terrain(n, chunk_min);
+  VoxelBuffer vm = terrain(n, chunk_min);
   for (auto _ : state) {
     set_lighting(vm, 0, 0);
     calc_lighting(vm, n.reg);

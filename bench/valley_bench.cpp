@@ -60,7 +60,7 @@ double median(std::vector<double> v) {
 // the engine's affair and not timed) and returns the time it took in milliseconds.
 double generate_timed(benchmark::State& state, tlm::Tlm& t, engine::Pos minp) {
   const engine::Pos maxp = minp + engine::Pos{79, 79, 79};
-  engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
+  engine::VoxelBuffer vm(engine::IndexArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
                         engine::CONTENT_AIR);
   state.ResumeTiming();
   auto start = std::chrono::steady_clock::now();

@@ -6,19 +6,19 @@
 
 namespace engine {
 
-VoxelManip::VoxelManip(VoxelArea area, content_t fill) : area_(area) {
+VoxelBuffer::VoxelBuffer(IndexArea area, content_t fill) : area_(area) {
   size_t n = (size_t)area.volume();
   data.assign(n, fill);
   param1.assign(n, 0);
   param2.assign(n, 0);
 }
 
-VoxelArea VoxelManip::read_from_map(Map& map, Pos p1, Pos p2) {
+IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
   Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
   Pos blo = block_of(lo), bhi = block_of(hi);
-  VoxelArea area(block_origin(blo), block_origin(bhi) + Pos{15, 15, 15});
-  *this = VoxelManip(area, CONTENT_IGNORE);
+  IndexArea area(block_origin(blo), block_origin(bhi) + Pos{15, 15, 15});
+  *this = VoxelBuffer(area, CONTENT_IGNORE);
   for (int bz = blo.z; bz <= bhi.z; ++bz)
     for (int by = blo.y; by <= bhi.y; ++by)
       for (int bx = blo.x; bx <= bhi.x; ++bx) {
@@ -39,8 +39,8 @@ VoxelArea VoxelManip::read_from_map(Map& map, Pos p1, Pos p2) {
   return area;
 }
 
-int64_t VoxelManip::write_to_map(Map& map) const {
-  const VoxelArea& a = area_;
+int64_t VoxelBuffer::write_to_map(Map& map) const {
+  const IndexArea& a = area_;
   if (a.volume() == 0) return 0;
   Pos blo = block_of(a.min), bhi = block_of(a.max);
   int64_t written = 0;
@@ -96,13 +96,13 @@ int64_t VoxelManip::write_to_map(Map& map) const {
   return written;
 }
 
-Node VoxelManip::get_node(Pos p) const {
+Node VoxelBuffer::get_node(Pos p) const {
   if (!area_.contains(p)) return Node(CONTENT_IGNORE);
   size_t i = (size_t)area_.index(p);
   return Node(data[i], param1[i], param2[i]);
 }
 
-void VoxelManip::set_node(Pos p, Node n) {
+void VoxelBuffer::set_node(Pos p, Node n) {
   if (!area_.contains(p)) return;
   size_t i = (size_t)area_.index(p);
   data[i] = n.content;

@@ -15,10 +15,10 @@ namespace engine {
 
 class Map;
 
-struct VoxelArea {
+struct IndexArea {
   Pos min{0, 0, 0}, max{-1, -1, -1};
-  VoxelArea() = default;
-  VoxelArea(Pos a, Pos b) : min(a), max(b) {}
+  IndexArea() = default;
+  IndexArea(Pos a, Pos b) : min(a), max(b) {}
   Pos extent() const { return {max.x - min.x + 1, max.y - min.y + 1, max.z - min.z + 1}; }
   int ystride() const { return max.x - min.x + 1; }
   int zstride() const { return (max.x - min.x + 1) * (max.y - min.y + 1); }
@@ -44,22 +44,22 @@ struct VoxelArea {
   }
 };
 
-class VoxelManip {
+class VoxelBuffer {
  public:
-  VoxelManip() = default;
+  VoxelBuffer() = default;
   // A buffer over `area` filled with `fill` (param1 and param2 zero).
-  explicit VoxelManip(VoxelArea area, content_t fill = CONTENT_IGNORE);
+  explicit VoxelBuffer(IndexArea area, content_t fill = CONTENT_IGNORE);
 
   // Reads the box p1..p2 (any corner order) from the map, widened to whole 16^3 blocks; "ignore"
   // where nothing is loaded. Returns the box actually read.
-  VoxelArea read_from_map(Map& map, Pos p1, Pos p2);
+  IndexArea read_from_map(Map& map, Pos p1, Pos p2);
   // Writes every node that is not "ignore" and differs from the map back into the map (creating
   // blocks that do not exist yet as not generated, filled with "ignore"), with no node callbacks.
   // Metadata and timers of nodes whose content changed are cleared; only blocks that changed are
   // marked for storing. Returns the number of nodes written.
   int64_t write_to_map(Map& map) const;
 
-  const VoxelArea& area() const { return area_; }
+  const IndexArea& area() const { return area_; }
   std::vector<content_t> data;    // content ids
   std::vector<uint8_t> param1;    // light: day in the low 4 bits, night in the high 4 bits
   std::vector<uint8_t> param2;
@@ -68,7 +68,7 @@ class VoxelManip {
   void set_node(Pos p, Node n);  // ignored outside the area
 
  private:
-  VoxelArea area_;
+  IndexArea area_;
 };
 
 }  // namespace engine

@@ -47,7 +47,7 @@ ColumnRecipe fallback_recipe(const TerrainNodes& n, int ground) {
 // Writes the recipe into the column's fresh nodes, over what the shape left there.
 void compose_column(ChunkJob& job, int x, int z, const ColumnRecipe& r) {
   const int s = job.surface[(size_t)job.column(x, z)];
-  const VoxelArea& a = job.vm.area();
+  const IndexArea& a = job.vm.area();
   const int ys = a.ystride();
   content_t* data = job.vm.data.data();
   const TerrainNodes& n = job.nodes;

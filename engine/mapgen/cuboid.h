@@ -17,7 +17,7 @@ struct Cuboid {
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
   }
   // The part inside the buffer's area (empty() when they do not meet).
-  Cuboid clipped(const VoxelArea& a) const {
+  Cuboid clipped(const IndexArea& a) const {
     Cuboid c = *this;
     c.lo = {std::max(lo.x, a.min.x), std::max(lo.y, a.min.y), std::max(lo.z, a.min.z)};
     c.hi = {std::min(hi.x, a.max.x), std::min(hi.y, a.max.y), std::min(hi.z, a.max.z)};

@@ -120,7 +120,7 @@ class Decorator {
  private:
   // The place of every column, before any decoration: see decorations.h.
   void find_places() {
-    const VoxelArea& a = job_.vm.area();
+    const IndexArea& a = job_.vm.area();
     const int ys = a.ystride();
     const content_t* data = job_.vm.data.data();
     places_.assign((size_t)job_.sx() * job_.sz(), INT_MIN);
@@ -157,7 +157,7 @@ class Decorator {
   }
 
   void column(Pos p, content_t c, uint8_t param2, int height) {
-    const VoxelArea& a = job_.vm.area();
+    const IndexArea& a = job_.vm.area();
     for (int i = 0; i < height && p.y + i <= a.max.y; ++i) {
       size_t vi = (size_t)a.index(p.x, p.y + i, p.z);
       content_t here = job_.vm.data[vi];

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-void Finishers::finish(VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp, bool light) {
+void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light) {
   unsettled_.clear();
   seams_.clear();
   update_liquids(vm, reg, minp, maxp, &unsettled_);
@@ -19,9 +19,9 @@ void Finishers::finish(VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp, 
 // A node just outside the chunk, in a generated neighbour, is out of date when it lets light in
 // and is darker than the chunk's node beside it allows, or when it holds sunlight that the chunk's
 // node above it no longer passes down.
-void Finishers::find_seams(const VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp) {
+void Finishers::find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp) {
   const LightTable& t = lights_.get(reg);
-  const VoxelArea& a = vm.area();
+  const IndexArea& a = vm.area();
   auto check = [&](Pos out, Pos in, bool below) {
     if (!a.contains(out)) return;
     size_t o = (size_t)a.index(out), i = (size_t)a.index(in);

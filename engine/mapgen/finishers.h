@@ -18,12 +18,12 @@ class Api;
 class Finishers {
  public:
   // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
-  void finish(VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
+  void finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
   // After the buffer was stored. True when it changed the map (so the buffer is behind it).
   bool after_store(Api& api);
 
  private:
-  void find_seams(const VoxelManip& vm, const Registry& reg, Pos minp, Pos maxp);
+  void find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
 
   RegistryCache<LightTable> lights_;
   std::vector<Pos> unsettled_, seams_;

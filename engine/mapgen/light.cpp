@@ -47,8 +47,8 @@ using Buckets = std::array<std::vector<QEntry>, 16>;
 // Spreads one bank from the queued nodes, brightest first, so every node is set once to its
 // final level.
 template <int Shift>
-void spread(VoxelManip& vm, const uint8_t* pr, Pos size, Buckets& q) {
-  const VoxelArea& a = vm.area();
+void spread(VoxelBuffer& vm, const uint8_t* pr, Pos size, Buckets& q) {
+  const IndexArea& a = vm.area();
   const int64_t ys = a.ystride(), zs = a.zstride();
   uint8_t* light = vm.param1.data();
   const content_t* data = vm.data.data();
@@ -79,8 +79,8 @@ void spread(VoxelManip& vm, const uint8_t* pr, Pos size, Buckets& q) {
 
 // Light that nodes of the buffer just outside the box send into it.
 template <int Shift>
-void seed_borders(VoxelManip& vm, const LightTable& t, const Cuboid& b, Buckets& q) {
-  const VoxelArea& a = vm.area();
+void seed_borders(VoxelBuffer& vm, const LightTable& t, const Cuboid& b, Buckets& q) {
+  const IndexArea& a = vm.area();
   auto from = [&](Pos outside, Pos inside) {
     size_t o = (size_t)a.index(outside), i = (size_t)a.index(inside);
     if (vm.data[o] == CONTENT_IGNORE || !t.passes(vm.data[i])) return;
@@ -110,11 +110,11 @@ void seed_borders(VoxelManip& vm, const LightTable& t, const Cuboid& b, Buckets&
 
 }  // namespace
 
-void set_lighting(VoxelManip& vm, int day, int night, Pos p1, Pos p2) {
+void set_lighting(VoxelBuffer& vm, int day, int night, Pos p1, Pos p2) {
   Cuboid b = Cuboid(p1, p2).clipped(vm.area());
   if (b.empty()) return;
   uint8_t v = light_pack(std::clamp(day, 0, LIGHT_SUN), std::clamp(night, 0, LIGHT_SUN));
-  const VoxelArea& a = vm.area();
+  const IndexArea& a = vm.area();
   for (int z = b.lo.z; z <= b.hi.z; ++z)
     for (int y = b.lo.y; y <= b.hi.y; ++y) {
       size_t i = (size_t)a.index(b.lo.x, y, z);
@@ -122,10 +122,10 @@ void set_lighting(VoxelManip& vm, int day, int night, Pos p1, Pos p2) {
     }
 }
 
-void set_lighting(VoxelManip& vm, int day, int night) { set_lighting(vm, day, night, vm.area().min, vm.area().max); }
+void set_lighting(VoxelBuffer& vm, int day, int night) { set_lighting(vm, day, night, vm.area().min, vm.area().max); }
 
-void calc_lighting(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt) {
-  const VoxelArea& a = vm.area();
+void calc_lighting(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt) {
+  const IndexArea& a = vm.area();
   Cuboid b = Cuboid(p1, p2).clipped(a);
   if (b.empty() || a.volume() > (int64_t)UINT32_MAX) return;
   const LightTable t(reg);
@@ -193,7 +193,7 @@ void calc_lighting(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, const Li
   spread<4>(vm, props, size, qnight);
 }
 
-void calc_lighting(VoxelManip& vm, const Registry& reg) { calc_lighting(vm, reg, vm.area().min, vm.area().max); }
+void calc_lighting(VoxelBuffer& vm, const Registry& reg) { calc_lighting(vm, reg, vm.area().min, vm.area().max); }
 
 double daylight_ratio(double t) {
   constexpr double kNight = 0.25, kDawn0 = 0.1875, kDawn1 = 0.25, kDusk0 = 0.75, kDusk1 = 0.8125;
@@ -357,8 +357,8 @@ void update_light_in_box(Map& map, const Registry& reg, Pos p1, Pos p2, const Li
   relight(map, LightTable(reg), changed, opt);
 }
 
-int64_t write_to_map_with_light(VoxelManip& vm, Map& map, const Registry& reg, const LightOptions& opt) {
-  const VoxelArea& a = vm.area();
+int64_t write_to_map_with_light(VoxelBuffer& vm, Map& map, const Registry& reg, const LightOptions& opt) {
+  const IndexArea& a = vm.area();
   std::vector<std::pair<Pos, uint8_t>> changed;
   {
     MapNodes nodes(map);

@@ -58,8 +58,8 @@ class LightTable {
 };
 
 // Sets both banks of every node in the box (corners in any order, clipped to the buffer).
-void set_lighting(VoxelManip& vm, int day, int night, Pos p1, Pos p2);
-void set_lighting(VoxelManip& vm, int day, int night);  // the whole buffer
+void set_lighting(VoxelBuffer& vm, int day, int night, Pos p1, Pos p2);
+void set_lighting(VoxelBuffer& vm, int day, int night);  // the whole buffer
 
 // Computes both banks from scratch inside the box (corners in any order, clipped to the buffer).
 // Nodes of the buffer just outside the box (not "ignore") shine into it with the light they hold;
@@ -67,8 +67,8 @@ void set_lighting(VoxelManip& vm, int day, int night);  // the whole buffer
 // buffer with a margin, zero and compute the chunk's own box: the margin read from the map then
 // tells what shines in from the neighbours and whether the sky is above (zeroing the margin too
 // would make it a dark lid).
-void calc_lighting(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt = {});
-void calc_lighting(VoxelManip& vm, const Registry& reg);  // the whole buffer
+void calc_lighting(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt = {});
+void calc_lighting(VoxelBuffer& vm, const Registry& reg);  // the whole buffer
 
 // 1 in full daylight (06:00 to 18:00), 0.25 at night, linear in the dawn (04:30 to 06:00) and dusk
 // (18:00 to 19:30). time_of_day runs 0..1 with 0.5 at noon; other values wrap.
@@ -85,14 +85,14 @@ std::optional<int> node_light_at(Map& map, Pos p, double time_of_day);
 //
 // After one node change at p; `old_node` is the node that stood there, with its light.
 void update_light_after_change(Map& map, const Registry& reg, Pos p, Node old_node, const LightOptions& opt = {});
-// After a VoxelManip (or anything else) wrote into the box without keeping the light around it up
+// After a VoxelBuffer (or anything else) wrote into the box without keeping the light around it up
 // to date: each node in the box counts as changed, with the light it holds now as its light before
 // the change (a buffer read from the map and written back keeps exactly that).
 void update_light_in_box(Map& map, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt = {});
-// Writes the buffer to the map like VoxelManip::write_to_map, except that nodes whose content does
+// Writes the buffer to the map like VoxelBuffer::write_to_map, except that nodes whose content does
 // not change keep the map's light, and then updates the light of what changed. Returns the nodes
 // written.
-int64_t write_to_map_with_light(VoxelManip& vm, Map& map, const Registry& reg, const LightOptions& opt = {});
+int64_t write_to_map_with_light(VoxelBuffer& vm, Map& map, const Registry& reg, const LightOptions& opt = {});
 
 // Keeps the map's light up to date for every change the map reports to its observers (set_node,
 // swap_node). Owned by the runtime; the observer goes with the object.

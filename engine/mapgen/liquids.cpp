@@ -116,12 +116,12 @@ std::optional<Node> liquid_target(const LiquidTable& t, Get&& get, Pos p) {
 
 }  // namespace
 
-int64_t update_liquids(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled) {
-  const VoxelArea& a = vm.area();
+int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled) {
+  const IndexArea& a = vm.area();
   const Cuboid box = Cuboid(p1, p2).clipped(a);
   if (box.empty()) return 0;
   const LiquidTable t(reg);
-  const VoxelArea local(box.lo, box.hi);
+  const IndexArea local(box.lo, box.hi);
   auto get = [&](Pos p) {
     if (!a.contains(p)) return Node(CONTENT_IGNORE);
     size_t i = (size_t)a.index(p);
@@ -181,7 +181,7 @@ int64_t update_liquids(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, std:
   return changes;
 }
 
-int64_t update_liquids(VoxelManip& vm, const Registry& reg) { return update_liquids(vm, reg, vm.area().min, vm.area().max); }
+int64_t update_liquids(VoxelBuffer& vm, const Registry& reg) { return update_liquids(vm, reg, vm.area().min, vm.area().max); }
 
 LiquidFlow::LiquidFlow(Map& map) : map_(map) {
   observer_ = map_.add_observer([this](Pos p, Node old_node, Node new_node) {

@@ -67,8 +67,8 @@ class LiquidTable {
 // work left over, and cells just outside the box next to a cell that changed - are added to
 // `unsettled` (sorted, once each) for the runtime flow to take over once the buffer is written.
 // Returns the number of node changes.
-int64_t update_liquids(VoxelManip& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled = nullptr);
-int64_t update_liquids(VoxelManip& vm, const Registry& reg);  // the whole buffer
+int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled = nullptr);
+int64_t update_liquids(VoxelBuffer& vm, const Registry& reg);  // the whole buffer
 
 // The runtime flow on the live map. The runtime makes one per world and calls step() once per
 // server step; node changes reach it through the map's observers (set_node, swap_node), and

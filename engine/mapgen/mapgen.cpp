@@ -78,20 +78,20 @@ GeneratorKind& Mapgen::kind() {
   return *kind_;
 }
 
-VoxelManip* Mapgen::chunk_buffer() {
+VoxelBuffer* Mapgen::chunk_buffer() {
   if (current_ && current_stale_) {
-    VoxelArea a = current_->area();
+    IndexArea a = current_->area();
     current_->read_from_map(api_.map(), a.min, a.max);
     current_stale_ = false;
   }
   return current_;
 }
 
-void Mapgen::place_ores(VoxelManip& vm, Pos minp, Pos maxp, uint64_t seed) {
+void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
   place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
 }
 
-int64_t Mapgen::write_buffer(const VoxelManip& vm) { return vm.write_to_map(api_.map()); }
+int64_t Mapgen::write_buffer(const VoxelBuffer& vm) { return vm.write_to_map(api_.map()); }
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
   int side = cs * 16, off = chunk_offset(cs);
@@ -129,7 +129,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
   timing.maxp = maxp;
   Pos margin{kMargin, kMargin, kMargin};
 
-  VoxelManip vm;
+  VoxelBuffer vm;
   vm.read_from_map(map, minp - margin, maxp + margin);
   ChunkJob job(reg, vm, minp, maxp);
   job.world_seed = params_.seed;
@@ -167,7 +167,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
   const bool relit = finishers_->after_store(api_);
 
   auto th = std::chrono::steady_clock::now();
-  VoxelManip* outer = current_;
+  VoxelBuffer* outer = current_;
   bool outer_stale = current_stale_;
   current_ = &vm;
   current_stale_ = relit;

@@ -22,7 +22,7 @@
 //   4. The chunk handlers run in list order with (minp, maxp, chunk seed). chunk_buffer() gives
 //      the chunk's buffer as the map holds it when the handler first asks (earlier handlers'
 //      single-node writes and write-backs included). A handler that changes the buffer stores
-//      it with write_buffer() (or VoxelManip::write_to_map); changes it does not store are
+//      it with write_buffer() (or VoxelBuffer::write_to_map); changes it does not store are
 //      dropped.
 //   5. A timing record is kept; beyond a cap of blocks in memory, the map stores its blocks and
 //      drops the least recently used ones between chunks.
@@ -147,12 +147,12 @@ class Mapgen {
 
   // During a chunk handler: the chunk's buffer and the box it covers (chunk plus margin); null
   // outside generation. See step 4 above.
-  VoxelManip* chunk_buffer();
+  VoxelBuffer* chunk_buffer();
   // Places every registered ore, in registration order, into the buffer between minp and maxp
   // (ores.h tells how).
-  void place_ores(VoxelManip& vm, Pos minp, Pos maxp, uint64_t seed);
+  void place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed);
   // Stores a buffer as step 3 above does; returns the number of nodes written.
-  int64_t write_buffer(const VoxelManip& vm);
+  int64_t write_buffer(const VoxelBuffer& vm);
 
   // Generates every chunk that touches the box and is not generated yet, x fastest, then y, then
   // z. `on_chunk` (may be empty) hears of each chunk as it is done, with its place in the count
@@ -187,7 +187,7 @@ class Mapgen {
   std::vector<DecorationDef> decorations_;
   std::vector<GeneratedHandler> handlers_;
   std::vector<std::function<void(MapgenParams&)>> init_handlers_;
-  VoxelManip* current_ = nullptr;
+  VoxelBuffer* current_ = nullptr;
   bool current_stale_ = false;  // the map may have changed since current_ was read
   std::unique_ptr<GeneratorKind> kind_;
   std::unique_ptr<Finishers> finishers_;

@@ -27,7 +27,7 @@ struct OreBox {
 
 class OrePlacer {
  public:
-  OrePlacer(const OreDef& def, VoxelManip& vm, OreBox box, content_t ore, const std::vector<uint8_t>& host,
+  OrePlacer(const OreDef& def, VoxelBuffer& vm, OreBox box, content_t ore, const std::vector<uint8_t>& host,
             uint64_t seed, uint64_t world_seed)
       : def_(def), vm_(vm), box_(box), ore_(ore, 0, (uint8_t)def.ore_param2), host_(host), rng_(seed),
         world_seed_(world_seed) {}
@@ -137,7 +137,7 @@ class OrePlacer {
   }
 
   const OreDef& def_;
-  VoxelManip& vm_;
+  VoxelBuffer& vm_;
   OreBox box_;
   Node ore_;
   const std::vector<uint8_t>& host_;
@@ -147,9 +147,9 @@ class OrePlacer {
 
 }  // namespace
 
-void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelManip& vm, Pos minp, Pos maxp,
+void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelBuffer& vm, Pos minp, Pos maxp,
                     uint64_t seed, uint64_t world_seed) {
-  const VoxelArea& a = vm.area();
+  const IndexArea& a = vm.area();
   Pos lo{std::max(std::min(minp.x, maxp.x), a.min.x), std::max(std::min(minp.y, maxp.y), a.min.y),
          std::max(std::min(minp.z, maxp.z), a.min.z)};
   Pos hi{std::min(std::max(minp.x, maxp.x), a.max.x), std::min(std::max(minp.y, maxp.y), a.max.y),

@@ -28,7 +28,7 @@ namespace engine {
 
 struct OreDef;
 
-void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelManip& vm, Pos minp, Pos maxp,
+void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelBuffer& vm, Pos minp, Pos maxp,
                     uint64_t seed, uint64_t world_seed);
 
 }  // namespace engine

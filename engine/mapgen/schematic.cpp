@@ -292,7 +292,7 @@ uint8_t rotate_param2(ParamType2 type, uint8_t p2, int k) {
   return p2;
 }
 
-int64_t place_schematic(VoxelManip& vm, const Registry& reg, const Schematic& s, Pos minp, const PlaceOptions& opt) {
+int64_t place_schematic(VoxelBuffer& vm, const Registry& reg, const Schematic& s, Pos minp, const PlaceOptions& opt) {
   if (!s.valid()) return 0;
   uint64_t seed = opt.seed ? *opt.seed : (uint64_t)shared_random().integer(0, INT64_MAX);
   PcgRandom rng(seed);
@@ -304,7 +304,7 @@ int64_t place_schematic(VoxelManip& vm, const Registry& reg, const Schematic& s,
     auto it = replace.find(n);
     ids.push_back(reg.content_id(it != replace.end() ? it->second : n));
   }
-  const VoxelArea& a = vm.area();
+  const IndexArea& a = vm.area();
   const Pos sz = s.size;
   int64_t written = 0;
   for (int y = 0; y < sz.y; ++y) {
@@ -342,13 +342,13 @@ int64_t place_schematic_on_map(Map& map, const Registry& reg, const Schematic& s
   // A random turn is drawn first, so the box read here is the one the placement fills.
   int k = o.rotation == Rotation::random ? (int)PcgRandom(*o.seed).next(0, 3) : (int)o.rotation;
   Pos maxp = minp + rotated_size(s.size, k) - Pos{1, 1, 1};
-  VoxelManip vm;
+  VoxelBuffer vm;
   vm.read_from_map(map, minp, maxp);
-  VoxelManip box(VoxelArea(minp, maxp));
+  VoxelBuffer box(IndexArea(minp, maxp));
   for (int z = minp.z; z <= maxp.z; ++z)
     for (int y = minp.y; y <= maxp.y; ++y)
       for (int x = minp.x; x <= maxp.x; ++x) box.set_node({x, y, z}, vm.get_node({x, y, z}));
-  const VoxelManip before = box;
+  const VoxelBuffer before = box;
   int64_t written = place_schematic(box, reg, s, minp, o);
   if (written == 0) return 0;
   // Only what the placement changed goes back; the rest stays as the map holds it.

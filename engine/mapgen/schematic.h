@@ -83,7 +83,7 @@ struct PlaceOptions {
 // Places the schematic with the minimum corner of its (turned) box at minp. Cells outside the
 // buffer, not written, lost to their chance, or naming a node nothing registers are skipped.
 // Returns the number of nodes written.
-int64_t place_schematic(VoxelManip& vm, const Registry& reg, const Schematic& s, Pos minp,
+int64_t place_schematic(VoxelBuffer& vm, const Registry& reg, const Schematic& s, Pos minp,
                         const PlaceOptions& opt = {});
 // The same on the live map: the box is read into a buffer, placed into and written back (blocks
 // that do not exist yet are created as not generated), with the light around brought up to date.

@@ -9,7 +9,7 @@
 //   finishers    light and liquids (finishers.h)
 //
 // Every stage works on the chunk's buffer: the chunk plus a 16-node margin, index order x
-// fastest, then y, then z (VoxelArea). Shape and composition write only nodes of the chunk that
+// fastest, then y, then z (IndexArea). Shape and composition write only nodes of the chunk that
 // the map did not hold yet (`fresh`), so what a neighbour's generation put into this chunk stays.
 #include <cstdint>
 #include <memory>
@@ -36,7 +36,7 @@ constexpr int kWaterLevel = 1;  // the sea reaches up to y = 1
 // One chunk under generation.
 struct ChunkJob {
   const Registry& reg;
-  VoxelManip& vm;
+  VoxelBuffer& vm;
   Pos minp, maxp;
   uint64_t world_seed = 0;
   uint64_t seed = 0;  // the chunk seed handed to handlers
@@ -50,7 +50,7 @@ struct ChunkJob {
   std::vector<int> surface;
   std::vector<int> biome;
 
-  ChunkJob(const Registry& r, VoxelManip& v, Pos mn, Pos mx) : reg(r), vm(v), minp(mn), maxp(mx) {}
+  ChunkJob(const Registry& r, VoxelBuffer& v, Pos mn, Pos mx) : reg(r), vm(v), minp(mn), maxp(mx) {}
   int sx() const { return maxp.x - minp.x + 1; }
   int sy() const { return maxp.y - minp.y + 1; }
   int sz() const { return maxp.z - minp.z + 1; }

@@ -107,7 +107,7 @@ void LandShape::shape(ChunkJob& job) {
   job.surface.resize((size_t)sx * sz);
   for (int i = 0; i < sx * sz; ++i) job.surface[(size_t)i] = height_from(base[i], sel[i], mount[i]);
 
-  const VoxelArea& a = job.vm.area();
+  const IndexArea& a = job.vm.area();
   content_t* data = job.vm.data.data();
   const uint8_t* fresh = job.fresh.data();
   const content_t stone = job.nodes.stone, water = job.nodes.water;
@@ -123,7 +123,7 @@ void LandShape::shape(ChunkJob& job) {
 }
 
 void AirShape::shape(ChunkJob& job) {
-  const VoxelArea& a = job.vm.area();
+  const IndexArea& a = job.vm.area();
   for (int z = job.minp.z; z <= job.maxp.z; ++z)
     for (int y = job.minp.y; y <= job.maxp.y; ++y) {
       size_t vi = (size_t)a.index(job.minp.x, y, z);
@@ -147,7 +147,7 @@ void LandCaves::carve(ChunkJob& job) {
     const NodeDef& d = job.reg.node((content_t)id);
     carvable[id] = id != CONTENT_AIR && id != CONTENT_IGNORE && d.ground_content() && d.liquidtype == LiquidType::none;
   }
-  const VoxelArea& area = job.vm.area();
+  const IndexArea& area = job.vm.area();
   content_t* data = job.vm.data.data();
   for (int z = job.minp.z; z <= job.maxp.z; ++z)
     for (int y = job.minp.y; y <= std::min(job.maxp.y, top); ++y) {

@@ -16,7 +16,7 @@ namespace tlm {
 using engine::content_t;
 using engine::Pos;
 using engine::Vec3;
-using engine::VoxelArea;
+using engine::IndexArea;
 
 namespace {
 
@@ -24,9 +24,9 @@ namespace {
 // 64-bit so that a base near the edge of the map plus a height cannot wrap around.
 struct Buffer {
   std::span<content_t> data;
-  const VoxelArea& area;
+  const IndexArea& area;
   bool usable;
-  Buffer(std::span<content_t> d, const VoxelArea& a)
+  Buffer(std::span<content_t> d, const IndexArea& a)
       : data(d), area(a), usable(a.volume() > 0 && (int64_t)d.size() >= a.volume()) {}
   bool holds(int64_t x, int64_t y, int64_t z) const {
     return usable && x >= area.min.x && x <= area.max.x && y >= area.min.y && y <= area.max.y && z >= area.min.z &&
@@ -78,7 +78,7 @@ void top_leaves(Buffer& b, Pos base, int height, content_t leaves) {
 // In each of the nine columns around the trunk, the first air node among the six from one below
 // the base: the node under it may become a root, and then the air node too. Nodes outside the
 // buffer count as not air.
-void roots_job(int bx, int by, int bz, std::span<content_t> data, VoxelArea area, content_t root, content_t air) {
+void roots_job(int bx, int by, int bz, std::span<content_t> data, IndexArea area, content_t root, content_t air) {
   Buffer b(data, area);
   for (int64_t x = bx - 1; x <= (int64_t)bx + 1; ++x)
     for (int64_t z = bz - 1; z <= (int64_t)bz + 1; ++z)
@@ -99,7 +99,7 @@ constexpr double kMaxBlobSide = 1024;
 
 }  // namespace
 
-void Tlm::make_leavesblob(Vec3 c, Blocks data, const VoxelArea& area, content_t leaves, content_t air,
+void Tlm::make_leavesblob(Vec3 c, Blocks data, const IndexArea& area, content_t leaves, content_t air,
                           content_t ignore, Vec3 a, engine::NoiseParams noise, double fruit_chance, content_t fruit) {
   engine::Random& rnd = engine::shared_random();
   noise.seed = rnd.integer(0, 16777215);
@@ -159,7 +159,7 @@ void log_tree(const Tlm& t, const char* kind, Pos base) {
 namespace {
 
 // One round crown on the highest trunk node; fruit trees hang fruit on 6 % of its nodes.
-void round_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area, int height, double radius,
+void round_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area, int height, double radius,
                 content_t trunk_id, content_t leaves, content_t air, content_t ignore, double fruit_chance = 0,
                 content_t fruit = engine::CONTENT_IGNORE) {
   log_tree(t, kind, pos);
@@ -170,7 +170,7 @@ void round_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const Voxel
 }
 
 // B3: roots queued, then a flattened crown resting on the trunk.
-void flat_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area, int height, double radius,
+void flat_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area, int height, double radius,
                content_t trunk_id, content_t leaves, content_t root, content_t air, content_t ignore) {
   log_tree(t, kind, pos);
   Buffer b(data, area);
@@ -182,42 +182,42 @@ void flat_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelA
 
 }  // namespace
 
-void Tlm::make_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                     content_t leaves, content_t air, content_t ignore) {
   round_tree(*this, "tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
 }
 
-void Tlm::make_birch_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_birch_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                           content_t leaves, content_t air, content_t ignore) {
   round_tree(*this, "birch tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
 }
 
-void Tlm::make_cherry_blossom_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius,
+void Tlm::make_cherry_blossom_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius,
                                    content_t trunk_id, content_t leaves, content_t air, content_t ignore) {
   round_tree(*this, "cherry blossom tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
 }
 
-void Tlm::make_willow_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_willow_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                            content_t leaves, content_t air, content_t ignore) {
   round_tree(*this, "willow tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
 }
 
-void Tlm::make_apple_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_apple_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                           content_t leaves, content_t fruit, content_t air, content_t ignore) {
   round_tree(*this, "apple tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore, 0.06, fruit);
 }
 
-void Tlm::make_banana_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_banana_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                            content_t leaves, content_t fruit, content_t air, content_t ignore) {
   round_tree(*this, "banana tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore, 0.06, fruit);
 }
 
-void Tlm::make_jungle_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_jungle_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                            content_t leaves, content_t air, content_t ignore) {
   flat_tree(*this, "jungle tree", pos, data, area, height, radius, trunk_id, leaves, trunk_id, air, ignore);
 }
 
-void Tlm::make_mangrove_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius,
+void Tlm::make_mangrove_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius,
                              content_t trunk_id, content_t leaves, content_t roots, content_t air, content_t ignore) {
   flat_tree(*this, "mangrove tree", pos, data, area, height, radius, trunk_id, leaves, roots, air, ignore);
 }
@@ -226,7 +226,7 @@ namespace {
 
 // Fir and pine begin alike: log line, trunk, top leaves, then the lowest height of the crown,
 // by + floor((share + spread u) height). Nothing more for a trunk without height.
-std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const VoxelArea& area,
+std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area,
                                int height, content_t trunk_id, content_t leaves, double share, double spread) {
   log_tree(t, kind, pos);
   Buffer b(data, area);
@@ -240,7 +240,7 @@ std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, Tlm::Blocks da
 
 // Rings from the top down to between 20 % and 50 % of the height, widening linearly downwards
 // from 1.2 + step to `radius`.
-void Tlm::make_fir_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_fir_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                         content_t leaves, content_t air, content_t ignore) {
   auto low = conifer(*this, "fir tree", pos, data, area, height, trunk_id, leaves, 0.2, 0.3);
   if (!low) return;
@@ -254,7 +254,7 @@ void Tlm::make_fir_tree(Pos pos, Blocks data, const VoxelArea& area, int height,
 
 // A top blob, then smaller blobs shifted sideways by less than half the radius, one or two
 // nodes apart, down to between 40 % and 60 % of the height.
-void Tlm::make_pine_tree(Pos pos, Blocks data, const VoxelArea& area, int height, double radius, content_t trunk_id,
+void Tlm::make_pine_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
                          content_t leaves, content_t air, content_t ignore) {
   auto low = conifer(*this, "pine tree", pos, data, area, height, trunk_id, leaves, 0.4, 0.2);
   if (!low) return;
@@ -270,7 +270,7 @@ void Tlm::make_pine_tree(Pos pos, Blocks data, const VoxelArea& area, int height
   }
 }
 
-void build_tree(Tlm& t, TreeKind kind, Pos base, Tlm::Blocks data, const VoxelArea& area, int height, double radius,
+void build_tree(Tlm& t, TreeKind kind, Pos base, Tlm::Blocks data, const IndexArea& area, int height, double radius,
                 content_t trunk_id, content_t leaves, content_t extra, content_t air, content_t ignore) {
   switch (kind) {
     case TreeKind::tree: return t.make_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);

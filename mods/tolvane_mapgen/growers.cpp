@@ -96,7 +96,7 @@ void grow(engine::Api& api, const GrowerDef& g, Pos pos, TreeKind kind) {
   const Reach reach = tree_reach(height, radius);
   const Pos lo{std::min(g.lo.x, reach.lo.x), std::min(g.lo.y, reach.lo.y), std::min(g.lo.z, reach.lo.z)};
   const Pos hi{std::max(g.hi.x, reach.hi.x), std::max(height + g.hi.y, reach.hi.y), std::max(g.hi.z, reach.hi.z)};
-  engine::VoxelManip vm;
+  engine::VoxelBuffer vm;
   vm.read_from_map(api.map(), pos + lo, pos + hi);
   const std::vector<content_t> before = vm.data;
 

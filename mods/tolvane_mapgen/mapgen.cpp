@@ -103,7 +103,7 @@ void column_shape(const Chunk& c, Column& col) {
   col.slopes = slopes;
 }
 
-void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
+void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
   // The first chunk of a run runs the first-chunk hooks.
   run_first_mapgen_hooks();
@@ -118,7 +118,7 @@ void Tlm::generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp
   c.ids = lookup_blocks(*this);
 
   // Trees, snow and cave decorations reach this far beyond the chunk; the engine's margin is 16.
-  const engine::VoxelArea& area = vm.area();
+  const engine::IndexArea& area = vm.area();
   if (!area.contains(minp - kReachBelow) || !area.contains(maxp + kReachAbove) ||
       vm.data.size() != (size_t)area.volume()) {
     api->log().error("[Tolvane Mapgen] the buffer " + engine::pos_to_string(area.min) + " to " +
@@ -299,7 +299,7 @@ void load_generate(engine::Api& api, Tlm& t) {
   t.generate = [ap](engine::Pos minp, engine::Pos maxp, uint64_t seed) {
     Tlm* tt = find(*ap);
     if (!tt) return;
-    engine::VoxelManip* vm = ap->mapgen().chunk_buffer();
+    engine::VoxelBuffer* vm = ap->mapgen().chunk_buffer();
     if (!vm) {
       ap->log().error("[Tolvane Mapgen] no chunk buffer for " + engine::pos_to_string(minp));
       return;

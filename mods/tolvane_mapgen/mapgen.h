@@ -63,10 +63,10 @@ struct NodeAt {
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
 // dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.
 struct Chunk {
-  Chunk(Tlm& t_, engine::VoxelManip& vm_, engine::Pos minp_, engine::Pos maxp_, uint64_t seed_)
+  Chunk(Tlm& t_, engine::VoxelBuffer& vm_, engine::Pos minp_, engine::Pos maxp_, uint64_t seed_)
       : t(t_), vm(vm_), minp(minp_), maxp(maxp_), seed(seed_) {}
   Tlm& t;
-  engine::VoxelManip& vm;
+  engine::VoxelBuffer& vm;
   engine::Pos minp, maxp;
   uint64_t seed;
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun

@@ -169,7 +169,7 @@ PlantDef::Grow tree_grow(Tlm& t, const Tree& tr) {
   double h0 = tr.height0, hu = tr.height_u, r0 = tr.radius0, ru = tr.radius_u;
   const char* extra_role = tr.extra_role;
   return [tp, kind, h0, hu, r0, ru, extra_role](const PlantNodes& nodes, engine::Pos pos,
-                                                 std::span<engine::content_t> data, const engine::VoxelArea& area,
+                                                 std::span<engine::content_t> data, const engine::IndexArea& area,
                                                  int64_t, const Conditions&) {
     engine::Random& rnd = engine::shared_random();
     const double u = rnd.real();

@@ -104,7 +104,7 @@ void Tlm::sort_plants() {
 }
 
 void Tlm::choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
-                                const engine::VoxelArea& area, int64_t index) {
+                                const engine::IndexArea& area, int64_t index) {
   engine::Random& rng = api->random();
   double r = rng.real();
   for (const PlantDef& def : registered_plants) {

@@ -86,7 +86,7 @@ using NoisePos = std::variant<Pos2d, engine::Vec3>;
 
 // The optional outside stone hook, found in the table store under "grismoke_mapgen". It may
 // change the buffer's blocks, not its size.
-using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::VoxelArea& area,
+using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::IndexArea& area,
                                      engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
 
 // The noise values and climate of one soil surface node, handed to every plant's check and grow.
@@ -141,7 +141,7 @@ struct PlantDef {
   // Places the plant itself instead of the plain placement: the converted nodes, the position
   // and buffer index of the node above the soil, the chunk's buffer and index area.
   using Grow = std::function<void(const PlantNodes& nodes, engine::Pos pos, std::span<engine::content_t> data,
-                                  const engine::VoxelArea& area, int64_t index, const Conditions& c)>;
+                                  const engine::IndexArea& area, int64_t index, const Conditions& c)>;
   Grow grow;
 };
 
@@ -221,7 +221,7 @@ struct Tlm {
   // Chooses and places the plant (if any) of one soil surface; `pos` and `index` are those of
   // the node above the soil.
   void choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
-                             const engine::VoxelArea& area, int64_t index);
+                             const engine::IndexArea& area, int64_t index);
 
   // The valley's tree species and plants, in registration order.
   std::vector<TreeSpecies> treelist;
@@ -245,7 +245,7 @@ struct Tlm {
 
   // Fills a chunk's buffer and writes it out (ores, light, liquids); `generate` runs it on the
   // engine's buffer of the chunk being generated.
-  void generate_in(engine::VoxelManip& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
+  void generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
   // Tree builders of the tree_builder form: the trunk's base, the buffer's block array and its
   // index area, the trunk's height, the crown's radius, then block ids; fruit (apple, banana) or
@@ -254,39 +254,39 @@ struct Tlm {
   // Jungle and mangrove trees queue their roots on `after_mapgen`: the buffer must outlive the
   // next execute_after_mapgen.
   using Blocks = std::span<engine::content_t>;
-  void make_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                  engine::content_t trunk, engine::content_t leaves, engine::content_t air, engine::content_t ignore);
-  void make_apple_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_apple_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                        engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
                        engine::content_t air, engine::content_t ignore);
-  void make_banana_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_banana_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                         engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
                         engine::content_t air, engine::content_t ignore);
-  void make_birch_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_birch_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
                        engine::content_t ignore);
-  void make_cherry_blossom_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height,
+  void make_cherry_blossom_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height,
                                 double radius, engine::content_t trunk, engine::content_t leaves,
                                 engine::content_t air, engine::content_t ignore);
-  void make_willow_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_willow_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                         engine::content_t trunk, engine::content_t leaves, engine::content_t air,
                         engine::content_t ignore);
-  void make_jungle_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_jungle_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                         engine::content_t trunk, engine::content_t leaves, engine::content_t air,
                         engine::content_t ignore);
-  void make_mangrove_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_mangrove_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                           engine::content_t trunk, engine::content_t leaves, engine::content_t roots,
                           engine::content_t air, engine::content_t ignore);
-  void make_fir_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_fir_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                      engine::content_t trunk, engine::content_t leaves, engine::content_t air,
                      engine::content_t ignore);
-  void make_pine_tree(engine::Pos pos, Blocks data, const engine::VoxelArea& area, int height, double radius,
+  void make_pine_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
                       engine::content_t trunk, engine::content_t leaves, engine::content_t air,
                       engine::content_t ignore);
   // A noise-shaped crown around `centre` (reals allowed) with the given semi-axes: leaves (or,
   // with chance `fruit_chance`, fruit) go into air and "ignore" only. The noise set's seed is
   // drawn anew for every blob.
-  void make_leavesblob(engine::Vec3 centre, Blocks data, const engine::VoxelArea& area, engine::content_t leaves,
+  void make_leavesblob(engine::Vec3 centre, Blocks data, const engine::IndexArea& area, engine::content_t leaves,
                        engine::content_t air, engine::content_t ignore, engine::Vec3 semi_axes,
                        engine::NoiseParams noise, double fruit_chance = 0,
                        engine::content_t fruit = engine::CONTENT_IGNORE);

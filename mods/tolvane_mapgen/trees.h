@@ -9,7 +9,7 @@ enum class TreeKind { tree, apple, banana, birch, cherry_blossom, willow, jungle
 
 // Calls the builder of `kind`; `extra` is the fruit (apple, banana) or the roots (mangrove) and
 // is not passed to the other builders.
-void build_tree(Tlm& t, TreeKind kind, engine::Pos base, Tlm::Blocks data, const engine::VoxelArea& area, int height,
+void build_tree(Tlm& t, TreeKind kind, engine::Pos base, Tlm::Blocks data, const engine::IndexArea& area, int height,
                 double radius, engine::content_t trunk, engine::content_t leaves, engine::content_t extra,
                 engine::content_t air, engine::content_t ignore);
 

@@ -10,10 +10,10 @@ using namespace engine;
 
 namespace {
 
-int day_at(const VoxelManip& vm, Pos p) { return light_day(vm.get_node(p).param1); }
-int night_at(const VoxelManip& vm, Pos p) { return light_night(vm.get_node(p).param1); }
+int day_at(const VoxelBuffer& vm, Pos p) { return light_day(vm.get_node(p).param1); }
+int night_at(const VoxelBuffer& vm, Pos p) { return light_night(vm.get_node(p).param1); }
 
-void fill(VoxelManip& vm, Pos a, Pos b, content_t c) {
+void fill(VoxelBuffer& vm, Pos a, Pos b, content_t c) {
   for (int z = a.z; z <= b.z; ++z)
     for (int y = a.y; y <= b.y; ++y)
       for (int x = a.x; x <= b.x; ++x) vm.set_node({x, y, z}, Node(c));
@@ -21,7 +21,7 @@ void fill(VoxelManip& vm, Pos a, Pos b, content_t c) {
 
 TEST(Light, SunlightFallsUndimmedDownOpenColumnsAndDimsThroughLeaves) {
   svc_test::Content c;
-  VoxelManip vm(VoxelArea({0, 0, 0}, {15, 31, 15}), c.stone);
+  VoxelBuffer vm(IndexArea({0, 0, 0}, {15, 31, 15}), c.stone);
   fill(vm, {8, 5, 8}, {8, 31, 8}, CONTENT_AIR);  // a shaft open to the sky
   vm.set_node({8, 20, 8}, Node(c.glass));
   vm.set_node({9, 10, 8}, Node(CONTENT_AIR));  // a pocket beside the shaft
@@ -41,13 +41,13 @@ TEST(Light, SunlightFallsUndimmedDownOpenColumnsAndDimsThroughLeaves) {
   EXPECT_EQ(day_at(vm, {3, 20, 3}), 6);
 
   // The same buffer deep underground has no sky above it.
-  VoxelManip deep(VoxelArea({0, -60, 0}, {15, -29, 15}), c.stone);
+  VoxelBuffer deep(IndexArea({0, -60, 0}, {15, -29, 15}), c.stone);
   fill(deep, {8, -55, 8}, {8, -29, 8}, CONTENT_AIR);
   calc_lighting(deep, c.reg);
   EXPECT_EQ(day_at(deep, {8, -29, 8}), 0);
 
   // A box inside the buffer reads the sky from the node above it.
-  VoxelManip part(VoxelArea({0, 0, 0}, {3, 9, 0}), CONTENT_AIR);
+  VoxelBuffer part(IndexArea({0, 0, 0}, {3, 9, 0}), CONTENT_AIR);
   part.set_node({1, 9, 0}, Node(c.stone));
   part.set_node({2, 9, 0}, Node(CONTENT_AIR, light_pack(LIGHT_SUN, 0)));
   calc_lighting(part, c.reg, {0, 0, 0}, {3, 8, 0});
@@ -67,7 +67,7 @@ TEST(Light, SourcesFallOffByOnePerStepInBothBanks) {
                {"lamp8", 8, 8},   {"lamp14", 14, 14}, {"lamp15", 15, 14}};
   for (const auto& k : cases) {
     content_t src = k.source == -1 ? c.torch : k.source == -2 ? c.lava_src : c.add(k.name, c.lamp(k.source));
-    VoxelManip vm(VoxelArea({0, -50, 0}, {20, -50, 0}), CONTENT_AIR);  // a dark tunnel
+    VoxelBuffer vm(IndexArea({0, -50, 0}, {20, -50, 0}), CONTENT_AIR);  // a dark tunnel
     vm.set_node({0, -50, 0}, Node(src));
     calc_lighting(vm, c.reg);
     for (int d = 0; d <= 20; ++d) {
@@ -80,7 +80,7 @@ TEST(Light, SourcesFallOffByOnePerStepInBothBanks) {
 
 TEST(Light, WallsStopLightAndHolesLetItRoundThem) {
   svc_test::Content c;
-  VoxelManip vm(VoxelArea({0, -40, 0}, {20, -36, 6}), CONTENT_AIR);
+  VoxelBuffer vm(IndexArea({0, -40, 0}, {20, -36, 6}), CONTENT_AIR);
   fill(vm, {10, -40, 0}, {10, -36, 6}, c.stone);
   vm.set_node({5, -38, 3}, Node(c.torch));
   calc_lighting(vm, c.reg);
@@ -128,7 +128,7 @@ class LiveLight : public ::testing::Test {
       for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) map.create_block({x, y, z});
     PcgRandom rng(7);
-    VoxelManip vm;
+    VoxelBuffer vm;
     vm.read_from_map(map, lo, hi);
     for (size_t i = 0; i < vm.data.size(); ++i) vm.data[i] = random_content(rng);
     calc_lighting(vm, c.reg);
@@ -142,7 +142,7 @@ class LiveLight : public ::testing::Test {
   }
   // Number of nodes whose light differs from a fresh computation.
   int mismatches() {
-    VoxelManip vm;
+    VoxelBuffer vm;
     vm.read_from_map(map, lo, hi);
     std::vector<uint8_t> live = vm.param1;
     calc_lighting(vm, c.reg);
@@ -179,7 +179,7 @@ TEST_F(LiveLight, BufferWriteBacksKeepTheLightExact) {
   PcgRandom rng(5);
   for (int round = 0; round < 6; ++round) {
     Pos a{(int)rng.next(0, 40), (int)rng.next(0, 40), (int)rng.next(0, 40)};
-    VoxelManip vm;
+    VoxelBuffer vm;
     vm.read_from_map(map, a, a + Pos{6, 6, 6});
     for (int k = 0; k < 60; ++k)
       vm.set_node(a + Pos{(int)rng.next(0, 6), (int)rng.next(0, 6), (int)rng.next(0, 6)}, Node(random_content(rng)));

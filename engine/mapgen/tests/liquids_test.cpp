@@ -10,15 +10,15 @@ using namespace engine;
 namespace {
 
 // A stone floor at y = 0 under open air, x and z from 0 to 20.
-VoxelManip floor_buffer(const svc_test::Content& c) {
-  VoxelManip vm(VoxelArea({0, 0, 0}, {20, 6, 20}), CONTENT_AIR);
+VoxelBuffer floor_buffer(const svc_test::Content& c) {
+  VoxelBuffer vm(IndexArea({0, 0, 0}, {20, 6, 20}), CONTENT_AIR);
   for (int z = 0; z <= 20; ++z)
     for (int x = 0; x <= 20; ++x) vm.set_node({x, 0, z}, Node(c.stone));
   return vm;
 }
 
 // Level of the flowing liquid at p, -1 for none, 8 for a source.
-int level_at(const VoxelManip& vm, const svc_test::Content& c, Pos p) {
+int level_at(const VoxelBuffer& vm, const svc_test::Content& c, Pos p) {
   Node n = vm.get_node(p);
   if (n.content == c.water_src || n.content == c.river_src || n.content == c.short_src || n.content == c.lava_src)
     return 8;
@@ -34,7 +34,7 @@ TEST(Liquids, FlowReachesExactlyTheLiquidsRange) {
     int range;
   } cases[] = {{c.water_src, 8}, {c.river_src, 2}, {c.short_src, 1}};
   for (const auto& k : cases) {
-    VoxelManip vm = floor_buffer(c);
+    VoxelBuffer vm = floor_buffer(c);
     vm.set_node({10, 1, 10}, Node(k.src));
     update_liquids(vm, c.reg);
     for (int z = 0; z <= 20; ++z)
@@ -50,7 +50,7 @@ TEST(Liquids, FlowReachesExactlyTheLiquidsRange) {
 TEST(Liquids, OnlyRenewableLiquidsFillAGapBetweenTwoSources) {
   svc_test::Content c;
   for (content_t src : {c.water_src, c.river_src}) {
-    VoxelManip vm = floor_buffer(c);
+    VoxelBuffer vm = floor_buffer(c);
     vm.set_node({5, 1, 5}, Node(src));
     vm.set_node({7, 1, 5}, Node(src));
     update_liquids(vm, c.reg);
@@ -60,7 +60,7 @@ TEST(Liquids, OnlyRenewableLiquidsFillAGapBetweenTwoSources) {
 
 TEST(Liquids, FallingLiquidSpreadsAgainWhereItLands) {
   svc_test::Content c;
-  VoxelManip vm = floor_buffer(c);
+  VoxelBuffer vm = floor_buffer(c);
   vm.set_node({5, 3, 5}, Node(c.stone));  // a ledge with a river source on it
   vm.set_node({5, 4, 5}, Node(c.river_src));
   update_liquids(vm, c.reg);
@@ -73,7 +73,7 @@ TEST(Liquids, FallingLiquidSpreadsAgainWhereItLands) {
 
 TEST(Liquids, BufferPassReportsWhatFlowsOutOfTheBox) {
   svc_test::Content c;
-  VoxelManip vm = floor_buffer(c);
+  VoxelBuffer vm = floor_buffer(c);
   vm.set_node({2, 1, 10}, Node(c.water_src));
   std::vector<Pos> unsettled;
   update_liquids(vm, c.reg, {2, 0, 0}, {20, 6, 20}, &unsettled);
@@ -89,11 +89,11 @@ class LiquidRuntime : public ::testing::Test {
   void SetUp() override {
     for (int z = 0; z < 2; ++z)
       for (int x = 0; x < 2; ++x) map.create_block({x, 0, z});
-    VoxelManip vm(VoxelArea({0, 0, 0}, {31, 0, 31}), c.stone);
+    VoxelBuffer vm(IndexArea({0, 0, 0}, {31, 0, 31}), c.stone);
     vm.write_to_map(map);
   }
   int level(Pos p) {
-    VoxelManip one(VoxelArea(p, p));
+    VoxelBuffer one(IndexArea(p, p));
     one.set_node(p, map.get_node(p));
     return level_at(one, c, p);
   }
@@ -108,7 +108,7 @@ TEST_F(LiquidRuntime, FlowsToTheSameRestAsTheBufferPassAndDriesUp) {
   map.set_node({10, 1, 10}, Node(c.water_src));
   map.set_node({12, 1, 10}, Node(c.water_src));
   settle(flow);
-  VoxelManip vm;
+  VoxelBuffer vm;
   vm.read_from_map(map, {0, 0, 0}, {31, 15, 31});
   EXPECT_EQ(update_liquids(vm, c.reg), 0);  // already at rest
   EXPECT_EQ(level({11, 1, 10}), 8);         // renewed

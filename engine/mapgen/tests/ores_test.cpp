@@ -18,8 +18,8 @@ struct OreFixture {
     ore = *reg.content_id("default:stone_with_coal");
   }
   // Host and another block interleaved, so that a placement that ignores its host shows.
-  engine::VoxelManip buffer() const {
-    engine::VoxelManip vm(engine::VoxelArea({0, 0, 0}, {47, 47, 47}));
+  engine::VoxelBuffer buffer() const {
+    engine::VoxelBuffer vm(engine::IndexArea({0, 0, 0}, {47, 47, 47}));
     for (size_t i = 0; i < vm.data.size(); ++i) {
       Pos p = vm.area().position((int64_t)i);
       vm.data[i] = (p.x + p.y + p.z) % 3 ? host : other;
@@ -52,7 +52,7 @@ TEST(Ores, EveryKindReplacesOnlyItsHostWithinTheBoxAndHeights) {
   const Pos minp{8, 8, 8}, maxp{39, 39, 39};
   for (auto type : {OreDef::Type::scatter, OreDef::Type::blob, OreDef::Type::sheet, OreDef::Type::puff,
                     OreDef::Type::vein, OreDef::Type::stratum}) {
-    engine::VoxelManip before = f.buffer(), vm = f.buffer();
+    engine::VoxelBuffer before = f.buffer(), vm = f.buffer();
     engine::place_ore_list({f.def(type)}, f.reg, vm, minp, maxp, 99, 42);
     int placed = 0;
     for (size_t i = 0; i < vm.data.size(); ++i) {
@@ -71,8 +71,8 @@ TEST(Ores, EveryKindReplacesOnlyItsHostWithinTheBoxAndHeights) {
 
 TEST(Ores, PlacementFollowsSeedAndListAndKeepsDuplicates) {
   OreFixture f;
-  auto count = [&](const std::vector<OreDef>& list, uint64_t seed, engine::VoxelManip* out = nullptr) {
-    engine::VoxelManip vm = f.buffer();
+  auto count = [&](const std::vector<OreDef>& list, uint64_t seed, engine::VoxelBuffer* out = nullptr) {
+    engine::VoxelBuffer vm = f.buffer();
     engine::place_ore_list(list, f.reg, vm, {0, 0, 0}, {47, 47, 47}, seed, 42);
     int n = 0;
     for (auto c : vm.data) n += c == f.ore;
@@ -81,7 +81,7 @@ TEST(Ores, PlacementFollowsSeedAndListAndKeepsDuplicates) {
   };
   OreDef d = f.def(OreDef::Type::scatter);
   d.clust_scarcity = 10 * 10 * 10;
-  engine::VoxelManip a, b, c;
+  engine::VoxelBuffer a, b, c;
   count({d}, 5, &a);
   count({d}, 5, &b);
   count({d}, 6, &c);
@@ -104,7 +104,7 @@ TEST(Ores, SheetIsALayerAboutClusterSizeHigh) {
   d.y_max = 31000;
   d.clust_size = 6;
   d.noise_threshold = 0.1;
-  engine::VoxelManip vm(engine::VoxelArea({0, 0, 0}, {47, 47, 47}), f.host);
+  engine::VoxelBuffer vm(engine::IndexArea({0, 0, 0}, {47, 47, 47}), f.host);
   engine::place_ore_list({d}, f.reg, vm, {0, 0, 0}, {47, 47, 47}, 1, 42);
   int columns = 0;
   for (int z = 0; z < 48; ++z)

@@ -45,7 +45,7 @@ TEST(MapgenPipeline, HandlersShareTheMapThroughBufferAndSingleWrites) {
   engine::content_t marker = w.id("test:marker"), stone = w.id("default:stone");
   bool saw_both = false, set_ok = false;
   w.mg().register_on_generated([&](Pos minp, Pos, uint64_t) {
-    engine::VoxelManip* vm = w.mg().chunk_buffer();
+    engine::VoxelBuffer* vm = w.mg().chunk_buffer();
     ASSERT_NE(vm, nullptr);
     EXPECT_EQ(vm->area().extent(), Pos(112, 112, 112));
     EXPECT_EQ(vm->get_node(minp).content, engine::CONTENT_AIR);
@@ -56,7 +56,7 @@ TEST(MapgenPipeline, HandlersShareTheMapThroughBufferAndSingleWrites) {
     set_ok = w.map().set_node(minp + Pos{2, 2, 2}, engine::Node(stone));
   });
   w.mg().register_on_generated([&](Pos minp, Pos, uint64_t) {
-    engine::VoxelManip* vm = w.mg().chunk_buffer();
+    engine::VoxelBuffer* vm = w.mg().chunk_buffer();
     saw_both = vm->get_node(minp + Pos{1, 1, 1}).content == marker && vm->get_node(minp + Pos{2, 2, 2}).content == stone;
   });
   w.loaded();
@@ -77,7 +77,7 @@ TEST(MapgenPipeline, MarginWritesSurviveAndGeneratedNeighboursStay) {
   Pos spill{50, 60, 10};  // in chunk (1, 1, 0), within the margin of chunk (0, 1, 0)
   w.mg().register_on_generated([&](Pos minp, Pos, uint64_t) {
     if (minp != Pos(-32, 48, -32)) return;
-    engine::VoxelManip* vm = w.mg().chunk_buffer();
+    engine::VoxelBuffer* vm = w.mg().chunk_buffer();
     EXPECT_EQ(vm->get_node(spill).content, engine::CONTENT_IGNORE);
     vm->set_node(spill, engine::Node(marker));
     w.mg().write_buffer(*vm);
@@ -126,7 +126,7 @@ TEST(MapgenPipeline, EnsureGeneratedCoversTheBoxOnce) {
 // another seed gives another one.
 TEST(MapgenPipeline, ChunkRoundTripAndDeterminism) {
   auto snapshot = [](GenWorld& w, Pos minp) {
-    engine::VoxelManip vm;
+    engine::VoxelBuffer vm;
     vm.read_from_map(w.map(), minp, minp + Pos{79, 79, 79});
     std::vector<std::string> names;
     for (auto c : vm.data) names.push_back(w.api->registry().node_name(c));
@@ -224,7 +224,7 @@ TEST(MapgenPipeline, LightIsComputedAndMendedAtSeams) {
   engine::content_t stone = w.id("default:stone");
   auto day = [&](Pos p) { return engine::light_day(w.map().get_node(p).param1); };
   EXPECT_EQ(day({0, 47, 0}), engine::LIGHT_SUN);
-  engine::VoxelManip slab(engine::VoxelArea({-20, 48, -20}, {19, 48, 19}), stone);
+  engine::VoxelBuffer slab(engine::IndexArea({-20, 48, -20}, {19, 48, 19}), stone);
   w.mg().write_buffer(slab);
   w.generate_at({0, 60, 0});
   EXPECT_EQ(day({0, 60, 0}), engine::LIGHT_SUN);  // above the slab
@@ -237,7 +237,7 @@ TEST(MapgenPipeline, LightIsComputedAndMendedAtSeams) {
 TEST(MapgenPipeline, LiquidsSettleInTheNewChunk) {
   GenWorld w("singlenode");
   w.loaded();
-  engine::VoxelManip drop(engine::VoxelArea({5, 60, 5}, {5, 60, 5}), w.id("default:water_source"));
+  engine::VoxelBuffer drop(engine::IndexArea({5, 60, 5}, {5, 60, 5}), w.id("default:water_source"));
   w.mg().write_buffer(drop);
   w.generate_at({5, 60, 5});
   EXPECT_EQ(w.name_at({5, 60, 5}), "default:water_source");

@@ -109,7 +109,7 @@ TEST_F(Placement, UnforcedPlacementFillsOnlyAirAndUngeneratedSpace) {
   s.at(1, 0, 0) = {0, 255, 0};
   s.at(2, 0, 0) = {0, 0, 0};  // not written
   for (bool force : {false, true}) {
-    VoxelManip vm(VoxelArea({0, 0, 0}, {3, 0, 0}), CONTENT_AIR);
+    VoxelBuffer vm(IndexArea({0, 0, 0}, {3, 0, 0}), CONTENT_AIR);
     vm.set_node({0, 0, 0}, Node(c.stone));
     vm.set_node({1, 0, 0}, Node(CONTENT_IGNORE));
     vm.set_node({2, 0, 0}, Node(c.stone));
@@ -122,7 +122,7 @@ TEST_F(Placement, UnforcedPlacementFillsOnlyAirAndUngeneratedSpace) {
   }
   // Unknown names are skipped; replacements name what goes in their place.
   s.at(1, 0, 0).name = 1;
-  VoxelManip vm(VoxelArea({0, 0, 0}, {3, 0, 0}), CONTENT_AIR);
+  VoxelBuffer vm(IndexArea({0, 0, 0}, {3, 0, 0}), CONTENT_AIR);
   EXPECT_EQ(place_schematic(vm, c.reg, s, {0, 0, 0}), 1);
   PlaceOptions opt;
   opt.replacements = {{"t:glass", "t:leaves"}, {"t:nothing", "t:stone"}};
@@ -147,7 +147,7 @@ TEST_F(Placement, RotationTurnsTheBoxAndFacingNodes) {
                {Rotation::r180, {2, 0, 1}, {1, 0, 0}, {0, 0, 0}, 2, 5},
                {Rotation::r270, {1, 0, 0}, {0, 0, 1}, {0, 0, 2}, 3, 3}};
   for (const auto& k : cases) {
-    VoxelManip vm(VoxelArea({0, 0, 0}, {3, 0, 3}), CONTENT_AIR);
+    VoxelBuffer vm(IndexArea({0, 0, 0}, {3, 0, 3}), CONTENT_AIR);
     PlaceOptions opt;
     opt.rotation = k.r;
     EXPECT_EQ(place_schematic(vm, c.reg, s, {0, 0, 0}, opt), 6);
@@ -169,7 +169,7 @@ TEST_F(Placement, RotationTurnsTheBoxAndFacingNodes) {
 TEST_F(Placement, OnTheLiveMapItWritesIntoUngeneratedSpaceAndRelights) {
   Map map(c.reg);
   map.create_block({0, 0, 0});
-  VoxelManip air(VoxelArea({0, 0, 0}, {15, 15, 15}), CONTENT_AIR);
+  VoxelBuffer air(IndexArea({0, 0, 0}, {15, 15, 15}), CONTENT_AIR);
   calc_lighting(air, c.reg);
   air.write_to_map(map);
   Schematic s = Schematic::empty({1, 1, 3}, {"t:stone"});

@@ -13,8 +13,8 @@ using namespace valley_test;
 using engine::content_t;
 using engine::Pos;
 using engine::Vec3;
-using engine::VoxelArea;
-using engine::VoxelManip;
+using engine::IndexArea;
+using engine::VoxelBuffer;
 
 namespace {
 
@@ -56,8 +56,8 @@ const engine::NoiseParams kRound = blob_noise(0.8, 0.4, 8, 0.5), kFlat = blob_no
 struct Builders : ::testing::Test {
   std::unique_ptr<testing_world::TestWorld> w = world();
   tlm::Tlm& t = table(*w);
-  static VoxelArea area() { return {{-12, -6, -12}, {12, 26, 12}}; }
-  VoxelManip fresh() const { return VoxelManip(area(), AIR); }
+  static IndexArea area() { return {{-12, -6, -12}, {12, 26, 12}}; }
+  VoxelBuffer fresh() const { return VoxelBuffer(area(), AIR); }
   // Installs a fresh source with the same script, so that two builds draw alike.
   RangeRandom& script(std::vector<double> reals, std::map<std::pair<int64_t, int64_t>, std::deque<int64_t>> ints = {}) {
     auto r = std::make_unique<RangeRandom>(std::move(reals), std::move(ints));
@@ -66,12 +66,12 @@ struct Builders : ::testing::Test {
     scoped_ = std::make_unique<engine::ScopedRandom>(std::move(r));
     return ref;
   }
-  static void fill(VoxelManip& vm, Pos lo, Pos hi, content_t id) {
+  static void fill(VoxelBuffer& vm, Pos lo, Pos hi, content_t id) {
     for (int z = lo.z; z <= hi.z; ++z)
       for (int y = lo.y; y <= hi.y; ++y)
         for (int x = lo.x; x <= hi.x; ++x) vm.set_node({x, y, z}, engine::Node(id));
   }
-  static int count(const VoxelManip& vm, content_t id) { return (int)std::count(vm.data.begin(), vm.data.end(), id); }
+  static int count(const VoxelBuffer& vm, content_t id) { return (int)std::count(vm.data.begin(), vm.data.end(), id); }
 
  private:
   std::unique_ptr<engine::ScopedRandom> scoped_;
@@ -81,7 +81,7 @@ struct Builders : ::testing::Test {
 
 TEST_F(Builders, BlobWritesLeavesWhereTheNoiseExceedsTheDistanceIntoAirAndIgnoreOnly) {
   // A constant noise of 1: leaves exactly inside the ellipsoid, strictly.
-  VoxelManip vm = fresh();
+  VoxelBuffer vm = fresh();
   const Vec3 c{0.5, 5, -0.25}, a{3, 2, 2.5};
   vm.set_node({0, 5, 0}, engine::Node(TRUNK));
   vm.set_node({1, 5, 0}, engine::Node(STONE));
@@ -89,7 +89,7 @@ TEST_F(Builders, BlobWritesLeavesWhereTheNoiseExceedsTheDistanceIntoAirAndIgnore
   vm.set_node({2, 4, 0}, engine::Node(LEAVES));
   // Every seventh leaf written in the visiting order (x outer, z inner) draws 0.05: fruit.
   RangeRandom& rnd = script({0.05, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
-  VoxelManip before = vm;
+  VoxelBuffer before = vm;
   t.make_leavesblob(c, vm.data, vm.area(), LEAVES, AIR, IGNORE, a, blob_noise(1, 0, 8, 0.5), 0.06, FRUIT);
 
   int written = 0;
@@ -110,7 +110,7 @@ TEST_F(Builders, BlobWritesLeavesWhereTheNoiseExceedsTheDistanceIntoAirAndIgnore
   EXPECT_GT(written, 50);
 
   // Leaves reach the box's corners where the noise exceeds the distance, never beyond the box.
-  VoxelManip cube = fresh();
+  VoxelBuffer cube = fresh();
   script({0.5});
   t.make_leavesblob({0, 0, 0}, cube.data, cube.area(), LEAVES, AIR, IGNORE, {1, 1, 1}, blob_noise(2, 0, 8, 0.5));
   EXPECT_EQ(count(cube, LEAVES), 27);
@@ -122,7 +122,7 @@ TEST_F(Builders, BlobTakesTheNoiseValuesInItsVisitingOrder) {
   // The box from (-3, 3, -3) to (4, 9, 2) is sampled from the unrounded low corner; its k-th
   // value in the map's own order (x fastest) goes to the k-th node visited (z fastest).
   const Vec3 c{0.3, 5.6, -0.2}, a{3, 2.5, 2};
-  VoxelManip vm = fresh();
+  VoxelBuffer vm = fresh();
   script({0.5}, {{kSeed, {12345}}});
   t.make_leavesblob(c, vm.data, vm.area(), LEAVES, AIR, IGNORE, a, kRound);
 
@@ -150,14 +150,14 @@ TEST_F(Builders, TreesAtTheBufferEdgeKeepTheirPartAndWriteNothingElsewhere) {
   // The same jungle tree in a large buffer and in a small one that cuts through it: the small
   // one holds exactly the large one's nodes, crown and roots, and nothing wraps to another row.
   const Pos base{1, 2, 8};
-  auto build = [&](VoxelManip& vm) {
+  auto build = [&](VoxelBuffer& vm) {
     fill(vm, vm.area().min, {vm.area().max.x, 1, vm.area().max.z}, STONE);
     script({0.5}, {{kSeed, {777}}});
     t.make_jungle_tree(base, vm.data, vm.area(), 8, 6.5, TRUNK, LEAVES, AIR, IGNORE);
     t.execute_after_mapgen();
   };
-  VoxelManip big = fresh();
-  VoxelManip small(VoxelArea({0, 0, 0}, {9, 9, 9}), AIR);
+  VoxelBuffer big = fresh();
+  VoxelBuffer small(IndexArea({0, 0, 0}, {9, 9, 9}), AIR);
   build(big);
   build(small);
   for (int z = 0; z <= 9; ++z)
@@ -182,7 +182,7 @@ TEST_F(Builders, TrunkReplacesItsColumnAndFirAndPineTopLeavesFollowTheirDraw) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(fir) + " " + std::to_string(c.u));
       // All stone: the crowns find no air, so only the trunk and the top leaves are written.
-      VoxelManip vm = fresh();
+      VoxelBuffer vm = fresh();
       fill(vm, area().min, area().max, STONE);
       vm.set_node({0, 3, 0}, engine::Node(LEAVES));
       script({c.u});
@@ -202,13 +202,13 @@ TEST_F(Builders, FirRingsWidenDownToTheLowHeight) {
   // step 0.475; rings at by + 9, 7, 4 and 2 with radii 1.675, 2.625, 4.05 and 5.
   const Pos base{0, 1, 0};
   std::map<std::pair<int64_t, int64_t>, std::deque<int64_t>> ints{{kSeed, {11, 22, 33, 44}}, {{2, 3}, {2, 3, 2, 2}}};
-  VoxelManip fir = fresh();
+  VoxelBuffer fir = fresh();
   RangeRandom& rnd = script({0}, ints);
   t.make_fir_tree(base, fir.data, fir.area(), 10, 5, TRUNK, LEAVES, AIR, IGNORE);
   EXPECT_EQ(rnd.drawn[kSeed], 4);
   EXPECT_EQ((rnd.drawn[{2, 3}]), 4);
 
-  VoxelManip want = fresh();
+  VoxelBuffer want = fresh();
   fill(want, {0, 1, 0}, {0, 12, 0}, TRUNK);  // the trunk and, as leaves below, the top leaves
   fill(want, {0, 11, 0}, {0, 12, 0}, LEAVES);
   script({0});
@@ -228,12 +228,12 @@ TEST_F(Builders, PineHasATopBlobAndSmallerShiftedBlobsBelowIt) {
   const Pos base{2, 0, -1};
   const double radius = 5, half = 2.5;
   std::map<std::pair<int64_t, int64_t>, std::deque<int64_t>> ints{{kSeed, {5, 6, 7, 8, 9}}, {{1, 2}, {1, 2, 1, 2}}};
-  VoxelManip pine = fresh();
+  VoxelBuffer pine = fresh();
   RangeRandom& rnd = script({0.25}, ints);
   t.make_pine_tree(base, pine.data, pine.area(), 10, radius, TRUNK, LEAVES, AIR, IGNORE);
   EXPECT_EQ(rnd.drawn[kSeed], 5);
 
-  VoxelManip want = fresh();
+  VoxelBuffer want = fresh();
   fill(want, {2, 0, -1}, {2, 9, -1}, TRUNK);
   fill(want, {2, 10, -1}, {2, 11, -1}, LEAVES);
   script({0.25}, {{kSeed, {5}}});
@@ -250,7 +250,7 @@ TEST_F(Builders, PineHasATopBlobAndSmallerShiftedBlobsBelowIt) {
 }
 
 TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
-  using Build = std::function<void(Pos, VoxelManip&)>;
+  using Build = std::function<void(Pos, VoxelBuffer&)>;
   const int h = 5;
   const double r = 3.5;
   struct Case {
@@ -261,12 +261,12 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
   };
   tlm::Tlm* tp = &t;
   auto on = [tp, h, r](auto member) {
-    return [tp, h, r, member](Pos p, VoxelManip& vm) {
+    return [tp, h, r, member](Pos p, VoxelBuffer& vm) {
       (tp->*member)(p, vm.data, vm.area(), h, r, TRUNK, LEAVES, AIR, IGNORE);
     };
   };
   auto with = [tp, h, r](auto member, content_t extra) {
-    return [tp, h, r, member, extra](Pos p, VoxelManip& vm) {
+    return [tp, h, r, member, extra](Pos p, VoxelBuffer& vm) {
       (tp->*member)(p, vm.data, vm.area(), h, r, TRUNK, LEAVES, extra, AIR, IGNORE);
     };
   };
@@ -285,13 +285,13 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
   const std::vector<double> reals{0.03, 0.5, 0.7, 0.2};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VoxelManip got = fresh();
+    VoxelBuffer got = fresh();
     script(reals, {{kSeed, {4242}}});
     c.build(base, got);
     EXPECT_EQ(t.after_mapgen.size(), c.flat ? 1u : 0u);
     t.after_mapgen.clear();
 
-    VoxelManip want = fresh();
+    VoxelBuffer want = fresh();
     fill(want, base, base + Pos{0, h - 1, 0}, TRUNK);
     script(reals, {{kSeed, {4242}}});
     Vec3 centre{(double)base.x, (double)base.y + (c.flat ? h : h - 1), (double)base.z};
@@ -307,7 +307,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   // so the outer columns meet air at by; a hole at (bx + 1, bz + 1) lets that one meet it at
   // by - 1; stone at by + 4 closes the trunk's column.
   const Pos base{0, 2, 0};
-  VoxelManip vm = fresh();
+  VoxelBuffer vm = fresh();
   fill(vm, area().min, {12, 1, 12}, STONE);
   vm.set_node({1, 1, 1}, engine::Node(AIR));
   vm.set_node({0, 6, 0}, engine::Node(STONE));
@@ -342,7 +342,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   EXPECT_TRUE(t.after_mapgen.empty());
 
   // A jungle tree's roots are of its trunk.
-  VoxelManip jungle = fresh();
+  VoxelBuffer jungle = fresh();
   fill(jungle, area().min, {12, 1, 12}, STONE);
   script({0.5});
   t.make_jungle_tree(base, jungle.data, jungle.area(), 8, 5, TRUNK, LEAVES, AIR, IGNORE);
@@ -353,34 +353,34 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
 }
 
 TEST_F(Builders, EachBuilderLogsItsTreeAtLevelThree) {
-  const std::pair<const char*, std::function<void(VoxelManip&)>> cases[] = {
-      {"tree", [&](VoxelManip& v) { t.make_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
+  const std::pair<const char*, std::function<void(VoxelBuffer&)>> cases[] = {
+      {"tree", [&](VoxelBuffer& v) { t.make_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
       {"apple tree",
-       [&](VoxelManip& v) { t.make_apple_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, FRUIT, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_apple_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, FRUIT, AIR, IGNORE); }},
       {"banana tree",
-       [&](VoxelManip& v) { t.make_banana_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, FRUIT, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_banana_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, FRUIT, AIR, IGNORE); }},
       {"birch tree",
-       [&](VoxelManip& v) { t.make_birch_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_birch_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
       {"cherry blossom tree",
-       [&](VoxelManip& v) {
+       [&](VoxelBuffer& v) {
          t.make_cherry_blossom_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE);
        }},
       {"willow tree",
-       [&](VoxelManip& v) { t.make_willow_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_willow_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
       {"jungle tree",
-       [&](VoxelManip& v) { t.make_jungle_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_jungle_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
       {"mangrove tree",
-       [&](VoxelManip& v) {
+       [&](VoxelBuffer& v) {
          t.make_mangrove_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, ROOT, AIR, IGNORE);
        }},
       {"fir tree",
-       [&](VoxelManip& v) { t.make_fir_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_fir_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
       {"pine tree",
-       [&](VoxelManip& v) { t.make_pine_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
+       [&](VoxelBuffer& v) { t.make_pine_tree({1, 2, 3}, v.data, v.area(), 4, 3, TRUNK, LEAVES, AIR, IGNORE); }},
   };
   script({0.5});
   for (auto& [kind, build] : cases) {
-    VoxelManip vm = fresh();
+    VoxelBuffer vm = fresh();
     t.loglevel = 3;
     testing::internal::CaptureStdout();
     build(vm);
@@ -407,12 +407,12 @@ TEST(ValleyTreeReach, HoldsEveryTreeOfTheDrawnSizes) {
                {tlm::TreeKind::fir, 14, 6},     {tlm::TreeKind::pine, 14, 6},   {tlm::TreeKind::apple, 4, 4},
                {tlm::TreeKind::birch, 8, 3},    {tlm::TreeKind::tree, 1, 0.5}};
   for (const Case& c : cases) {
-    VoxelManip vm(VoxelArea({-30, -30, -30}, {30, 40, 30}), AIR);
+    VoxelBuffer vm(IndexArea({-30, -30, -30}, {30, 40, 30}), AIR);
     engine::ScopedRandom rnd(std::make_unique<RangeRandom>(std::vector<double>{0.01, 0.99, 0.5}));
     tlm::build_tree(t, c.kind, {0, 0, 0}, vm.data, vm.area(), c.height, c.radius, TRUNK, LEAVES, ROOT, AIR, IGNORE);
     t.execute_after_mapgen();
     tlm::Reach reach = tlm::tree_reach(c.height, c.radius);
-    VoxelArea box(reach.lo, reach.hi);
+    IndexArea box(reach.lo, reach.hi);
     for (size_t i = 0; i < vm.data.size(); ++i)
       if (vm.data[i] != AIR) {
         EXPECT_TRUE(box.contains(vm.area().position((int64_t)i))) << (int)c.kind;

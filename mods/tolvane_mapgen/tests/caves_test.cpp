@@ -13,7 +13,7 @@ namespace {
 // decorations on and the temperature of the caves set by the test.
 struct CaveColumn {
   std::unique_ptr<testing_world::TestWorld> w;
-  engine::VoxelManip vm;
+  engine::VoxelBuffer vm;
   std::unique_ptr<tlm::Chunk> c;
   tlm::Column col;
   std::vector<double> n19, n20;
@@ -21,7 +21,7 @@ struct CaveColumn {
 
   explicit CaveColumn(int lo = -8)
       : w(std::make_unique<testing_world::TestWorld>(std::vector<std::string>{"default", "flowers", "tolvane_mapgen"})),
-        vm(engine::VoxelArea({-1, lo - 4, -1}, {1, lo + 20, 1}), engine::CONTENT_AIR) {
+        vm(engine::IndexArea({-1, lo - 4, -1}, {1, lo + 20, 1}), engine::CONTENT_AIR) {
     tlm::Tlm& t = table(*w);
     t.get_temperature = [this](engine::Vec3) { return temp; };
     c = std::make_unique<tlm::Chunk>(t, vm, Pos{0, lo, 0}, Pos{0, lo + 16, 0}, 0);

@@ -16,7 +16,7 @@ namespace {
 // the plant table stays out, so that nothing else claims or covers a surface.
 struct Small {
   std::unique_ptr<testing_world::TestWorld> w;
-  engine::VoxelManip vm;
+  engine::VoxelBuffer vm;
   Pos minp, maxp;
   std::vector<tlm::Conditions> seen;  // the conditions at (0, z = 0)
   std::vector<Pos> seen_at;

@@ -151,7 +151,7 @@ TEST_F(Growers, EachGrowerWritesItsWholeTreeAndNothingElse) {
     SCOPED_TRACE(c.name);
     open();
     set(base, "default:sapling");
-    engine::VoxelManip want;
+    engine::VoxelBuffer want;
     want.read_from_map(api->map(), kLo, kHi);
     {
       auto draws = std::make_unique<FixedDraws>(u);

@@ -187,8 +187,8 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
   t.sort_plants();
   engine::Api& api = **w;
   auto id = [&](const char* n) { return *api.registry().content_id(n); };
-  const engine::VoxelArea area({-12, -4, -12}, {12, 24, 12});
-  auto column = [&](const engine::VoxelManip& vm, engine::content_t c) {
+  const engine::IndexArea area({-12, -4, -12}, {12, 24, 12});
+  auto column = [&](const engine::VoxelBuffer& vm, engine::content_t c) {
     int n = 0;
     for (int y = -4; y <= 24; ++y) n += vm.get_node({0, y, 0}).content == c;
     return n;
@@ -211,7 +211,7 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
   } stacks[] = {{"default:papyrus", wet, 0.001}, {"default:cactus", dry, 0.064 + 0.005 * 0.936}};
   for (const Stack& s : stacks) {
     SCOPED_TRACE(s.block);
-    engine::VoxelManip vm(area, engine::CONTENT_AIR);
+    engine::VoxelBuffer vm(area, engine::CONTENT_AIR);
     vm.set_node({0, 1, 0}, engine::Node(id("default:snow")));
     engine::ScopedRandom rnd(std::make_unique<engine::ScriptedRandom>(std::vector<double>{s.r, 1}));
     t.choose_generate_plant(s.c, {0, 1, 0}, vm.data, vm.area(), vm.area().index(0, 1, 0));
@@ -236,7 +236,7 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
   for (const Tree& tr : trees)
     for (double u : {0.0, 0.999}) {
       SCOPED_TRACE(std::string(tr.trunk) + " " + std::to_string(u));
-      engine::VoxelManip vm(area, engine::CONTENT_AIR);
+      engine::VoxelBuffer vm(area, engine::CONTENT_AIR);
       engine::ScopedRandom rnd(std::make_unique<FixedDraws>(u, 0.5));
       const PlantDef& d = record(t, tr.trunk);
       d.grow(d.nodes, {0, 0, 0}, vm.data, vm.area(), vm.area().index(0, 0, 0), Conditions{});
@@ -255,7 +255,7 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
                 {{0, 1, 4, 0}, "default:leaves", false}};
   for (const Apple& a : apples) {
     SCOPED_TRACE(a.leaves);
-    engine::VoxelManip vm(area, engine::CONTENT_AIR);
+    engine::VoxelBuffer vm(area, engine::CONTENT_AIR);
     auto script = std::make_unique<engine::ScriptedRandom>(a.draws);
     for (int i = 0; i < 200; ++i) script->push(0.03);  // every leaf could be fruit
     engine::ScopedRandom rnd(std::move(script));
@@ -273,7 +273,7 @@ TEST(ValleyPlantTable, WithoutLeafColoursTheAppleRecordKeepsTheBaseLeaves) {
   tlm::Tlm& t = table(*w);
   ensure_flowers(**w);
   t.sort_plants();
-  engine::VoxelManip vm(engine::VoxelArea({-12, -4, -12}, {12, 24, 12}), engine::CONTENT_AIR);
+  engine::VoxelBuffer vm(engine::IndexArea({-12, -4, -12}, {12, 24, 12}), engine::CONTENT_AIR);
   // No leaves draw: the second number is the apple draw (3: no apples).
   engine::ScopedRandom rnd(std::make_unique<engine::ScriptedRandom>(std::vector<double>{0.5, 3, 0}));
   const PlantDef& d = record(t, "default:tree");

@@ -24,7 +24,7 @@ tlm::PlantDef record(tlm::PlantNodes nodes, double cover, double density, double
 // a small buffer whose soil surface is at (0, 0, 0).
 struct Registry {
   std::unique_ptr<testing_world::TestWorld> w = world("plants = false\ntrees = false\n");
-  engine::VoxelManip vm{engine::VoxelArea({-1, -1, -1}, {1, 6, 1}), engine::CONTENT_AIR};
+  engine::VoxelBuffer vm{engine::IndexArea({-1, -1, -1}, {1, 6, 1}), engine::CONTENT_AIR};
   tlm::Tlm& t() { return table(*w); }
   // Runs the chooser for the node above the surface; `remaining` tells the draws it left.
   void choose(std::vector<double> draws) {
@@ -124,7 +124,7 @@ TEST(ValleyPlants, ListsStackAndGrowFunctionsPlaceThemselves) {
   tlm::PlantDef tree = record(tlm::PlantNodes::of_roles({{"trunk", {"default:tree"}}, {"air", {"air"}}}), 1, 1, 2);
   Pos grown_at;
   int64_t grown_index = -1;
-  tree.grow = [&](const tlm::PlantNodes& nodes, Pos p, std::span<engine::content_t> data, const engine::VoxelArea&,
+  tree.grow = [&](const tlm::PlantNodes& nodes, Pos p, std::span<engine::content_t> data, const engine::IndexArea&,
                   int64_t index, const tlm::Conditions&) {
     grown_at = p;
     grown_index = index;

@@ -121,7 +121,7 @@ TEST(ValleyTerrain, OutsideStoneHookSeesTheWalkedChunkBeforeTheOres) {
   const engine::content_t stone = *api.registry().content_id("default:stone");
   int calls = 0;
   api.tables().create<tlm::StoneHook>("grismoke_mapgen", [&](std::span<engine::content_t> data,
-                                                               const engine::VoxelArea& area, Pos minp, Pos maxp,
+                                                               const engine::IndexArea& area, Pos minp, Pos maxp,
                                                                uint64_t seed) {
     ++calls;
     EXPECT_EQ(minp, kMinp);

@@ -52,8 +52,8 @@ inline std::string constant_noises(const std::map<int, double>& offsets) {
   return out;
 }
 
-inline engine::VoxelManip chunk_buffer(engine::Pos minp, engine::Pos maxp) {
-  engine::VoxelManip vm(engine::VoxelArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
+inline engine::VoxelBuffer chunk_buffer(engine::Pos minp, engine::Pos maxp) {
+  engine::VoxelBuffer vm(engine::IndexArea(minp - engine::Pos{16, 16, 16}, maxp + engine::Pos{16, 16, 16}),
                         engine::CONTENT_IGNORE);
   for (int z = minp.z; z <= maxp.z; ++z)
     for (int y = minp.y; y <= maxp.y; ++y)
@@ -61,7 +61,7 @@ inline engine::VoxelManip chunk_buffer(engine::Pos minp, engine::Pos maxp) {
   return vm;
 }
 
-inline const std::string& name_at(engine::Api& api, const engine::VoxelManip& vm, engine::Pos p) {
+inline const std::string& name_at(engine::Api& api, const engine::VoxelBuffer& vm, engine::Pos p) {
   return api.registry().node_name(vm.get_node(p).content);
 }
 

@@ -211,7 +211,7 @@ constexpr Pos kTail[4] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
 // past the chunk lands only in loaded or buffered space and never creates blocks.
 void write_node(engine::Api& api, Pos p, engine::Node n) {
   api.map().set_node(p, n);
-  if (engine::VoxelManip* vm = api.mapgen().chunk_buffer(); vm && vm->area().contains(p)) vm->set_node(p, n);
+  if (engine::VoxelBuffer* vm = api.mapgen().chunk_buffer(); vm && vm->area().contains(p)) vm->set_node(p, n);
 }
 
 Default* table(engine::Api& api) { return api.tables().find<Default>("default"); }

@@ -41,7 +41,7 @@ class TreeBuffer {
  private:
   Api& api_;
   Pos base_;
-  VoxelManip vm_;
+  VoxelBuffer vm_;
 };
 
 struct Species {

@@ -14,17 +14,17 @@ class BaseLiquids : public BaseWorld {
  protected:
   engine::content_t id(std::string_view name) { return *api.registry().content_id(name); }
   // A stone floor at y = 0 under air, 16 x 16.
-  engine::VoxelManip floor() {
-    engine::VoxelManip vm(engine::VoxelArea({0, 0, 0}, {15, 3, 15}), engine::CONTENT_AIR);
+  engine::VoxelBuffer floor() {
+    engine::VoxelBuffer vm(engine::IndexArea({0, 0, 0}, {15, 3, 15}), engine::CONTENT_AIR);
     for (int z = 0; z < 16; ++z)
       for (int x = 0; x < 16; ++x) vm.set_node({x, 0, z}, Node(id("default:stone")));
     return vm;
   }
-  std::string at(const engine::VoxelManip& vm, Pos p) { return api.registry().node_name(vm.get_node(p).content); }
+  std::string at(const engine::VoxelBuffer& vm, Pos p) { return api.registry().node_name(vm.get_node(p).content); }
 };
 
 TEST_F(BaseLiquids, RiverWaterReachesTwoBlocksAndNeverRenews) {
-  engine::VoxelManip vm = floor();
+  engine::VoxelBuffer vm = floor();
   vm.set_node({8, 1, 8}, Node(id("default:river_water_source")));
   engine::update_liquids(vm, api.registry());
   EXPECT_EQ(at(vm, {10, 1, 8}), "default:river_water_flowing");
@@ -33,7 +33,7 @@ TEST_F(BaseLiquids, RiverWaterReachesTwoBlocksAndNeverRenews) {
   EXPECT_EQ(at(vm, {10, 1, 9}), "air");
 
   for (const char* liquid : {"default:river_water", "default:water"}) {
-    engine::VoxelManip gap = floor();
+    engine::VoxelBuffer gap = floor();
     gap.set_node({4, 1, 4}, Node(id(std::string(liquid) + "_source")));
     gap.set_node({6, 1, 4}, Node(id(std::string(liquid) + "_source")));
     engine::update_liquids(gap, api.registry());
@@ -43,7 +43,7 @@ TEST_F(BaseLiquids, RiverWaterReachesTwoBlocksAndNeverRenews) {
 
 TEST_F(BaseLiquids, ABlockPlacedIntoRiverWaterCutsTheFlowBehindIt) {
   engine::LiquidFlow flow(map);
-  engine::VoxelManip vm = floor();
+  engine::VoxelBuffer vm = floor();
   vm.write_to_map(map);
   set({8, 1, 8}, "default:river_water_source");
   for (int i = 0; i < 10; ++i) flow.step();
@@ -62,7 +62,7 @@ TEST_F(BaseLiquids, TorchLavaAndMeseLampShine) {
     int level;
   } cases[] = {{"default:torch", 13}, {"default:lava_source", 13}, {"default:meselamp", 12}, {"default:mese", 3}};
   for (const auto& k : cases) {
-    engine::VoxelManip vm(engine::VoxelArea({0, -50, 0}, {15, -50, 0}), engine::CONTENT_AIR);  // a dark tunnel
+    engine::VoxelBuffer vm(engine::IndexArea({0, -50, 0}, {15, -50, 0}), engine::CONTENT_AIR);  // a dark tunnel
     vm.set_node({0, -50, 0}, Node(id(k.node)));
     engine::calc_lighting(vm, api.registry());
     EXPECT_EQ(engine::light_night(vm.get_node({0, -50, 0}).param1), k.level) << k.node;
