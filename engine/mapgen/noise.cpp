@@ -143,6 +143,15 @@ inline void add_row(double* out, const double* row, const AxisPlan& px, double a
   }
 }
 
+// One map row of an octave: the lattice rows r0 and r1 interpolated by t into `row`, then along x
+// into the map row `out`, weighted by the octave's amplitude.
+inline void add_interpolated_row(double* out, const double* r0, const double* r1, double t, int nx, double* row,
+                                 const AxisPlan& px, double amp, bool absvalue) {
+  for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], t);
+  if (absvalue) add_row<true>(out, row, px, amp);
+  else add_row<false>(out, row, px, amp);
+}
+
 // Maps whose lattice would hold many more points than the map itself (tiny spreads, high
 // octaves) evaluate those octaves point by point, with the same functions.
 inline bool lattice_too_big(double lattice_points, double map_points) {
@@ -250,11 +259,8 @@ const double* NoiseMap::map_2d(double ox, double oz) {
       for (int z = 0; z < rows; ++z) {
         const double* r0 = lat + (size_t)pl.z.rel[(size_t)z] * nx;
         const double* r1 = r0 + nx;
-        double t = pl.z.w[(size_t)z];
-        for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], t);
-        double* out = result_.data() + (size_t)z * sx_;
-        if (sh.absvalue) add_row<true>(out, row, pl.x, amp);
-        else add_row<false>(out, row, pl.x, amp);
+        add_interpolated_row(result_.data() + (size_t)z * sx_, r0, r1, pl.z.w[(size_t)z], nx, row, pl.x, amp,
+                             sh.absvalue);
       }
     }
     amp *= np_.persistence;
@@ -310,11 +316,8 @@ const double* NoiseMap::map_3d(Vec3 o) {
         for (int y = 0; y < sy_; ++y) {
           const double* r0 = zplane + (size_t)pl.y.rel[(size_t)y] * nx;
           const double* r1 = r0 + nx;
-          double ty = pl.y.w[(size_t)y];
-          for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], ty);
-          double* out = result_.data() + ((size_t)z * sy_ + y) * sx_;
-          if (sh.absvalue) add_row<true>(out, row, pl.x, amp);
-          else add_row<false>(out, row, pl.x, amp);
+          add_interpolated_row(result_.data() + ((size_t)z * sy_ + y) * sx_, r0, r1, pl.y.w[(size_t)y], nx, row,
+                               pl.x, amp, sh.absvalue);
         }
       }
     }
