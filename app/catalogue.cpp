@@ -7,6 +7,7 @@
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
 #include "games/quarnish/mods/vessels/vessels.h"
+#include "games/quarnish/mods/wool/wool.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace app {
@@ -21,13 +22,14 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"bucket", "games/quarnish/mods/bucket", bucket::load},
       {"beds", "games/quarnish/mods/beds", beds::load},
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
+      {"wool", "games/quarnish/mods/wool", wool::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
   };
   return entries;
 }
 
 std::vector<std::string> default_packages() {
-  return {"default", "stairs", "flowers", "doors", "bucket", "beds", "vessels", "tolvane_mapgen"};
+  return {"default", "stairs", "flowers", "doors", "bucket", "beds", "vessels", "wool", "tolvane_mapgen"};
 }
 
 }  // namespace app

@@ -114,9 +114,11 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   // The map file is checked before world.mt or map_meta.txt is written: a world whose map
   // cannot be opened is left exactly as it was.
   if (!session->api->open_storage(&err)) return fail(1, err);
-  if (!session->api->world_folder().commit(&err)) return fail(1, err);
+  // world.mt and map_meta.txt are written only once every package loaded, so a package that
+  // cannot load leaves them as they were.
   engine::LoadResult res = engine::load_packages(*session->api, plan, catalogue());
   if (!res.ok) return fail(1, res.error);
+  if (!session->api->world_folder().commit(&err)) return fail(1, err);
   session->load_order = res.order;
   if (start == Start::run) session->api->world().step(0);
   return session;

@@ -58,6 +58,13 @@ class Api {
   void set_current_package(const PackageInfo* p) { current_ = p; }
   bool loading() const { return loading_; }
   void set_loading(bool v) { loading_ = v; }
+  // A package's load function reports that it cannot load (a missing file it must read): the
+  // loader stops after that package and the command fails with this one message. The first
+  // report holds.
+  void report_load_error(std::string message) {
+    if (load_error_.empty()) load_error_ = std::move(message);
+  }
+  const std::string& load_error() const { return load_error_; }
   // Runs every part's after-loading set-up (delayed calls, storage, generator choice).
   void finish_loading();
   // Puts the map in the world folder's map.sqlite (creating the folder and the file when new).
@@ -96,6 +103,7 @@ class Api {
   std::vector<PackageInfo> packages_;
   const PackageInfo* current_ = nullptr;
   bool loading_ = false;
+  std::string load_error_;
 };
 
 }  // namespace engine

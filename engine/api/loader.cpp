@@ -56,6 +56,12 @@ LoadResult load_packages(Api& api, const LoadPlan& plan, const std::vector<Catal
     api.set_current_package(&info);
     by_name.at(info.name)->load(api);
     res.order.push_back(info.name);
+    if (!api.load_error().empty()) {
+      api.set_current_package(nullptr);
+      api.set_loading(false);
+      res.error = "package " + info.name + ": " + api.load_error();
+      return res;
+    }
   }
   api.set_current_package(nullptr);
   api.set_loading(false);

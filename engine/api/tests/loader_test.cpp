@@ -43,3 +43,22 @@ TEST(Tables, CreateReplacesAndFindChecksType) {
   EXPECT_EQ(s.find<int>("t"), nullptr);
   EXPECT_EQ(s.find<T>("none"), nullptr);
 }
+
+#include "engine/api/api.h"
+#include "engine/api/loader.h"
+
+TEST(Loader, AReportedLoadErrorStopsLoadingWithOneMessage) {
+  Api api(WorldFolder{}, Settings{});
+  std::vector<std::string> ran;
+  std::vector<CatalogueEntry> cat = {
+      {"a", "", [&](Api&) { ran.push_back("a"); }},
+      {"b", "", [&](Api& x) { ran.push_back("b"); x.report_load_error("config.txt: missing"); x.report_load_error("second"); }},
+      {"c", "", [&](Api&) { ran.push_back("c"); }},
+  };
+  LoadPlan plan = plan_load({pkg("a"), pkg("b"), pkg("c")});
+  LoadResult r = load_packages(api, plan, cat);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "package b: config.txt: missing");
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(api.loading());
+}
