@@ -210,6 +210,8 @@ struct NodeDef : ItemDef {
   NodeBox node_box, selection_box, collision_box;
   Drops drop;
   bool unknown = false;  // placeholder for a stored name that nothing registers now
+  // The colour a top-view map draws this node in (0xRRGGBB); unset: one derived from its name.
+  std::optional<uint32_t> map_color;
 
   bool ground_content() const { return is_ground_content_set ? is_ground_content : true; }
   bool renewable() const { return liquid_renewable.value_or(true); }
