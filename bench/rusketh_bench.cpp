@@ -38,21 +38,24 @@ void BM_RuskethChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
   const std::string dir = (std::filesystem::temp_directory_path() / ("rusketh-bench-" + std::to_string(getpid()))).string();
   std::vector<double> ms;
-  std::FILE* saved = stderr;  // the per-chunk lines are not part of the figure
+  // The per-chunk lines go to /dev/null while timing: printing them is not part of the figure.
+  std::fflush(stderr);
+  const int saved = dup(2);
   for (auto _ : state) {
     state.PauseTiming();
     auto api = land_world(dir);
-    stderr = std::fopen("/dev/null", "w");
+    std::freopen("/dev/null", "w", stderr);
     state.ResumeTiming();
     api->mapgen().ensure_generated({-112, -112, -112}, {127, 127, 127});
     state.PauseTiming();
-    std::fclose(stderr);
-    stderr = saved;
+    std::fflush(stderr);
+    dup2(saved, 2);
     for (const auto& t : api->mapgen().timings()) ms.push_back(t.total_ms);
     api.reset();
     std::filesystem::remove_all(dir);
     state.ResumeTiming();
   }
+  close(saved);
   std::sort(ms.begin(), ms.end());
   state.counters["chunks"] = (double)ms.size();
   state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
