@@ -422,3 +422,30 @@ TEST(RuskethChunk, BesideTheValleyGeneratorItsBlocksStayWhereTheseRulesSetNothin
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuskethSaplings, WhereTheValleyGeneratorIsEnabledItsGrowersServe) {
+  testing_world::TestWorld tw{{"default", "stairs", "flowers", "tolvane_mapgen", "rusketh"}};
+  Api& api = *tw;
+  for (int i = 0; i < 4; ++i) testing_world::load_area(api, {i * 16, 0, 0});
+  std::function<void(Pos, Node, int, int)> grow;
+  for (const AbmDef& d : api.world().abms())
+    if (d.nodenames == std::vector<std::string>{"rusketh:sapling"}) grow = d.action;
+  ASSERT_TRUE(grow);
+  ScopedRandom rnd(std::make_unique<ScriptedRandom>());
+  int tinted = 0;
+  for (int i = 0; i < 4; ++i) {
+    const Pos at{i * 16, 0, 0};
+    api.map().set_node(at, "rusketh:sapling");
+    grow(at, Node(), 0, 0);
+    EXPECT_EQ(testing_world::name_at(api, at), "default:tree");
+    for (int x = -4; x <= 4; ++x)
+      for (int y = 0; y <= 10; ++y)
+        for (int z = -4; z <= 4; ++z)
+          tinted += testing_world::name_at(api, at + Pos{x, y, z}).rfind("tolvane_mapgen:leaves", 0) == 0;
+  }
+  EXPECT_GT(tinted, 0) << "the valley generator's tinted leaves: its grower ran, not the base one";
+}
+
+}  // namespace
