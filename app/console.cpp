@@ -288,17 +288,32 @@ struct ConsoleCommands {
 
   // ---- what players do to nodes ----
 
+  // The name of a form shown to the player while a command ran, or null.
+  struct FormWatch {
+    const PlayerPtr& p;
+    size_t count;
+    std::string last;
+    explicit FormWatch(const PlayerPtr& pl)
+        : p(pl), count(pl->shown_forms.size()), last(count ? pl->shown_forms.front().formname : "") {}
+    ordered_json shown() const {
+      bool any = p->shown_forms.size() != count || (count && p->shown_forms.front().formname != last);
+      return any && !p->shown_forms.empty() ? ordered_json(p->shown_forms.front().formname) : ordered_json();
+    }
+  };
+
   ordered_json place(const Words& w) {
     need(w, 3, 3, "place NAME UNDER ABOVE");
     PlayerPtr p = player(w[0]);
     Pos under = ready(position(w[1])), above = ready(position(w[2]));
     Pos d = above - under;
     if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) refuse("ABOVE must be a face neighbour of UNDER");
+    FormWatch forms(p);
     bool changed = api.world().player_place(p, under, above);
     ordered_json j = ok();
     j["changed"] = changed;
     j["under"] = name_at(under);
     j["above"] = name_at(above);
+    j["form"] = forms.shown();
     return wielded_answer(j, p);
   }
 
@@ -329,13 +344,11 @@ struct ConsoleCommands {
   ordered_json rightclick(const Words& w) {
     need(w, 2, 2, "rightclick NAME X,Y,Z");
     auto [p, at] = player_at(w);
-    size_t forms = p->shown_forms.size();
-    std::string last = forms ? p->shown_forms.front().formname : "";
+    FormWatch forms(p);
     bool handled = api.world().player_rightclick(p, at);
     ordered_json j = ok();
     j["handled"] = handled;
-    bool shown = p->shown_forms.size() != forms || (forms && p->shown_forms.front().formname != last);
-    j["form"] = shown && !p->shown_forms.empty() ? ordered_json(p->shown_forms.front().formname) : ordered_json();
+    j["form"] = forms.shown();
     return wielded_answer(j, p);
   }
 
@@ -374,12 +387,25 @@ struct ConsoleCommands {
     return ok();
   }
 
+  // A slot the list does not have is the operator's mistake, not an empty move.
+  void slot_in_range(const InvLocation& loc, const std::string& list, int index) {
+    engine::Inventory* in = api.players().inventory_at(loc);
+    if (!in) refuse("no inventory at " + loc.to_string());
+    if (!in->has_list(list)) refuse("no list \"" + list.substr(0, 60) + "\" at " + loc.to_string());
+    int size = in->get_size(list);
+    if (index >= size)
+      refuse("slot " + std::to_string(index) + " is out of range: list \"" + list.substr(0, 60) + "\" at " +
+             loc.to_string() + " has " + std::to_string(size) + " slots");
+  }
+
   ordered_json move(const Words& w) {
     need(w, 8, 8, "move NAME FROM_LOCATION FROM_LIST FROM_INDEX TO_LOCATION TO_LIST TO_INDEX COUNT");
     PlayerPtr p = player(w[0]);
     InvLocation from = location(w[1], p->name()), to = location(w[4], p->name());
     int fi = (int)whole(w[3], 0, 65535, "index"), ti = (int)whole(w[6], 0, 65535, "index");
     int count = (int)whole(w[7], 0, 65535, "count");
+    slot_in_range(from, w[2], fi);
+    slot_in_range(to, w[5], ti);
     ordered_json j = ok();
     j["moved"] = api.players().move_item(p, from, w[2], fi, to, w[5], ti, count);
     return j;

@@ -182,3 +182,16 @@ TEST(Console, TheProgramAnswersEveryLineWithOneJsonLine) {
   EXPECT_TRUE(std::ifstream(dir + "/world/players/bob").good());
   std::filesystem::remove_all(dir);
 }
+
+TEST(Console, MovingFromOrToASlotOutOfRangeIsAnError) {
+  Scenario s;
+  s.ok({"join ann", "set 0,0,0 t:box", "give ann t:dirt 5"});
+  for (const char* line : {"move ann current_player main 0 nodemeta:0,0,0 main 8 1",
+                           "move ann current_player main 32 nodemeta:0,0,0 main 0 1",
+                           "move ann current_player nolist 0 nodemeta:0,0,0 main 0 1"}) {
+    json j = s.run(line);
+    EXPECT_EQ(j["ok"], false) << line;
+    EXPECT_TRUE(j.contains("error")) << line;
+  }
+  EXPECT_EQ(s.run("move ann current_player main 0 nodemeta:0,0,0 main 7 1")["moved"], 1);
+}
