@@ -131,6 +131,14 @@ std::unique_ptr<Session> open_session_or_report(const Args& args, int* code, Sta
   return s;
 }
 
+int end_session(Session& s, int rc) {
+  if (!s.api->world().shutdown()) {
+    std::fprintf(stderr, "quarnish: could not save the world in %s (see the error above)\n", s.api->world_path().c_str());
+    return rc ? rc : 1;
+  }
+  return rc;
+}
+
 int usage_error(const std::string& msg) {
   std::fprintf(stderr, "quarnish: %s\n", msg.c_str());
   std::fprintf(stderr, "run 'quarnish help' for usage\n");

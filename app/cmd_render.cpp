@@ -252,14 +252,14 @@ int cmd_render(int argc, char** argv) {
   engine::Pos g1{r.x0, r.ymin, r.z0}, g2{r.x1, r.ymax, r.z1};
   if (r.section_axis == 'x') g1.x = g2.x = r.section_at;
   if (r.section_axis == 'z') g1.z = g2.z = r.section_at;
-  if (int rc = generate_region(api, g1, g2, false)) return rc;
+  if (int rc = generate_region(api, g1, g2, false)) return end_session(*s, rc);
   Image img = r.section_axis ? section(api, r) : top_view(api, r);
   std::string err;
   if (!write_png(r.out, img, &err)) {
     std::fprintf(stderr, "quarnish: %s\n", err.c_str());
-    return 1;
+    return end_session(*s, 1);
   }
-  return 0;
+  return end_session(*s, 0);
 }
 
 }  // namespace app

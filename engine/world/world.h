@@ -112,7 +112,7 @@ class World {
   void register_abm(AbmDef def);
   const std::vector<AbmDef>& abms() const { return abms_; }
   void register_on_shutdown(std::function<void()> f);
-  void shutdown();  // runs the shutdown handlers once, then stores everything
+  bool shutdown();  // runs the shutdown handlers once, then stores everything (false: not all stored)
   // Stores players, entities and the map. False when something could not be stored.
   bool save();
 
