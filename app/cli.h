@@ -57,5 +57,7 @@ int end_session(Session& s, int rc);
 
 int usage_error(const std::string& msg);
 void print_usage();
+// `quarnish help COMMAND`: the command's synopsis and options; a usage error for an unknown one.
+int print_command_help(const std::string& command);
 
 }  // namespace app

@@ -576,6 +576,9 @@ struct ConsoleCommands {
     return ok();
   }
 
+  // Lists the commands with their arguments, or one command's.
+  ordered_json help(const Words& w);
+
   ordered_json quit(const Words& w) {
     need(w, 0, 0, "quit");
     c.quit_ = true;
@@ -604,13 +607,70 @@ const std::map<std::string, Handler>& command_table() {
       {"objects", &ConsoleCommands::objects},   {"step", &ConsoleCommands::step},
       {"generate", &ConsoleCommands::generate}, {"save", &ConsoleCommands::save},
       {"quit", &ConsoleCommands::quit},
+      {"help", &ConsoleCommands::help},
   };
   return table;
+}
+
+// What each command takes, for `help`.
+const std::map<std::string, const char*>& usage_table() {
+  static const std::map<std::string, const char*> table = {
+      {"join", "join NAME"},
+      {"leave", "leave NAME"},
+      {"die", "die NAME"},
+      {"respawn", "respawn NAME"},
+      {"give", "give NAME ITEMSTRING"},
+      {"wield", "wield NAME SLOT"},
+      {"look", "look NAME YAW PITCH"},
+      {"tp", "tp NAME X,Y,Z"},
+      {"control", "control NAME KEY=0|1 ..."},
+      {"place", "place NAME UNDER ABOVE"},
+      {"dig", "dig NAME X,Y,Z"},
+      {"punch", "punch NAME X,Y,Z"},
+      {"rightclick", "rightclick NAME X,Y,Z"},
+      {"use", "use NAME [X,Y,Z]"},
+      {"fields", "fields NAME FORMNAME key=value ..."},
+      {"move", "move NAME FROM_LOCATION FROM_LIST FROM_INDEX TO_LOCATION TO_LIST TO_INDEX COUNT"},
+      {"inv", "inv LOCATION [LIST]"},
+      {"form", "form NAME"},
+      {"set", "set X,Y,Z NODENAME [PARAM2]"},
+      {"node", "node X,Y,Z"},
+      {"meta", "meta X,Y,Z"},
+      {"chat", "chat NAME"},
+      {"log", "log"},
+      {"sounds", "sounds"},
+      {"objects", "objects"},
+      {"step", "step SECONDS"},
+      {"generate", "generate FROM TO"},
+      {"save", "save"},
+      {"quit", "quit"},
+      {"help", "help [COMMAND]"},
+  };
+  return table;
+}
+
+std::string usage_of(const std::string& name) {
+  auto it = usage_table().find(name);
+  return it == usage_table().end() ? name : it->second;
 }
 
 ordered_json error_answer(const std::string& text) { return ordered_json{{"ok", false}, {"error", text}}; }
 
 }  // namespace
+
+ordered_json ConsoleCommands::help(const Words& w) {
+  need(w, 0, 1, "help [COMMAND]");
+  ordered_json j = ok();
+  if (w.size() == 1) {
+    if (!command_table().count(w[0])) refuse("unknown command \"" + w[0].substr(0, 40) + "\"");
+    j["usage"] = usage_of(w[0]);
+    return j;
+  }
+  ordered_json list = ordered_json::array();
+  for (const auto& [name, handler] : command_table()) list.push_back(usage_of(name));
+  j["commands"] = list;
+  return j;
+}
 
 Console::Console(engine::Api& api) : api_(api) {
   log_sink_ = engine::log().add_sink([this](engine::LogLevel level, const std::string& s) {

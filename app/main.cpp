@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
       {"render", app::cmd_render},
       {"count", app::cmd_count},
   };
+  if (argc >= 3 && !std::strcmp(argv[1], "help")) {
+    if (argc > 3) return app::usage_error("help takes at most one command");
+    return app::print_command_help(argv[2]);
+  }
   if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     app::print_usage();
     return argc < 2 ? app::kUsageError : 0;

@@ -163,3 +163,14 @@ TEST_F(CliWorld, PackageOutputGoesToStandardErrorAndTheReplacingGeneratorIsRecor
   r = run({"run", "--world", base + "/plain", "--packages", "default"});
   EXPECT_TRUE(nlohmann::json::parse(r.out)["generator"].is_null());
 }
+
+TEST_F(CliWorld, HelpForOneCommandListsItsOptions) {
+  Outcome r = run({"help", "render"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* option : {"--legend", "--mark-spawn", "--section", "--world DIR"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_NE(run({"help"}).out.find("quarnish help COMMAND"), std::string::npos);
+  r = run({"help", "nothing"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("not a command"), std::string::npos);
+}

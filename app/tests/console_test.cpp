@@ -209,3 +209,14 @@ TEST(Console, APlayerPlacedInsideSomethingIsLiftedToTwoFreeNodes) {
   EXPECT_EQ(s.run("join ann")["pos"], json::parse("[0.3,5,0]"));  // 3 is free but 4 is not
   EXPECT_EQ(s.run("respawn ann")["pos"], json::parse("[0.3,5,0]"));
 }
+
+TEST(Console, HelpListsTheCommandsAndWhatEachTakes) {
+  Scenario s;
+  json j = s.run("help");
+  ASSERT_EQ(j["ok"], true);
+  std::vector<std::string> listed = j["commands"];
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "place NAME UNDER ABOVE"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "quit"), listed.end());
+  EXPECT_EQ(s.run("help step")["usage"], "step SECONDS");
+  EXPECT_EQ(s.run("help nothing")["ok"], false);
+}
