@@ -191,6 +191,10 @@ TEST(RegionCommands, RenderUsesDeclaredColoursAKeyAndMarks) {
     for (int x = 0; x < 16; ++x) ++seen[p.at(x, y)];
   EXPECT_GT(seen[0x7f7f7f], 80) << "default:stone";
   EXPECT_EQ(p.at(6, 10 + 4 + 2), 0x7f7f7fu) << "the first swatch is the most common block";
+  std::string stone;
+  for (const std::string& line : lines(run("dump items --world " + world).out))
+    if (line.find("\"name\":\"default:stone\"") != std::string::npos) stone = line;
+  EXPECT_EQ(nlohmann::json::parse(stone)["map_color"], "#7f7f7f");
 
   out = scratch.path + "/top.png";
   ASSERT_EQ(run(base + "--from -10,-10 --to 10,10 --mark-spawn --out " + out).code, 0);
