@@ -113,8 +113,9 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
     ItemStack copy = stack;
     if (after_place(place_to, placer, copy, pt)) take = false;
   }
-  // A node its own callback took back again (a bed that does not fit) was not placed.
-  if (map.get_node(place_to).content != id) {
+  // A node its own callback took back again, keeping the item (a bed that does not fit), was not
+  // placed.
+  if (!take && map.get_node(place_to).content != id) {
     api_.log().info(who(placer) + " could not place " + placed_name + " at " + pos_to_string(place_to));
     return {stack, std::nullopt};
   }
@@ -320,7 +321,9 @@ bool World::player_place(ObjectPtr player, Pos under, Pos above) {
   Registry& reg = api_.registry();
   Map& map = api_.map();
   PointedThing pt = PointedThing::node(under, above);
-  if (!pointable_at(under)) return false;
+  ItemStack held = pl->wielded_item();
+  const ItemDef* held_def = held.empty() ? &reg.hand() : reg.find_item(held.name);
+  if (!pointable_at(under, held_def && held_def->liquids_pointable)) return false;
   // Every node the placement changes, with what it was before; a node changed and changed back
   // (a bed taken back) counts as unchanged.
   std::map<Pos, Node> before_nodes;
@@ -343,11 +346,11 @@ bool World::player_place(ObjectPtr player, Pos under, Pos above) {
   return false;
 }
 
-bool World::pointable_at(Pos p) {
+bool World::pointable_at(Pos p, bool liquids) {
   auto n = api_.map().get_node_or_nothing(p);
   if (!n) return false;
   const NodeDef& def = api_.registry().node(n->content);
-  if (!def.pointable) return false;
+  if (!def.pointable && !(liquids && def.liquidtype != LiquidType::none)) return false;
   // A selection made only of boxes without size (a bed's upper block) cannot be pointed at.
   if (def.selection_box.type != NodeBox::Type::fixed || def.selection_box.fixed.empty()) return true;
   for (const Box& b : def.selection_box.fixed)

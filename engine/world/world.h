@@ -174,8 +174,9 @@ class World {
   // own placement decides what a node with a form does; the ordinary placement opens that form
   // unless the player sneaks, as a client would.
   bool player_place(ObjectPtr player, Pos under, Pos above);
-  // Whether a player can point at the node at p: loaded, pointable, and a selection box with size.
-  bool pointable_at(Pos p);
+  // Whether a player can point at the node at p: loaded, pointable (a liquid too with `liquids`,
+  // for an item that points at liquids), and a selection box with size.
+  bool pointable_at(Pos p, bool liquids = false);
   // Shows the form kept in the node's "formspec" metadata to a player; false when there is none.
   bool show_node_form(const ObjectPtr& player, Pos p);
   bool player_dig(ObjectPtr player, Pos p);

@@ -271,4 +271,10 @@ TEST(BucketConsole, PouringOntoChests) {
   j = s.run("place ann 3,1,0 4,1,0");
   EXPECT_EQ(j["changed"], true);
   EXPECT_EQ(j["above"], "default:water_source");
+
+  // A bucket points at liquids: poured onto flowing water, it replaces it.
+  s.ok({"control ann sneak=0", "set 6,0,0 default:water_flowing", "give ann bucket:bucket_water", "wield ann 2"});
+  ASSERT_EQ(s.run("wield ann 2")["wielded"], "bucket:bucket_water");
+  j = s.run("place ann 6,0,0 6,1,0");
+  EXPECT_EQ(j["under"], "default:water_source");
 }
