@@ -131,39 +131,102 @@ std::unique_ptr<Session> open_session_or_report(const Args& args, int* code, Sta
   return s;
 }
 
+int end_session(Session& s, int rc) {
+  if (!s.api->world().shutdown()) {
+    std::fprintf(stderr, "quarnish: could not save the world in %s (see the error above)\n", s.api->world_path().c_str());
+    return rc ? rc : 1;
+  }
+  return rc;
+}
+
 int usage_error(const std::string& msg) {
   std::fprintf(stderr, "quarnish: %s\n", msg.c_str());
   std::fprintf(stderr, "run 'quarnish help' for usage\n");
   return kUsageError;
 }
 
+namespace {
+
+struct CommandHelp {
+  const char* name;
+  const char* synopsis;  // after the command name
+  const char* summary;   // one line
+  std::vector<std::pair<const char*, const char*>> options;  // beyond the world options
+  bool opens_world = true;
+};
+
+const std::vector<CommandHelp>& command_help() {
+  static const std::vector<CommandHelp> table = {
+      {"run", "[world options] [--player NAME]",
+       "open or create the world, load its packages, let a player join, generate the land around them, print a "
+       "JSON summary",
+       {{"--player NAME", "the player who joins (default singleplayer)"}}},
+      {"generate", "[world options] --from X,Y,Z --to X,Y,Z",
+       "generate and store every chunk that touches the box, one line per chunk and a total",
+       {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}}},
+      {"render", "[world options] --from X,Z --to X,Z --out FILE.png [options]",
+       "a PNG of the region seen from above (or a vertical slice), generating what is missing",
+       {{"--from X,Z", "one corner of the region"},
+        {"--to X,Z", "the opposite corner"},
+        {"--out FILE.png", "the picture to write (its folder must exist)"},
+        {"--section x=N|z=N", "a vertical slice at x = N (along z) or z = N (along x)"},
+        {"--ymin N", "lowest height looked at (default -32)"},
+        {"--ymax N", "highest height looked at (default 207)"},
+        {"--legend", "add a key of the most common blocks below the picture"},
+        {"--mark-spawn", "mark the static spawn (red) and the world's players (yellow)"}}},
+      {"count", "[world options] --from X,Y,Z --to X,Y,Z",
+       "generate what is missing, then print node name -> count in the box as one JSON object",
+       {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}}},
+      {"dump", "WHAT [world options]",
+       "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes or decorations",
+       {}},
+      {"console", "[world options]",
+       "the operator's console: commands on standard input, one JSON answer line each on standard output "
+       "(its `help` lists them)",
+       {}},
+      {"help", "[COMMAND]", "this text, or the options of one command", {}, false},
+  };
+  return table;
+}
+
+const std::vector<std::pair<const char*, const char*>> kWorldOptionHelp = {
+    {"--world DIR", "world folder (default: worlds/default under the project)"},
+    {"--packages a,b,...", "packages a new world enables (on an existing world: enable these too)"},
+    {"--mapgen NAME", "generator kind of a new world: v7 (default), v5, v6 or singlenode"},
+    {"--seed N", "seed of a new world"},
+    {"--conf FILE", "engine settings file (key = value lines)"},
+    {"--set KEY=VALUE", "one engine setting; may be repeated"},
+};
+
+void print_options(const std::vector<std::pair<const char*, const char*>>& options) {
+  for (const auto& [name, text] : options) std::printf("  %-22s %s\n", name, text);
+}
+
+}  // namespace
+
 void print_usage() {
-  std::printf(
-      "usage: quarnish COMMAND [options]\n"
-      "\n"
-      "commands:\n"
-      "  run [--player NAME]     open or create the world, load its packages, let a player join\n"
-      "                          (default singleplayer), generate the land around them, print a summary\n"
-      "  dump WHAT               registered content as JSON lines; WHAT is items, aliases, recipes,\n"
-      "                          ores, biomes or decorations\n"
-      "  generate --from X,Y,Z --to X,Y,Z\n"
-      "                          generate and store every chunk that touches the box, one line per chunk\n"
-      "  render --from X,Z --to X,Z --out FILE.png [--section x=N|z=N] [--ymin N] [--ymax N]\n"
-      "                          a PNG of the region seen from above (or a vertical slice), generating\n"
-      "                          what is missing; heights -32..207 unless given\n"
-      "  count --from X,Y,Z --to X,Y,Z\n"
-      "                          generate what is missing, then print node name -> count in the box\n"
-      "  console                 the operator's console: commands on standard input, one JSON\n"
-      "                          answer line each on standard output (see the README)\n"
-      "  help                    this text\n"
-      "\n"
-      "world options (every command that opens a world):\n"
-      "  --world DIR             world folder (default: worlds/default under the project)\n"
-      "  --packages a,b,...      packages a new world enables (on an existing world: enable these too)\n"
-      "  --mapgen NAME           generator kind of a new world: v7 (default), v5, v6 or singlenode\n"
-      "  --seed N                seed of a new world\n"
-      "  --conf FILE             engine settings file (key = value lines)\n"
-      "  --set KEY=VALUE         one engine setting; may be repeated\n");
+  std::printf("usage: quarnish COMMAND [options]\n\ncommands:\n");
+  for (const CommandHelp& c : command_help()) std::printf("  %-10s %s\n", c.name, c.summary);
+  std::printf("\nworld options (every command that opens a world):\n");
+  print_options(kWorldOptionHelp);
+  std::printf("\n'quarnish help COMMAND' lists the options of one command.\n");
+}
+
+int print_command_help(const std::string& command) {
+  for (const CommandHelp& c : command_help()) {
+    if (command != c.name) continue;
+    std::printf("usage: quarnish %s %s\n\n%s\n", c.name, c.synopsis, c.summary);
+    if (!c.options.empty()) {
+      std::printf("\noptions:\n");
+      print_options(c.options);
+    }
+    if (c.opens_world) {
+      std::printf("\nworld options:\n");
+      print_options(kWorldOptionHelp);
+    }
+    return 0;
+  }
+  return usage_error("no help for \"" + command + "\": not a command");
 }
 
 }  // namespace app

@@ -51,7 +51,13 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
 // open_session that reports a failure on standard error; null then, with the exit code in `code`.
 std::unique_ptr<Session> open_session_or_report(const Args& args, int* code, Start start = Start::run);
 
+// Ends a command's session as a server stop does: the shutdown handlers run (the valley
+// generator's statistics), then everything is stored. Returns `rc`, or 1 when storing failed.
+int end_session(Session& s, int rc);
+
 int usage_error(const std::string& msg);
 void print_usage();
+// `quarnish help COMMAND`: the command's synopsis and options; a usage error for an unknown one.
+int print_command_help(const std::string& command);
 
 }  // namespace app

@@ -17,7 +17,7 @@ int cmd_count(int argc, char** argv) {
   auto s = open_session_or_report(args, &code);
   if (!s) return code;
   engine::Api& api = *s->api;
-  if (int rc = generate_region(api, lo, hi, false)) return rc;
+  if (int rc = generate_region(api, lo, hi, false)) return end_session(*s, rc);
 
   // Read the box a chunk-sized piece at a time, so that memory stays bounded for large boxes.
   std::vector<int64_t> by_id(api.registry().content_count(), 0);
@@ -46,7 +46,7 @@ int cmd_count(int argc, char** argv) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   for (auto& [name, n] : by_name) j[name] = n;
   std::printf("%s\n", j.dump().c_str());
-  return 0;
+  return end_session(*s, 0);
 }
 
 }  // namespace app

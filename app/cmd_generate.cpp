@@ -10,7 +10,7 @@ int cmd_generate(int argc, char** argv) {
   int code = 0;
   auto s = open_session_or_report(args, &code);
   if (!s) return code;
-  return generate_region(*s->api, lo, hi, true);
+  return end_session(*s, generate_region(*s->api, lo, hi, true));
 }
 
 }  // namespace app

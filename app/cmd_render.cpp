@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "app/region.h"
 #include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
+#include "engine/players/players.h"
 
 namespace app {
 
@@ -59,6 +61,12 @@ Rgb palette(const std::string& name) {
     if (name.find(f.word) != std::string::npos)
       return hsv(std::fmod(f.hue + jitter + 360.0, 360.0), f.sat, std::clamp(f.val + jitter / 200.0, 0.0, 1.0));
   return hsv((double)(h % 360), 0.35 + (double)((h >> 9) % 40) / 100.0, 0.6 + (double)((h >> 17) % 35) / 100.0);
+}
+
+// The colour a node declares for maps, else the one its name gives.
+Rgb node_colour(const engine::NodeDef& def) {
+  if (def.map_color) return {(uint8_t)(*def.map_color >> 16), (uint8_t)(*def.map_color >> 8), (uint8_t)*def.map_color};
+  return palette(def.name);
 }
 
 Rgb shade(Rgb c, double f) {
@@ -146,13 +154,18 @@ std::optional<std::string> parse_request(const Args& args, Request* r) {
   return std::nullopt;
 }
 
+void count_node(std::vector<int64_t>& counts, engine::content_t c) {
+  if (c >= counts.size()) counts.resize((size_t)c + 1, 0);
+  ++counts[c];
+}
+
 bool is_liquid(const engine::Registry& reg, engine::content_t c) {
   return reg.node(c).liquidtype != engine::LiquidType::none;
 }
 
 // Top view: the highest node of each column that is not air, land lighter the higher it lies and
 // lit from the north-west by its slopes, liquids darker the deeper they are. North (+z) is up.
-Image top_view(engine::Api& api, const Request& r) {
+Image top_view(engine::Api& api, const Request& r, std::vector<int64_t>* counts) {
   const engine::Registry& reg = api.registry();
   const int w = r.x1 - r.x0 + 1, h = r.z1 - r.z0 + 1;
   struct Top {
@@ -186,13 +199,14 @@ Image top_view(engine::Api& api, const Request& r) {
       api.map().unload_unused(api.mapgen().block_cap());
     }
   std::vector<Rgb> colours(reg.content_count());
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = palette(reg.node_name((engine::content_t)i));
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = node_colour(reg.node((engine::content_t)i));
   Image img(w, h);
   const double span = std::max(1, r.ymax - r.ymin);
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col) {
       const Top& t = tops[(size_t)row * w + col];
       if (t.c == engine::CONTENT_IGNORE || t.c >= colours.size()) continue;
+      if (counts) count_node(*counts, t.c);
       double f;
       if (t.depth > 0) {
         f = std::max(0.3, 1.0 - t.depth / 20.0);
@@ -210,7 +224,7 @@ Image top_view(engine::Api& api, const Request& r) {
 }
 
 // A vertical slice at x = N (running along z) or z = N (running along x); up is up.
-Image section(engine::Api& api, const Request& r) {
+Image section(engine::Api& api, const Request& r, std::vector<int64_t>* counts) {
   const engine::Registry& reg = api.registry();
   bool along_z = r.section_axis == 'x';
   int a0 = along_z ? r.z0 : r.x0, a1 = along_z ? r.z1 : r.x1;
@@ -228,11 +242,134 @@ Image section(engine::Api& api, const Request& r) {
         engine::content_t c = vm.get_node(p).content;
         img.at(h - a0, r.ymax - y) = c == engine::CONTENT_AIR      ? kSky
                                      : c == engine::CONTENT_IGNORE ? kIgnore
-                                                                   : palette(reg.node_name(c));
+                                                                   : node_colour(reg.node(c));
+        if (counts && c != engine::CONTENT_AIR && c != engine::CONTENT_IGNORE) count_node(*counts, c);
       }
     api.map().unload_unused(api.mapgen().block_cap());
   }
   return img;
+}
+
+// ---- the key and the marks ----
+
+// A 3 by 5 pixel font for the key: letters (drawn as capitals), digits and the signs of node names.
+struct Glyph {
+  char c;
+  const char* rows;  // five rows of three pixels, top first
+};
+constexpr Glyph kFont[] = {
+    {'a', "010101111101101"}, {'b', "110101110101110"}, {'c', "011100100100011"}, {'d', "110101101101110"},
+    {'e', "111100110100111"}, {'f', "111100110100100"}, {'g', "011100101101011"}, {'h', "101101111101101"},
+    {'i', "111010010010111"}, {'j', "001001001101010"}, {'k', "101101110101101"}, {'l', "100100100100111"},
+    {'m', "101111111101101"}, {'n', "110101101101101"}, {'o', "010101101101010"}, {'p', "110101110100100"},
+    {'q', "010101101110011"}, {'r', "110101110101101"}, {'s', "011100010001110"}, {'t', "111010010010010"},
+    {'u', "101101101101111"}, {'v', "101101101101010"}, {'w', "101101111111101"}, {'x', "101101010101101"},
+    {'y', "101101010010010"}, {'z', "111001010100111"}, {'0', "111101101101111"}, {'1', "010110010010111"},
+    {'2', "110001010100111"}, {'3', "110001010001110"}, {'4', "101101111001001"}, {'5', "111100110001110"},
+    {'6', "011100111101111"}, {'7', "111001010010010"}, {'8', "111101111101111"}, {'9', "111101111001110"},
+    {':', "000010000010000"}, {'_', "000000000000111"}, {'.', "000000000000010"}, {'%', "101001010100101"},
+    {'-', "000000111000000"},
+};
+constexpr int kFontScale = 2, kAdvance = 4 * kFontScale, kKeyRow = 14, kSwatch = 10, kTextX = 18;
+const Rgb kKeyBackground{250, 250, 250}, kInk{20, 20, 20};
+
+void draw_text(Image& img, int x, int y, const std::string& text) {
+  for (char ch : text) {
+    char lower = (char)std::tolower((unsigned char)ch);
+    for (const Glyph& g : kFont) {
+      if (g.c != lower) continue;
+      for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col)
+          if (g.rows[row * 3 + col] == '1')
+            for (int dy = 0; dy < kFontScale; ++dy)
+              for (int dx = 0; dx < kFontScale; ++dx) {
+                int px = x + col * kFontScale + dx, py = y + row * kFontScale + dy;
+                if (px >= 0 && px < img.w && py >= 0 && py < img.h) img.at(px, py) = kInk;
+              }
+      break;
+    }
+    x += kAdvance;
+  }
+}
+
+// Adds a key below the picture: a swatch, the name and the share of each of the most common
+// blocks seen (at most eight), widening the picture when the names need it.
+Image with_legend(const Image& img, const engine::Registry& reg, const std::vector<int64_t>& counts) {
+  constexpr size_t kEntries = 8;
+  std::vector<std::pair<int64_t, engine::content_t>> seen;
+  int64_t total = 0;
+  for (size_t c = 0; c < counts.size(); ++c)
+    if (counts[c] > 0) {
+      seen.emplace_back(counts[c], (engine::content_t)c);
+      total += counts[c];
+    }
+  std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  if (seen.size() > kEntries) seen.resize(kEntries);
+  std::vector<std::string> labels;
+  int width = img.w;
+  for (const auto& [n, c] : seen) {
+    labels.push_back(reg.node_name(c) + " " + std::to_string((int)std::lround(100.0 * (double)n / (double)total)) + "%");
+    width = std::max(width, kTextX + (int)labels.back().size() * kAdvance + 4);
+  }
+  width = std::min(width, kMaxImageSide);
+  Image out(width, img.h + 4 + (int)seen.size() * kKeyRow);
+  std::fill(out.px.begin(), out.px.end(), kKeyBackground);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) out.at(x, y) = img.px[(size_t)y * img.w + x];
+  for (size_t i = 0; i < seen.size(); ++i) {
+    int top = img.h + 4 + (int)i * kKeyRow;
+    Rgb colour = node_colour(reg.node(seen[i].second));
+    for (int y = 0; y < kSwatch; ++y)
+      for (int x = 0; x < kSwatch && 4 + x < out.w; ++x) out.at(4 + x, top + y) = colour;
+    draw_text(out, kTextX, top, labels[i]);
+  }
+  return out;
+}
+
+// Positions of the players stored in the world folder.
+std::vector<engine::Vec3> stored_players(const engine::Api& api) {
+  std::vector<engine::Vec3> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(api.world_path() + "/players", ec)) {
+    engine::Settings data(e.path().string());
+    if (data.load()) continue;  // a file that cannot be read is no one to mark
+    if (auto text = data.get("position"))
+      if (auto v = engine::parse_vec(*text)) out.push_back(*v);
+  }
+  return out;
+}
+
+// A cross of the given colour with a dark outline, centred on a pixel.
+void draw_mark(Image& img, int cx, int cy, Rgb colour) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (int d = -4; d <= 4; ++d)
+      for (int w = -1 + pass; w <= 1 - pass; ++w)
+        for (auto [x, y] : {std::pair{cx + d, cy + w}, std::pair{cx + w, cy + d}})
+          if (x >= 0 && x < img.w && y >= 0 && y < img.h) img.at(x, y) = pass == 0 ? kInk : colour;
+}
+
+// Marks the static spawn (red) and the stored players (yellow) that lie in the picture: in a top
+// view by their column, in a section when they stand in its plane.
+void mark_spawn_and_players(Image& img, engine::Api& api, const Request& r) {
+  auto mark = [&](engine::Vec3 v, Rgb colour) {
+    engine::Pos p = engine::round_pos(v);
+    int col, row;
+    if (!r.section_axis) {
+      if (p.x < r.x0 || p.x > r.x1 || p.z < r.z0 || p.z > r.z1) return;
+      col = p.x - r.x0, row = r.z1 - p.z;
+    } else {
+      bool along_z = r.section_axis == 'x';
+      if ((along_z ? p.x : p.z) != r.section_at || p.y < r.ymin || p.y > r.ymax) return;
+      int a = along_z ? p.z : p.x, a0 = along_z ? r.z0 : r.x0, a1 = along_z ? r.z1 : r.x1;
+      if (a < a0 || a > a1) return;
+      col = a - a0, row = r.ymax - p.y;
+    }
+    draw_mark(img, col, row, colour);
+  };
+  mark(api.players().static_spawn, {230, 30, 30});
+  for (const engine::Vec3& v : stored_players(api)) mark(v, {250, 220, 40});
 }
 
 }  // namespace
@@ -241,7 +378,7 @@ int cmd_render(int argc, char** argv) {
   Args args;
   auto with_value = kWorldOptions;
   with_value.insert({"from", "to", "out", "section", "ymin", "ymax"});
-  if (auto e = parse_args(argc, argv, 2, with_value, {}, args)) return usage_error(*e);
+  if (auto e = parse_args(argc, argv, 2, with_value, {"legend", "mark-spawn"}, args)) return usage_error(*e);
   if (!args.positional.empty()) return usage_error("render takes no arguments, got \"" + args.positional[0] + "\"");
   Request r;
   if (auto e = parse_request(args, &r)) return usage_error(*e);
@@ -252,14 +389,18 @@ int cmd_render(int argc, char** argv) {
   engine::Pos g1{r.x0, r.ymin, r.z0}, g2{r.x1, r.ymax, r.z1};
   if (r.section_axis == 'x') g1.x = g2.x = r.section_at;
   if (r.section_axis == 'z') g1.z = g2.z = r.section_at;
-  if (int rc = generate_region(api, g1, g2, false)) return rc;
-  Image img = r.section_axis ? section(api, r) : top_view(api, r);
+  if (int rc = generate_region(api, g1, g2, false)) return end_session(*s, rc);
+  std::vector<int64_t> counts;
+  std::vector<int64_t>* key = args.has("legend") ? &counts : nullptr;
+  Image img = r.section_axis ? section(api, r, key) : top_view(api, r, key);
+  if (args.has("mark-spawn")) mark_spawn_and_players(img, api, r);
+  if (key) img = with_legend(img, api.registry(), counts);
   std::string err;
   if (!write_png(r.out, img, &err)) {
     std::fprintf(stderr, "quarnish: %s\n", err.c_str());
-    return 1;
+    return end_session(*s, 1);
   }
-  return 0;
+  return end_session(*s, 0);
 }
 
 }  // namespace app

@@ -47,7 +47,9 @@ int cmd_run(int argc, char** argv) {
   nlohmann::ordered_json j;
   j["world"] = api.world_path();
   j["seed"] = std::to_string(api.world_folder().seed);
-  j["mapgen"] = api.world_folder().mg_name;
+  j["mapgen"] = api.mapgen().params().mg_name;
+  const std::string& generator = api.mapgen().generator_package();
+  j["generator"] = generator.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(generator);
   j["packages"] = s->load_order;
   j["nodes"] = reg.count(engine::ItemKind::node);
   j["craftitems"] = reg.count(engine::ItemKind::craft);
@@ -56,10 +58,7 @@ int cmd_run(int argc, char** argv) {
   j["recipes"] = api.craft().all().size();
   j["player"] = where;
   j["generated_chunks"] = generated;
-  if (!api.save()) {
-    std::fprintf(stderr, "quarnish: could not save the world in %s (see the error above)\n", api.world_path().c_str());
-    return 1;
-  }
+  if (int rc = end_session(*s, 0)) return rc;
   std::printf("%s\n", j.dump(2).c_str());
   return 0;
 }

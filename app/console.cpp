@@ -288,17 +288,32 @@ struct ConsoleCommands {
 
   // ---- what players do to nodes ----
 
+  // The name of a form shown to the player while a command ran, or null.
+  struct FormWatch {
+    const PlayerPtr& p;
+    size_t count;
+    std::string last;
+    explicit FormWatch(const PlayerPtr& pl)
+        : p(pl), count(pl->shown_forms.size()), last(count ? pl->shown_forms.front().formname : "") {}
+    ordered_json shown() const {
+      bool any = p->shown_forms.size() != count || (count && p->shown_forms.front().formname != last);
+      return any && !p->shown_forms.empty() ? ordered_json(p->shown_forms.front().formname) : ordered_json();
+    }
+  };
+
   ordered_json place(const Words& w) {
     need(w, 3, 3, "place NAME UNDER ABOVE");
     PlayerPtr p = player(w[0]);
     Pos under = ready(position(w[1])), above = ready(position(w[2]));
     Pos d = above - under;
     if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) refuse("ABOVE must be a face neighbour of UNDER");
+    FormWatch forms(p);
     bool changed = api.world().player_place(p, under, above);
     ordered_json j = ok();
     j["changed"] = changed;
     j["under"] = name_at(under);
     j["above"] = name_at(above);
+    j["form"] = forms.shown();
     return wielded_answer(j, p);
   }
 
@@ -329,13 +344,11 @@ struct ConsoleCommands {
   ordered_json rightclick(const Words& w) {
     need(w, 2, 2, "rightclick NAME X,Y,Z");
     auto [p, at] = player_at(w);
-    size_t forms = p->shown_forms.size();
-    std::string last = forms ? p->shown_forms.front().formname : "";
+    FormWatch forms(p);
     bool handled = api.world().player_rightclick(p, at);
     ordered_json j = ok();
     j["handled"] = handled;
-    bool shown = p->shown_forms.size() != forms || (forms && p->shown_forms.front().formname != last);
-    j["form"] = shown && !p->shown_forms.empty() ? ordered_json(p->shown_forms.front().formname) : ordered_json();
+    j["form"] = forms.shown();
     return wielded_answer(j, p);
   }
 
@@ -374,12 +387,25 @@ struct ConsoleCommands {
     return ok();
   }
 
+  // A slot the list does not have is the operator's mistake, not an empty move.
+  void slot_in_range(const InvLocation& loc, const std::string& list, int index) {
+    engine::Inventory* in = api.players().inventory_at(loc);
+    if (!in) refuse("no inventory at " + loc.to_string());
+    if (!in->has_list(list)) refuse("no list \"" + list.substr(0, 60) + "\" at " + loc.to_string());
+    int size = in->get_size(list);
+    if (index >= size)
+      refuse("slot " + std::to_string(index) + " is out of range: list \"" + list.substr(0, 60) + "\" at " +
+             loc.to_string() + " has " + std::to_string(size) + " slots");
+  }
+
   ordered_json move(const Words& w) {
     need(w, 8, 8, "move NAME FROM_LOCATION FROM_LIST FROM_INDEX TO_LOCATION TO_LIST TO_INDEX COUNT");
     PlayerPtr p = player(w[0]);
     InvLocation from = location(w[1], p->name()), to = location(w[4], p->name());
     int fi = (int)whole(w[3], 0, 65535, "index"), ti = (int)whole(w[6], 0, 65535, "index");
     int count = (int)whole(w[7], 0, 65535, "count");
+    slot_in_range(from, w[2], fi);
+    slot_in_range(to, w[5], ti);
     ordered_json j = ok();
     j["moved"] = api.players().move_item(p, from, w[2], fi, to, w[5], ti, count);
     return j;
@@ -550,6 +576,9 @@ struct ConsoleCommands {
     return ok();
   }
 
+  // Lists the commands with their arguments, or one command's.
+  ordered_json help(const Words& w);
+
   ordered_json quit(const Words& w) {
     need(w, 0, 0, "quit");
     c.quit_ = true;
@@ -578,13 +607,70 @@ const std::map<std::string, Handler>& command_table() {
       {"objects", &ConsoleCommands::objects},   {"step", &ConsoleCommands::step},
       {"generate", &ConsoleCommands::generate}, {"save", &ConsoleCommands::save},
       {"quit", &ConsoleCommands::quit},
+      {"help", &ConsoleCommands::help},
   };
   return table;
+}
+
+// What each command takes, for `help`.
+const std::map<std::string, const char*>& usage_table() {
+  static const std::map<std::string, const char*> table = {
+      {"join", "join NAME"},
+      {"leave", "leave NAME"},
+      {"die", "die NAME"},
+      {"respawn", "respawn NAME"},
+      {"give", "give NAME ITEMSTRING"},
+      {"wield", "wield NAME SLOT"},
+      {"look", "look NAME YAW PITCH"},
+      {"tp", "tp NAME X,Y,Z"},
+      {"control", "control NAME KEY=0|1 ..."},
+      {"place", "place NAME UNDER ABOVE"},
+      {"dig", "dig NAME X,Y,Z"},
+      {"punch", "punch NAME X,Y,Z"},
+      {"rightclick", "rightclick NAME X,Y,Z"},
+      {"use", "use NAME [X,Y,Z]"},
+      {"fields", "fields NAME FORMNAME key=value ..."},
+      {"move", "move NAME FROM_LOCATION FROM_LIST FROM_INDEX TO_LOCATION TO_LIST TO_INDEX COUNT"},
+      {"inv", "inv LOCATION [LIST]"},
+      {"form", "form NAME"},
+      {"set", "set X,Y,Z NODENAME [PARAM2]"},
+      {"node", "node X,Y,Z"},
+      {"meta", "meta X,Y,Z"},
+      {"chat", "chat NAME"},
+      {"log", "log"},
+      {"sounds", "sounds"},
+      {"objects", "objects"},
+      {"step", "step SECONDS"},
+      {"generate", "generate FROM TO"},
+      {"save", "save"},
+      {"quit", "quit"},
+      {"help", "help [COMMAND]"},
+  };
+  return table;
+}
+
+std::string usage_of(const std::string& name) {
+  auto it = usage_table().find(name);
+  return it == usage_table().end() ? name : it->second;
 }
 
 ordered_json error_answer(const std::string& text) { return ordered_json{{"ok", false}, {"error", text}}; }
 
 }  // namespace
+
+ordered_json ConsoleCommands::help(const Words& w) {
+  need(w, 0, 1, "help [COMMAND]");
+  ordered_json j = ok();
+  if (w.size() == 1) {
+    if (!command_table().count(w[0])) refuse("unknown command \"" + w[0].substr(0, 40) + "\"");
+    j["usage"] = usage_of(w[0]);
+    return j;
+  }
+  ordered_json list = ordered_json::array();
+  for (const auto& [name, handler] : command_table()) list.push_back(usage_of(name));
+  j["commands"] = list;
+  return j;
+}
 
 Console::Console(engine::Api& api) : api_(api) {
   log_sink_ = engine::log().add_sink([this](engine::LogLevel level, const std::string& s) {

@@ -1,5 +1,7 @@
 #include "app/json_dump.h"
 
+#include <cstdio>
+
 namespace app {
 
 using nlohmann::ordered_json;
@@ -175,6 +177,11 @@ ordered_json item_json(const ItemDef& def) {
     if (n.legacy_wallmounted) j["legacy_wallmounted"] = true;
     if (n.legacy_mineral) j["legacy_mineral"] = true;
     if (n.light_source) j["light_source"] = n.light_source;
+    if (n.map_color) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "#%06x", (unsigned)(*n.map_color & 0xffffff));
+      j["map_color"] = hex;
+    }
     if (n.damage_per_second) j["damage_per_second"] = n.damage_per_second;
     if (n.drowning) j["drowning"] = n.drowning;
     if (n.liquidtype != LiquidType::none) {

@@ -7,6 +7,7 @@
 
 #include "app/cli.h"
 #include "app/commands.h"
+#include "engine/core/log.h"
 
 int main(int argc, char** argv) {
   static const std::map<std::string, std::function<int(int, char**)>> commands = {
@@ -17,10 +18,16 @@ int main(int argc, char** argv) {
       {"render", app::cmd_render},
       {"count", app::cmd_count},
   };
+  if (argc >= 3 && !std::strcmp(argv[1], "help")) {
+    if (argc > 3) return app::usage_error("help takes at most one command");
+    return app::print_command_help(argv[2]);
+  }
   if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     app::print_usage();
     return argc < 2 ? app::kUsageError : 0;
   }
+  // Lines packages print go beside the log, so that standard output carries only the command's own.
+  engine::set_package_output(stderr);
   auto it = commands.find(argv[1]);
   if (it == commands.end()) return app::usage_error(std::string("unknown command \"") + argv[1] + "\"");
   return it->second(argc, argv);

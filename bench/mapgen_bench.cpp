@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "app/catalogue.h"
@@ -52,120 +54,6 @@ class PackedStorage : public engine::MapStorage {
   std::map<engine::Pos, std::pair<std::string, size_t>> blocks_;
 };
 
-engine::NoiseParams blob_noise(int64_t seed) {
-  engine::NoiseParams np;
-  np.offset = 0.35;
-  np.scale = 0.2;
-  np.spread = {5, 5, 5};
-  np.seed = seed;
-  np.octaves = 1;
-  np.persistence = 0.5;
-  return np;
-}
-
-// The base package's blocks, ores, biomes and decorations, where the package does not register
-// them itself yet.
-void register_base_terrain(engine::Api& api) {
-  auto& reg = api.registry();
-  for (const char* n : {"default:stone", "default:dirt", "default:dirt_with_grass", "default:sand", "default:gravel",
-                        "default:clay", "default:stone_with_coal", "default:stone_with_iron", "default:stone_with_copper",
-                        "default:stone_with_gold", "default:stone_with_mese", "default:stone_with_diamond",
-                        "default:mese", "default:grass_1", "default:grass_2", "default:grass_3", "default:grass_4",
-                        "default:grass_5", "flowers:rose", "flowers:tulip", "flowers:viola"})
-    if (!reg.content_id(n)) api.register_node(n, engine::NodeDef());
-  if (!reg.content_id("default:water_source")) {
-    engine::NodeDef water;
-    water.liquidtype = engine::LiquidType::source;
-    api.register_node("default:water_source", water);
-  }
-  auto& mg = api.mapgen();
-  if (mg.ores().empty()) {
-    const struct { const char* ore; const char* host; int size; int lo, hi; int64_t seed; } blobs[] = {
-        {"default:clay", "default:sand", 7, -15, 0, -316},
-        {"default:sand", "default:stone", 7, -63, 4, 2316},
-        {"default:dirt", "default:stone", 7, -63, 31000, 17676},
-        {"default:gravel", "default:stone", 7, -31000, 31000, 766}};
-    for (auto& b : blobs) {
-      engine::OreDef o;
-      o.type = engine::OreDef::Type::blob;
-      o.ore = b.ore;
-      o.wherein = {b.host};
-      o.clust_scarcity = 24 * 24 * 24;
-      o.clust_size = b.size;
-      o.y_min = b.lo;
-      o.y_max = b.hi;
-      o.noise_params = blob_noise(b.seed);
-      mg.register_ore(o);
-    }
-    const struct { const char* ore; int scarcity, num, size, lo, hi; } scatters[] = {
-        {"default:stone_with_coal", 8 * 8 * 8, 8, 3, -31000, 64},
-        {"default:stone_with_coal", 24 * 24 * 24, 27, 6, -31000, 0},
-        {"default:stone_with_iron", 12 * 12 * 12, 3, 2, -15, 2},
-        {"default:stone_with_iron", 9 * 9 * 9, 5, 3, -63, -16},
-        {"default:stone_with_iron", 7 * 7 * 7, 5, 3, -31000, -64},
-        {"default:stone_with_iron", 24 * 24 * 24, 27, 6, -31000, -64},
-        {"default:stone_with_mese", 18 * 18 * 18, 3, 2, -255, -64},
-        {"default:stone_with_mese", 14 * 14 * 14, 5, 3, -31000, -256},
-        {"default:mese", 36 * 36 * 36, 3, 2, -31000, -1024},
-        {"default:stone_with_gold", 15 * 15 * 15, 3, 2, -255, -64},
-        {"default:stone_with_gold", 13 * 13 * 13, 5, 3, -31000, -256},
-        {"default:stone_with_diamond", 17 * 17 * 17, 4, 3, -255, -128},
-        {"default:stone_with_diamond", 15 * 15 * 15, 4, 3, -31000, -256},
-        {"default:stone_with_copper", 12 * 12 * 12, 4, 3, -63, -16},
-        {"default:stone_with_copper", 9 * 9 * 9, 5, 3, -31000, -64}};
-    for (auto& s : scatters) {
-      engine::OreDef o;
-      o.ore = s.ore;
-      o.wherein = {"default:stone"};
-      o.clust_scarcity = s.scarcity;
-      o.clust_num_ores = s.num;
-      o.clust_size = s.size;
-      o.y_min = s.lo;
-      o.y_max = s.hi;
-      mg.register_ore(o);
-    }
-  }
-  if (mg.biomes().empty()) {
-    const struct { const char* name; const char* top; const char* filler; int depth_filler, lo, hi; } biomes[] = {
-        {"default:grassland", "default:dirt_with_grass", "default:dirt", 1, 5, 31000},
-        {"default:grassland_ocean", "default:sand", "default:sand", 2, -31000, 4}};
-    for (auto& b : biomes) {
-      engine::BiomeDef def;
-      def.name = b.name;
-      def.node_top = b.top;
-      def.depth_top = 1;
-      def.node_filler = b.filler;
-      def.depth_filler = b.depth_filler;
-      def.y_min = b.lo;
-      def.y_max = b.hi;
-      mg.register_biome(def);
-    }
-  }
-  if (mg.decorations().empty()) {
-    const struct { const char* block; double offset, scale; int64_t seed; } decos[] = {
-        {"flowers:rose", -0.02, 0.03, 436},     {"flowers:tulip", -0.02, 0.03, 19822},
-        {"flowers:viola", -0.02, 0.03, 1133},   {"default:grass_1", 0.04, 0.04, 66440},
-        {"default:grass_2", 0.02, 0.06, 66440}, {"default:grass_3", 0, 0.08, 66440},
-        {"default:grass_4", -0.02, 0.10, 66440}, {"default:grass_5", -0.04, 0.12, 66440}};
-    for (auto& d : decos) {
-      engine::DecorationDef def;
-      def.place_on = {"default:dirt_with_grass"};
-      def.sidelen = 16;
-      engine::NoiseParams np;
-      np.offset = d.offset;
-      np.scale = d.scale;
-      np.spread = {200, 200, 200};
-      np.seed = d.seed;
-      np.octaves = 3;
-      np.persistence = 0.6;
-      def.noise_params = np;
-      def.biomes = {"default:grassland"};
-      def.decoration = {d.block};
-      mg.register_decoration(def);
-    }
-  }
-}
-
 struct BenchWorld {
   std::unique_ptr<engine::Api> api;
   BenchWorld() {
@@ -178,10 +66,13 @@ struct BenchWorld {
     // The game's packages without the valley generator, which would replace the engine's terrain.
     std::vector<std::string> packages = app::default_packages();
     std::erase(packages, "tolvane_mapgen");
+    // The base package registers its blocks, ores, biomes and decorations for the "v7" kind.
     engine::LoadPlan plan = engine::prepare_load(app::catalogue(), packages, engine::project_root());
-    if (plan.error.empty()) engine::load_packages(*api, plan, app::catalogue());
-    register_base_terrain(*api);
-    api->mapgen().on_loaded();
+    engine::LoadResult loaded = engine::load_packages(*api, plan, app::catalogue());
+    if (!loaded.ok) {
+      std::fprintf(stderr, "mapgen_bench: the packages did not load: %s\n", loaded.error.c_str());
+      std::exit(1);
+    }
   }
 };
 

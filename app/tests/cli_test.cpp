@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "app/catalogue.h"
 #include "engine/api/loader.h"
@@ -25,6 +26,7 @@ std::string quote(const std::string& s) {
 struct Outcome {
   int code = -1;
   std::string err;
+  std::string out;
 };
 
 // A world made by one successful run, to check that failing runs leave it alone.
@@ -36,13 +38,13 @@ struct CliWorld : ::testing::Test {
 
   // `env` is put before the command, e.g. "QUARNISH_ROOT=/x".
   Outcome run(const std::vector<std::string>& args, const std::string& env = "") {
-    std::string err_file = base + "/stderr";
+    std::string err_file = base + "/stderr", out_file = base + "/stdout";
     std::string cmd = env;
     cmd.append(" ").append(quote(QUARNISH_BINARY));
     for (const auto& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" >/dev/null 2>").append(quote(err_file));
+    cmd.append(" >").append(quote(out_file)).append(" 2>").append(quote(err_file));
     int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err_file)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err_file), read_file(out_file)};
   }
 };
 
@@ -124,4 +126,51 @@ TEST_F(CliWorld, UnusableWorldFilesFailWithExitOneAndAreKept) {
   // Restored, the world runs again.
   for (auto& [name, bytes] : good) write_file(world + "/" + name, bytes);
   EXPECT_EQ(run({"run", "--world", world}).code, 0);
+}
+
+TEST_F(CliWorld, AnUnparsableValleySettingsFileStopsTheCommand) {
+  write_file(world + "/tlm.conf", "version = 2.3\nthis line has no equals sign\n");
+  auto before = folder_bytes(world);
+  Outcome r = run({"run", "--world", world});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find(world + "/tlm.conf:2: "), std::string::npos) << r.err;
+  EXPECT_EQ(folder_bytes(world), before);
+}
+
+// The valley generator's lines and statistics go to standard error, whatever the command, so
+// that standard output stays JSON; the world records the generator that replaced the engine's.
+TEST_F(CliWorld, PackageOutputGoesToStandardErrorAndTheReplacingGeneratorIsRecorded) {
+  std::string fresh = base + "/fresh";
+  Outcome r = run({"run", "--world", fresh, "--seed", "7", "--set", "tlm_log_level=2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);  // throws on anything else in the output
+  EXPECT_EQ(j["mapgen"], "singlenode");
+  EXPECT_EQ(j["generator"], "tolvane_mapgen");
+  EXPECT_NE(r.err.find("[Tolvane Mapgen] Loaded !"), std::string::npos);
+  EXPECT_NE(r.err.find("[Tolvane Mapgen] TOTAL:"), std::string::npos) << "statistics at the end of run";
+  std::string meta = read_file(fresh + "/map_meta.txt");
+  EXPECT_NE(meta.find("mg_name = singlenode\n"), std::string::npos) << meta;
+  EXPECT_NE(meta.find("generator = tolvane_mapgen\n"), std::string::npos) << meta;
+  EXPECT_EQ(nlohmann::json::parse(run({"run", "--world", fresh}).out)["generator"], "tolvane_mapgen");
+
+  r = run({"count", "--world", fresh, "--from", "400,0,400", "--to", "401,1,401", "--set", "tlm_log_level=1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_TRUE(nlohmann::json::parse(r.out).is_object());
+  EXPECT_NE(r.err.find("[Tolvane Mapgen] TOTAL:"), std::string::npos) << "statistics at the end of count";
+
+  // A world of the engine's own generator names none.
+  r = run({"run", "--world", base + "/plain", "--packages", "default"});
+  EXPECT_TRUE(nlohmann::json::parse(r.out)["generator"].is_null());
+}
+
+TEST_F(CliWorld, HelpForOneCommandListsItsOptions) {
+  Outcome r = run({"help", "render"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* option : {"--legend", "--mark-spawn", "--section", "--world DIR"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_NE(run({"help"}).out.find("quarnish help COMMAND"), std::string::npos);
+  r = run({"help", "nothing"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("not a command"), std::string::npos);
 }

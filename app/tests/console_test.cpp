@@ -182,3 +182,41 @@ TEST(Console, TheProgramAnswersEveryLineWithOneJsonLine) {
   EXPECT_TRUE(std::ifstream(dir + "/world/players/bob").good());
   std::filesystem::remove_all(dir);
 }
+
+TEST(Console, MovingFromOrToASlotOutOfRangeIsAnError) {
+  Scenario s;
+  s.ok({"join ann", "set 0,0,0 t:box", "give ann t:dirt 5"});
+  for (const char* line : {"move ann current_player main 0 nodemeta:0,0,0 main 8 1",
+                           "move ann current_player main 32 nodemeta:0,0,0 main 0 1",
+                           "move ann current_player nolist 0 nodemeta:0,0,0 main 0 1"}) {
+    json j = s.run(line);
+    EXPECT_EQ(j["ok"], false) << line;
+    EXPECT_TRUE(j.contains("error")) << line;
+  }
+  EXPECT_EQ(s.run("move ann current_player main 0 nodemeta:0,0,0 main 7 1")["moved"], 1);
+}
+
+// A spawn handler that puts a player into a trunk: the engine lifts them to the first cell of
+// the column with two free nodes, on join and on respawn.
+TEST(Console, APlayerPlacedInsideSomethingIsLiftedToTwoFreeNodes) {
+  Scenario s;
+  s.api().players().register_on_newplayer([](engine::PlayerPtr p) { p->set_pos({0.3, 1, 0}); });
+  s.api().players().register_on_respawnplayer([](engine::PlayerPtr p) {
+    p->set_pos({0.3, 1, 0});
+    return true;
+  });
+  s.ok({"set 0,1,0 t:stone", "set 0,2,0 t:stone", "set 0,4,0 t:stone", "set 0,6,0 t:grass"});
+  EXPECT_EQ(s.run("join ann")["pos"], json::parse("[0.3,5,0]"));  // 3 is free but 4 is not
+  EXPECT_EQ(s.run("respawn ann")["pos"], json::parse("[0.3,5,0]"));
+}
+
+TEST(Console, HelpListsTheCommandsAndWhatEachTakes) {
+  Scenario s;
+  json j = s.run("help");
+  ASSERT_EQ(j["ok"], true);
+  std::vector<std::string> listed = j["commands"];
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "place NAME UNDER ABOVE"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "quit"), listed.end());
+  EXPECT_EQ(s.run("help step")["usage"], "step SECONDS");
+  EXPECT_EQ(s.run("help nothing")["ok"], false);
+}

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <png.h>
+
+#include <map>
 
 #include "app/json_dump.h"
 #include "tests/fixture.h"
@@ -149,6 +152,55 @@ TEST(RegionCommands, RenderWritesTopViewsAndSections) {
                 .code,
             0);
   EXPECT_EQ(png_size(dir + "/slice.png"), std::make_pair(10, 30));
+}
+
+// The pixels of an RGB PNG, row by row (empty when it cannot be read).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    size_t i = ((size_t)y * w + x) * 3;
+    return (uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2];
+  }
+};
+
+Picture read_png(const std::string& path) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  Picture out;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return out;
+  img.format = PNG_FORMAT_RGB;
+  out.w = (int)img.width, out.h = (int)img.height;
+  out.rgb.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr)) out = {};
+  return out;
+}
+
+// Nodes declare their map colour; --legend adds a swatch per common block, --mark-spawn marks the
+// static spawn in red.
+TEST(RegionCommands, RenderUsesDeclaredColoursAKeyAndMarks) {
+  Scratch scratch;
+  std::string world = scratch.path + "/w", out = scratch.path + "/deep.png";
+  std::string base = "render --world " + world + " --packages default --seed 3 ";
+  // Deep underground a slice is mostly stone, drawn unshaded in its declared colour.
+  ASSERT_EQ(run(base + "--from 0,0 --to 15,0 --section z=0 --ymin -30 --ymax -21 --legend --out " + out).code, 0);
+  Picture p = read_png(out);
+  ASSERT_GT(p.h, 10);  // the key lies below the ten rows of the slice
+  std::map<uint32_t, int> seen;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 16; ++x) ++seen[p.at(x, y)];
+  EXPECT_GT(seen[0x7f7f7f], 80) << "default:stone";
+  EXPECT_EQ(p.at(6, 10 + 4 + 2), 0x7f7f7fu) << "the first swatch is the most common block";
+  std::string stone;
+  for (const std::string& line : lines(run("dump items --world " + world).out))
+    if (line.find("\"name\":\"default:stone\"") != std::string::npos) stone = line;
+  EXPECT_EQ(nlohmann::json::parse(stone)["map_color"], "#7f7f7f");
+
+  out = scratch.path + "/top.png";
+  ASSERT_EQ(run(base + "--from -10,-10 --to 10,10 --mark-spawn --out " + out).code, 0);
+  p = read_png(out);
+  ASSERT_EQ(p.w, 21);
+  EXPECT_EQ(p.at(10, 10), 0xe61e1eu) << "the static spawn at (0,10,0)";
 }
 
 TEST(RegionCommands, WorldGenerationDumpsCarryEveryField) {

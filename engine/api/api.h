@@ -4,6 +4,7 @@
 // Packages get it in their load function and may keep a reference in their callbacks: it lives
 // as long as the world runs.
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,14 @@ class Api {
   }
   bool override_node(std::string_view name, const std::function<void(NodeDef&)>& edit) {
     return registry_->override_node(name, edit);
+  }
+  // Gives registered nodes the colour a map draws them in (0xRRGGBB); other names are skipped.
+  struct MapColor {
+    const char* name;
+    uint32_t rgb;
+  };
+  void set_map_colors(std::span<const MapColor> colors) {
+    for (const MapColor& c : colors) override_node(c.name, [&c](NodeDef& d) { d.map_color = c.rgb; });
   }
 
  private:

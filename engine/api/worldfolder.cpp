@@ -88,6 +88,7 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
       w.seed = *s;
     }
     w.mg_name = w.map_meta.get_or("mg_name", "v7");
+    w.generator = w.map_meta.get_or("generator", "");
     if (auto cs = w.map_meta.get("chunksize")) {
       auto v = parse_int(*cs);
       if (!v || *v < 1 || *v > 10)
@@ -124,6 +125,16 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
   w.dirty_mt_ = !have_mt || opt.packages.has_value();
   w.dirty_meta_ = !have_meta;
   return w;
+}
+
+void WorldFolder::record_generator(const std::string& kind, const std::string& package) {
+  if (kind == mg_name && package == generator) return;
+  mg_name = kind;
+  generator = package;
+  map_meta.set("mg_name", kind);
+  if (package.empty()) map_meta.remove("generator");
+  else map_meta.set("generator", package);
+  dirty_meta_ = true;
 }
 
 bool WorldFolder::commit(std::string* error) {

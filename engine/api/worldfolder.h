@@ -25,6 +25,7 @@ struct WorldFolder {
   std::vector<std::string> packages;  // enabled, in the order world.mt lists them
   uint64_t seed = 0;
   std::string mg_name = "v7";
+  std::string generator;  // the package that asked for mg_name in place of the engine's terrain, if any
   int chunksize = 5;
   bool created = false;  // the folder or one of its files was new
   Settings world_mt, map_meta;
@@ -36,6 +37,9 @@ struct WorldFolder {
   std::string file(const std::string& name) const { return path + "/" + name; }
   // Creates the folder and writes the files that open() made or changed.
   bool commit(std::string* error);
+  // Records in map_meta.txt (at the next commit) the generator kind the terrain set-up left and
+  // the package that asked for it (none: the key goes).
+  void record_generator(const std::string& kind, const std::string& package);
 
  private:
   bool dirty_mt_ = false, dirty_meta_ = false;

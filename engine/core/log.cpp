@@ -37,6 +37,13 @@ void Log::remove_sink(int id) {
   sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(), [&](auto& p) { return p.first == id; }), sinks_.end());
 }
 
+namespace {
+std::FILE* package_out = nullptr;  // null: standard output
+}  // namespace
+
+std::FILE* package_output() { return package_out ? package_out : stdout; }
+void set_package_output(std::FILE* f) { package_out = f; }
+
 Log& log() {
   static Log instance;
   return instance;

@@ -1,6 +1,7 @@
 #pragma once
 // The engine log. Lines at or above the shown level go to standard error; every line also
 // reaches the attached sinks (the console's "log" command, tests).
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ class Log {
 
 // The process's log; all engine and package code writes here.
 Log& log();
+
+// Where packages print their own lines (progress, statistics): standard output unless the
+// program chose otherwise. The command line sends them to standard error, beside the log, so
+// that what a command prints on standard output stays its own.
+std::FILE* package_output();
+void set_package_output(std::FILE* f);
 
 // Collects the lines of a scope (tests, the console).
 class LogCapture {

@@ -66,10 +66,24 @@ void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
   else handlers_.push_back(std::move(h));
 }
 
-void Mapgen::register_on_mapgen_init(std::function<void(MapgenParams&)> h) { init_handlers_.push_back(std::move(h)); }
+void Mapgen::register_on_mapgen_init(std::function<void(MapgenParams&)> h) {
+  const PackageInfo* owner = api_.current_package();
+  init_handlers_.emplace_back(owner ? owner->name : "", std::move(h));
+}
 
 void Mapgen::on_loaded() {
-  for (auto& h : init_handlers_) h(params_);
+  WorldFolder& folder = api_.world_folder();
+  generator_.clear();
+  bool recorded_owner_runs = false;
+  for (auto& [owner, h] : init_handlers_) {
+    std::string before = params_.mg_name;
+    h(params_);
+    if (params_.mg_name != before) generator_ = owner;
+    if (!owner.empty() && owner == folder.generator) recorded_owner_runs = true;
+  }
+  // A world that recorded its replacing package keeps naming it while that package still runs.
+  if (generator_.empty() && recorded_owner_runs && params_.mg_name == folder.mg_name) generator_ = folder.generator;
+  folder.record_generator(params_.mg_name, generator_);
   kind_.reset();  // built for the kind the set-up event left
 }
 

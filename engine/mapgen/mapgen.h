@@ -144,6 +144,9 @@ class Mapgen {
   // The generator kind of this world as map_meta.txt gives it (readable while loading), and after
   // loading as the terrain set-up event left it.
   const MapgenParams& params() const { return params_; }
+  // The package whose set-up handler replaced the engine's terrain (the world folder records it),
+  // or empty.
+  const std::string& generator_package() const { return generator_; }
 
   // During a chunk handler: the chunk's buffer and the box it covers (chunk plus margin); null
   // outside generation. See step 4 above.
@@ -186,7 +189,8 @@ class Mapgen {
   std::vector<BiomeDef> biomes_;
   std::vector<DecorationDef> decorations_;
   std::vector<GeneratedHandler> handlers_;
-  std::vector<std::function<void(MapgenParams&)>> init_handlers_;
+  std::vector<std::pair<std::string, std::function<void(MapgenParams&)>>> init_handlers_;  // (package, handler)
+  std::string generator_;
   VoxelBuffer* current_ = nullptr;
   bool current_stale_ = false;  // the map may have changed since current_ was read
   std::unique_ptr<GeneratorKind> kind_;

@@ -87,6 +87,32 @@ Vec3 Players::engine_spawn_pos() {
   return static_spawn;
 }
 
+void Players::lift_to_free_cell(Player& p) {
+  if (!p.valid()) return;
+  Vec3 at = p.get_pos();
+  Pos c = round_pos(at);
+  const Registry& reg = api_.registry();
+  constexpr int kMaxLift = 256;
+  auto free_at = [&](int y) {
+    Pos q{c.x, y, c.z};
+    auto n = api_.map().get_node_or_nothing(q);
+    if (!n || n->content == CONTENT_IGNORE) {
+      api_.mapgen().ensure_generated(q, q);
+      n = api_.map().get_node_or_nothing(q);
+    }
+    return n && n->content != CONTENT_IGNORE && !reg.node(n->content).walkable;
+  };
+  for (int y = c.y; y < c.y + kMaxLift; ++y) {
+    if (!free_at(y)) continue;
+    if (!free_at(y + 1)) {
+      ++y;
+      continue;
+    }
+    if (y != c.y) p.set_pos({at.x, (double)y, at.z});
+    return;
+  }
+}
+
 PlayerPtr Players::join(const std::string& name) { return join(name, nullptr); }
 
 PlayerPtr Players::join(const std::string& name, std::string* error) {
@@ -109,6 +135,7 @@ PlayerPtr Players::join(const std::string& name, std::string* error) {
   if (is_new) {
     for (size_t i = 0; i < on_new_.size(); ++i) on_new_[i](p);
     if (p->valid() && p->get_pos() == static_spawn) p->set_pos(engine_spawn_pos());
+    lift_to_free_cell(*p);
   }
   for (size_t i = 0; i < on_join_.size(); ++i) on_join_[i](p);
   if (p->valid()) ensure_area(p->get_pos());
@@ -163,6 +190,7 @@ std::optional<bool> Players::respawn_player(const std::string& name) {
   for (size_t i = 0; i < on_respawn_.size(); ++i)
     if (on_respawn_[i](p)) handled = true;
   if (!handled) p->set_pos(engine_spawn_pos());
+  lift_to_free_cell(*p);
   if (p->valid()) ensure_area(p->get_pos());
   return handled;
 }

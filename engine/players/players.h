@@ -117,6 +117,9 @@ class Players {
   // Where the engine puts a player that no handler placed: standing on the highest walkable node
   // of the static spawn's column (generated first), or the static spawn itself over a void.
   Vec3 engine_spawn_pos();
+  // Moves a player who was placed inside something (a trunk, leaves) up their column to the first
+  // cell with two free nodes, so that they stand with feet and head in the open.
+  void lift_to_free_cell(Player& p);
 
  private:
   struct Detached {

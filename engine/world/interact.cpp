@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "engine/api/api.h"
@@ -102,20 +103,27 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
                     ": nothing to attach it to");
     return {stack, std::nullopt};
   }
-  api_.log().action(who(placer) + " places node " + def->name + " at " + pos_to_string(place_to));
   // Copies: a callback may re-register the node.
+  std::string placed_name = def->name;
   auto after_place = def->after_place_node;
   auto place_sound = def->sounds.place;
   map.set_node(place_to, newnode);
-  if (place_sound) {
-    SoundParams sp;
-    sp.pos = Vec3(place_to);
-    sound_play(*place_sound, sp);
-  }
   bool take = true;
   if (after_place) {
     ItemStack copy = stack;
     if (after_place(place_to, placer, copy, pt)) take = false;
+  }
+  // A node its own callback took back again, keeping the item (a bed that does not fit), was not
+  // placed.
+  if (!take && map.get_node(place_to).content != id) {
+    api_.log().info(who(placer) + " could not place " + placed_name + " at " + pos_to_string(place_to));
+    return {stack, std::nullopt};
+  }
+  api_.log().action(who(placer) + " places node " + placed_name + " at " + pos_to_string(place_to));
+  if (place_sound) {
+    SoundParams sp;
+    sp.pos = Vec3(place_to);
+    sound_play(*place_sound, sp);
   }
   for (size_t i = 0; i < place_handlers_.size(); ++i)
     if (place_handlers_[i](place_to, newnode, placer, oldnode, stack, pt)) take = false;
@@ -135,6 +143,8 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place(ItemStack stack, Obje
         return {r ? *r : stack, std::nullopt};
       }
     }
+    // A node that keeps its form in its metadata shows it, as a client does on right-click.
+    if (show_node_form(placer, pt.under)) return {stack, std::nullopt};
   }
   if (!stack.empty() && reg.find_node(stack.name)) return item_place_node(std::move(stack), placer, pt, param2);
   return {stack, std::nullopt};
@@ -311,15 +321,15 @@ bool World::player_place(ObjectPtr player, Pos under, Pos above) {
   Registry& reg = api_.registry();
   Map& map = api_.map();
   PointedThing pt = PointedThing::node(under, above);
-  auto un = map.get_node_or_nothing(under);
-  if (un && !pl->controls.sneak) {
-    const NodeDef& udef = reg.node(un->content);
-    const NodeMeta* m = map.find_meta(under);
-    if (!udef.on_rightclick && m && !m->get_string("formspec").empty()) return player_rightclick(player, under);
-  }
+  ItemStack held = pl->wielded_item();
+  const ItemDef* held_def = held.empty() ? &reg.hand() : reg.find_item(held.name);
+  if (!pointable_at(under, held_def && held_def->liquids_pointable)) return false;
+  // Every node the placement changes, with what it was before; a node changed and changed back
+  // (a bed taken back) counts as unchanged.
+  std::map<Pos, Node> before_nodes;
+  int watch = map.add_observer([&before_nodes](Pos p, Node old_node, Node) { before_nodes.emplace(p, old_node); });
   int index = pl->wield_index;
   ItemStack before = pl->wielded_item();
-  std::optional<Node> nb_under = un, nb_above = map.get_node_or_nothing(above);
   const ItemDef* def = before.empty() ? &reg.hand() : reg.find_item(before.name);
   ItemStack after = before;
   if (def && def->on_place) {
@@ -327,17 +337,33 @@ bool World::player_place(ObjectPtr player, Pos under, Pos above) {
   } else if (def) {
     after = item_place(before, player, pt).first;
   }
+  map.remove_observer(watch);
   if (pl->valid() && pl->wield_index == index && !(after == before)) pl->set_wielded_item(after);
-  return !(after == before) || map.get_node_or_nothing(under) != nb_under || map.get_node_or_nothing(above) != nb_above;
+  for (const auto& [p, old_node] : before_nodes) {
+    Node now = map.get_node(p);
+    if (now.content != old_node.content || now.param2 != old_node.param2) return true;
+  }
+  return false;
+}
+
+bool World::pointable_at(Pos p, bool liquids) {
+  auto n = api_.map().get_node_or_nothing(p);
+  if (!n) return false;
+  const NodeDef& def = api_.registry().node(n->content);
+  if (!def.pointable && !(liquids && def.liquidtype != LiquidType::none)) return false;
+  // A selection made only of boxes without size (a bed's upper block) cannot be pointed at.
+  if (def.selection_box.type != NodeBox::Type::fixed || def.selection_box.fixed.empty()) return true;
+  for (const Box& b : def.selection_box.fixed)
+    if (b.x1 != b.x2 && b.y1 != b.y2 && b.z1 != b.z2) return true;
+  return false;
 }
 
 // The player and the node it points at, when both are there and the node can be pointed at.
 std::optional<std::pair<Player*, Node>> World::pointed_node(const ObjectPtr& player, Pos p) {
   Player* pl = as_player(player);
   if (!pl) return std::nullopt;
-  auto n = api_.map().get_node_or_nothing(p);
-  if (!n || !api_.registry().node(n->content).pointable) return std::nullopt;
-  return std::pair{pl, *n};
+  if (!pointable_at(p)) return std::nullopt;
+  return std::pair{pl, api_.map().get_node(p)};
 }
 
 bool World::player_dig(ObjectPtr player, Pos p) {
@@ -406,6 +432,12 @@ bool World::player_rightclick(ObjectPtr player, Pos p) {
     if (r && pl->valid() && pl->wield_index == index) pl->set_wielded_item(*r);
     return true;
   }
+  return show_node_form(player, p);
+}
+
+bool World::show_node_form(const ObjectPtr& player, Pos p) {
+  Player* pl = as_player(player);
+  if (!pl) return false;
   std::string spec = node_formspec(p);
   if (spec.empty()) return false;
   api_.players().show_formspec(pl->name(), InvLocation{InvLocation::Type::node, "", p}.to_string(), spec);

@@ -81,12 +81,12 @@ void World::run_delayed() {
 
 void World::register_on_shutdown(std::function<void()> f) { shutdown_handlers_.push_back(std::move(f)); }
 
-void World::shutdown() {
+bool World::shutdown() {
   if (!shut_down_) {
     shut_down_ = true;
     for (size_t i = 0; i < shutdown_handlers_.size(); ++i) shutdown_handlers_[i]();
   }
-  save();
+  return save();
 }
 
 bool World::save() {

@@ -112,7 +112,7 @@ class World {
   void register_abm(AbmDef def);
   const std::vector<AbmDef>& abms() const { return abms_; }
   void register_on_shutdown(std::function<void()> f);
-  void shutdown();  // runs the shutdown handlers once, then stores everything
+  bool shutdown();  // runs the shutdown handlers once, then stores everything (false: not all stored)
   // Stores players, entities and the map. False when something could not be stored.
   bool save();
 
@@ -169,10 +169,16 @@ class World {
   DigParams dig_params(const Groups& groups, const ItemStack& tool) const;
   static DigParams dig_params(const Groups& groups, const ToolCaps& caps);
 
-  // What a player does (the console drives these). Each returns whether anything happened.
-  // Placing first opens the form kept in the pointed node's metadata when the node has no
-  // right-click callback and the player does not sneak, as a client would.
+  // What a player does (the console drives these). Each returns whether anything happened;
+  // placing returns whether a node changed (a form shown is not a change). The wielded item's
+  // own placement decides what a node with a form does; the ordinary placement opens that form
+  // unless the player sneaks, as a client would.
   bool player_place(ObjectPtr player, Pos under, Pos above);
+  // Whether a player can point at the node at p: loaded, pointable (a liquid too with `liquids`,
+  // for an item that points at liquids), and a selection box with size.
+  bool pointable_at(Pos p, bool liquids = false);
+  // Shows the form kept in the node's "formspec" metadata to a player; false when there is none.
+  bool show_node_form(const ObjectPtr& player, Pos p);
   bool player_dig(ObjectPtr player, Pos p);
   bool player_punch(ObjectPtr player, Pos p);
   // The node's on_rightclick, else the form in its "formspec" metadata (each ${key} replaced by

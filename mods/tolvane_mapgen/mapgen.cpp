@@ -71,9 +71,13 @@ BlockIds lookup_blocks(Tlm& t) {
     for (int steps = 0; !(id = reg.content_id(kRoles[(size_t)r].name)) && steps < (int)Role::count; ++steps)
       r = kRoles[(size_t)r].fallback;
     ids.id[i] = id.value_or(engine::CONTENT_AIR);
-    if (r != (Role)i && t.missing_blocks.insert(kRoles[i].name).second)
-      t.api->log().warning(std::string("[Tolvane Mapgen] ") + kRoles[i].name +
-                           " is not registered; the generator writes " + kRoles[(size_t)r].name + " instead");
+    if (r != (Role)i && t.missing_blocks.insert(kRoles[i].name).second) {
+      std::string line = std::string("[Tolvane Mapgen] ") + kRoles[i].name + " is not registered; the generator writes " +
+                         kRoles[(size_t)r].name + " instead";
+      // The base content has no dry-grass dirt: that fallback is this game's normal state.
+      if ((Role)i == Role::dry_grass) t.api->log().info(line);
+      else t.api->log().warning(line);
+    }
   }
   return ids;
 }

@@ -162,9 +162,10 @@ void load_current_version(engine::Api& api, Tlm& t) {
 void load_settings(engine::Api& api, Tlm& t) {
   t.settings = engine::Settings(api.world_path() + "/tlm.conf");
   if (auto err = t.settings.load()) {
-    // Generating with guessed values would bind the world to them; its file is left as it is.
+    // Generating with guessed values would bind the world to them: the command stops, as for
+    // any malformed world file, and the file is left as it is.
     t.settings_readable = false;
-    api.log().error("[Tolvane Mapgen] " + err->text() + "; the valley generator stays off for this world");
+    api.report_load_error(err->text());
     t.settings = engine::Settings(api.world_path() + "/tlm.conf");
     return;
   }

@@ -164,14 +164,16 @@ TEST(ValleySettings, OtherVersionsLeaveTheGeneratorOffAndTheFileAlone) {
   }
 }
 
-TEST(ValleySettings, AnUnreadableFileLeavesTheGeneratorOffAndTheFileAlone) {
-  engine::LogCapture log(engine::LogLevel::error);
+TEST(ValleySettings, AnUnreadableFileStopsLoadingAndIsLeftAlone) {
+  auto w = world();
   std::string conf = "version = 2.3\nthis line has no equals sign\n";
-  auto w = world(conf);
-  EXPECT_FALSE(table(*w).generate);
-  EXPECT_TRUE(log.contains("tlm.conf:2"));
-  (*w)->world().step();
-  w->restart();
+  write_file(w->dir + "/tlm.conf", conf);
+  try {
+    w->restart();
+    ADD_FAILURE() << "loading went on";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("tlm.conf:2"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(read_file(w->dir + "/tlm.conf"), conf);
 }
 

@@ -140,20 +140,25 @@ TEST(ValleyTerrain, OutsideStoneHookSeesTheWalkedChunkBeforeTheOres) {
   EXPECT_EQ(api.map().get_node({0, 30, 0}).content, stone);
 }
 
-TEST(ValleyTerrain, UnregisteredBlocksFallBackOnceWithAWarning) {
+// The base content has no dry-grass dirt: that expected fallback is logged once, at info level.
+TEST(ValleyTerrain, UnregisteredBlocksFallBackOnceAndAreLoggedOnce) {
   auto w = world();
   engine::Api& api = **w;
   ASSERT_FALSE(api.registry().registered("default:dirt_with_dry_grass"));
-  engine::LogCapture log(engine::LogLevel::warning);
+  engine::LogCapture log(engine::LogLevel::info);
   tlm::Tlm& t = table(*w);
   tlm::BlockIds ids = tlm::lookup_blocks(t);
   EXPECT_EQ(ids[tlm::Role::dry_grass], *api.registry().content_id("default:dirt_with_grass"));
   EXPECT_EQ(ids[tlm::Role::air], engine::CONTENT_AIR);
   tlm::lookup_blocks(t);
-  int warnings = 0;
-  for (const auto& line : log.at(engine::LogLevel::warning))
-    if (line.find("default:dirt_with_dry_grass is not registered") != std::string::npos) ++warnings;
-  EXPECT_EQ(warnings, 1);
+  auto said = [&log](engine::LogLevel level) {
+    int n = 0;
+    for (const auto& line : log.at(level))
+      if (line.find("default:dirt_with_dry_grass is not registered") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(said(engine::LogLevel::info), 1);
+  EXPECT_EQ(said(engine::LogLevel::warning), 0);
 }
 
 TEST(ValleyTerrain, ChunkLogLinesFollowTheLevel) {

@@ -86,6 +86,7 @@ void register_bed(engine::Api& api, const std::string& name, const BedDef& def) 
   top.groups["bed"] = 2;
   top.sounds = bottom.sounds;
   top.node_box = engine::NodeBox::fixed_box(def.nodebox.top);
+  top.drop = engine::Drops::nothing();  // the bed comes back from its lower block
   // A box of no size: the upper block cannot be pointed at, so it is never dug or clicked alone.
   top.selection_box = engine::NodeBox::fixed_box({engine::Box{0, 0, 0, 0, 0, 0}});
 

@@ -1,9 +1,12 @@
-// The furnace blocks with their form entries. Smelting itself is not run here yet: the blocks
-// keep their three lists and forms so that recipes, screens and stored worlds can name them.
+// The furnace blocks with their form entries, and smelting: fuel from the fuel list burns down,
+// the source item cooks into the output list through the engine's cooking and fuel recipes,
+// driven by a node timer each second, and the block shows as lit while something burns.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/world/world.h"
 #include "games/quarnish/mods/default/nodes.h"
 
 namespace default_ {
@@ -23,6 +26,102 @@ std::string furnace_form(const std::string& pieces, const std::string& hotbar, c
          hotbar;
 }
 
+constexpr double kTick = 1.0;
+constexpr const char* kIdle = "default:furnace";
+constexpr const char* kLit = "default:furnace_active";
+
+// One item of the list, or nothing when the engine knows no such recipe for it.
+std::optional<CraftOutput> recipe_for(Api& api, CraftMethod method, const ItemStack& item) {
+  if (item.empty()) return std::nullopt;
+  CraftInput in;
+  in.method = method;
+  in.width = 1;
+  in.items = {item};
+  auto out = api.craft().get_craft_result(in);
+  if (!out || out->time <= 0) return std::nullopt;
+  return out;
+}
+
+// Puts what a recipe left in the slot back, and what found no place into the output or the world.
+void leave_remains(Api& api, Pos pos, Inventory& inv, const char* list, const CraftOutput& out) {
+  inv.set_stack(list, 0, out.decremented.empty() ? ItemStack() : out.decremented[0]);
+  for (const ItemStack& rest : out.leftovers) {
+    ItemStack left = inv.add_item("dst", rest);
+    if (!left.empty()) api.world().add_item(Vec3(pos) + Vec3(0, 0.5, 0), left);
+  }
+}
+
+void show_state(Api& api, Pos pos, NodeMeta& meta, bool lit, double fuel_time, double fuel_total, double src_time,
+                double cook_time) {
+  const Default* d = api.tables().find<Default>("default");
+  if (lit) {
+    int percent = (int)std::floor(100 - fuel_time / fuel_total * 100);
+    int item_percent = cook_time > 0 ? (int)std::floor(src_time / cook_time * 100) : 0;
+    if (d && d->get_furnace_active_formspec) meta.set_string("formspec", d->get_furnace_active_formspec(percent, item_percent));
+  } else if (d) {
+    meta.set_string("formspec", d->furnace_inactive_formspec);
+  }
+  Node n = api.map().get_node(pos);
+  auto want = api.registry().content_id(lit ? kLit : kIdle);
+  if (want && n.content != *want) api.map().swap_node(pos, Node(*want, n.param1, n.param2));
+}
+
+// Runs the furnace for `elapsed` seconds; true while it still has something to do.
+bool furnace_step(Api& api, Pos pos, double elapsed) {
+  NodeMeta* meta = api.map().get_meta(pos);
+  if (!meta) return false;
+  Inventory& inv = meta->inventory();
+  double fuel_time = meta->get_float("fuel_time"), fuel_total = meta->get_float("fuel_totaltime");
+  double src_time = meta->get_float("src_time");
+  double cook_time = 0;
+  // A timer that fell behind (a world reopened) catches up in bounded pieces.
+  for (int guard = 0; guard < 100000 && elapsed > 1e-9; ++guard) {
+    auto cooked = recipe_for(api, CraftMethod::cooking, inv.get_stack("src", 0));
+    bool can_cook = cooked && inv.room_for_item("dst", cooked->item);
+    cook_time = cooked ? cooked->time : 0;
+    if (fuel_time >= fuel_total) {
+      // Out of fuel: light new fuel only when there is something to cook and room for it.
+      auto fuel = can_cook ? recipe_for(api, CraftMethod::fuel, inv.get_stack("fuel", 0)) : std::nullopt;
+      if (!fuel) {
+        fuel_time = fuel_total = 0;
+        if (!can_cook) src_time = 0;
+        break;
+      }
+      leave_remains(api, pos, inv, "fuel", *fuel);
+      fuel_total = fuel->time;
+      fuel_time = 0;
+      continue;
+    }
+    double step = std::min(elapsed, fuel_total - fuel_time);
+    if (can_cook) step = std::min(step, std::max(cooked->time - src_time, 0.0));
+    fuel_time += step;
+    elapsed -= step;
+    if (!can_cook) {
+      src_time = 0;  // the fire burns on, but nothing cooks while the output is full
+      continue;
+    }
+    src_time += step;
+    if (src_time >= cooked->time - 1e-9) {
+      inv.add_item("dst", cooked->item);
+      leave_remains(api, pos, inv, "src", *cooked);
+      src_time = 0;
+    }
+  }
+  bool lit = fuel_time < fuel_total;
+  meta->set_float("fuel_time", fuel_time);
+  meta->set_float("fuel_totaltime", fuel_total);
+  meta->set_float("src_time", src_time);
+  show_state(api, pos, *meta, lit, fuel_time, fuel_total, src_time, cook_time);
+  return lit;
+}
+
+// A change to the lists may give the furnace something to do.
+void wake(Api& api, Pos pos) {
+  if (!api.world().timer_started(pos)) api.world().start_timer(pos, kTick);
+}
+
+bool is_fuel(Api& api, const ItemStack& s) { return recipe_for(api, CraftMethod::fuel, s).has_value(); }
+
 void furnace(NodeDef& def, Api& api, Default&) {
   facing_simple(def);
   Api* a = &api;
@@ -39,6 +138,25 @@ void furnace(NodeDef& def, Api& api, Default&) {
     if (!meta) return true;
     const Inventory& inv = meta->inventory();
     return inv.is_empty("fuel") && inv.is_empty("src") && inv.is_empty("dst");
+  };
+  def.on_timer = [a](Pos pos, double elapsed) { return furnace_step(*a, pos, elapsed); };
+  // Only fuel goes into the fuel slot; nothing is put into the output.
+  def.allow_metadata_inventory_put = [a](Pos, const std::string& list, int, const ItemStack& s, ObjectPtr) {
+    if (list == "dst") return 0;
+    if (list == "fuel" && !is_fuel(*a, s)) return 0;
+    return s.count;
+  };
+  def.allow_metadata_inventory_move = [a](Pos pos, const std::string& from, int from_index, const std::string& to,
+                                          int, int count, ObjectPtr) {
+    if (to == "dst") return 0;
+    const NodeMeta* meta = a->map().find_meta(pos);
+    if (to == "fuel" && (!meta || !is_fuel(*a, meta->inventory().get_stack(from, from_index)))) return 0;
+    return count;
+  };
+  def.on_metadata_inventory_put = [a](Pos pos, const std::string&, int, const ItemStack&, ObjectPtr) { wake(*a, pos); };
+  def.on_metadata_inventory_take = def.on_metadata_inventory_put;
+  def.on_metadata_inventory_move = [a](Pos pos, const std::string&, int, const std::string&, int, int, ObjectPtr) {
+    wake(*a, pos);
   };
 }
 

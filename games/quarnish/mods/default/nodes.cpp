@@ -103,11 +103,34 @@ void register_rows(Api& api, Default& d, std::span<const Row> rows) {
   }
 }
 
+namespace {
+
+// The colours maps draw the ground in: soils, stones, sands, leaves and liquids.
+constexpr Api::MapColor kMapColors[] = {
+    {"default:stone", 0x7f7f7f},           {"default:cobble", 0x6e6e6e},
+    {"default:mossycobble", 0x5f7052},     {"default:desert_stone", 0xa0563e},
+    {"default:desert_cobble", 0x8c4c38},   {"default:sandstone", 0xd8c99a},
+    {"default:obsidian", 0x1c1b24},        {"default:gravel", 0x86807a},
+    {"default:dirt", 0x7a5534},            {"default:dirt_with_grass", 0x4f9a35},
+    {"default:dirt_with_grass_footsteps", 0x4f9a35}, {"default:dirt_with_snow", 0xe8eef2},
+    {"default:snow", 0xf2f6f8},            {"default:snowblock", 0xf0f4f7},
+    {"default:ice", 0xa8d0ec},             {"default:clay", 0xa3a8b4},
+    {"default:sand", 0xdccf96},            {"default:desert_sand", 0xcf9d68},
+    {"default:leaves", 0x2f7a24},          {"default:jungleleaves", 0x1f5f1c},
+    {"default:pine_needles", 0x1c4a2a},    {"default:water_source", 0x2a5fae},
+    {"default:water_flowing", 0x3a6fbe},   {"default:river_water_source", 0x3c7fc4},
+    {"default:river_water_flowing", 0x4c8fd0}, {"default:lava_source", 0xe2591b},
+    {"default:lava_flowing", 0xe86a24},
+};
+
+}  // namespace
+
 void load_nodes(Api& api, Default& d) {
   register_terrain_nodes(api, d);
   register_liquids_and_torch(api, d);
   register_storage_nodes(api, d);
   register_building_nodes(api, d);
+  api.set_map_colors(kMapColors);
 }
 
 }  // namespace default_

@@ -76,6 +76,8 @@ std::optional<engine::ItemStack> place_door(engine::Api& api, const DoorSpec& do
   Node pointed;
   const engine::NodeDef* pointed_def = engine::node_def_at(map, pt.under, &pointed);
   if (pointed_def && pointed_def->on_rightclick) return pointed_def->on_rightclick(pt.under, pointed, placer, stack, pt);
+  // A block whose right-click shows the form in its metadata (a chest) does that instead.
+  if (pointed_def && api.world().show_node_form(placer, pt.under)) return stack;
 
   Pos lower = pt.above, upper = pt.above + Pos{0, 1, 0};
   auto* player = engine::is_player(placer) ? dynamic_cast<const engine::Player*>(placer.get()) : nullptr;

@@ -159,3 +159,34 @@ TEST(BedsConsole, ABedByTheOperatorsConsole) {
   EXPECT_EQ(s.run("dig ann 0,1,0")["dug"], true);
   EXPECT_EQ(s.run("node 0,1,-1")["name"], "air");
 }
+
+// The upper block cannot be pointed at: not dug, clicked or built against on its own; the bed
+// comes back once, from its lower block; a refused placement logs no placing.
+TEST(BedsConsole, TheUpperBlockIsNeverPointedAt) {
+  scenario::Scenario s({"default", "beds"});
+  s.ok({"join ann", "set 0,0,0 t:stone", "set 0,1,-2 t:stone", "give ann beds:bed", "give ann t:stone",
+        "look ann 180 0", "place ann 0,0,0 0,1,0"});
+  ASSERT_EQ(s.run("node 0,1,-1")["name"], "beds:bed_top");
+  nlohmann::json j = s.run("dig ann 0,1,-1");
+  EXPECT_EQ(j["dug"], false);
+  EXPECT_EQ(j["now"], "beds:bed_top");
+  EXPECT_EQ(s.run("rightclick ann 0,1,-1")["handled"], false);
+  s.ok({"wield ann 1"});
+  EXPECT_EQ(s.run("place ann 0,1,-1 0,2,-1")["changed"], false);
+  EXPECT_EQ(s.run("node 0,2,-1")["name"], "air");
+
+  EXPECT_EQ(s.run("dig ann 0,1,0")["dug"], true);
+  EXPECT_EQ(s.run("node 0,1,-1")["name"], "air");
+  j = s.run("inv player:ann main")["lists"]["main"]["items"];
+  EXPECT_EQ(j[0], "beds:bed_bottom");
+  EXPECT_EQ(j[1], "t:stone");
+  EXPECT_EQ(j[2], "");
+
+  // The head end would go into the stone at 0,1,-2: the bed is taken back, and no line says placed.
+  s.ok({"set 0,1,-1 t:stone", "log", "wield ann 0"});
+  j = s.run("place ann 0,0,0 0,1,0");
+  EXPECT_EQ(j["changed"], false);
+  EXPECT_EQ(j["wielded"], "beds:bed_bottom");
+  for (const auto& line : s.run("log")["lines"])
+    EXPECT_EQ(line.get<std::string>().find("places node"), std::string::npos) << line;
+}

@@ -245,3 +245,36 @@ TEST(BucketConsole, TakeAndPourByTheOperatorsConsole) {
   EXPECT_EQ(j["above"], "default:water_source");
   EXPECT_EQ(j["wielded"], "bucket:bucket_empty");
 }
+
+// A plain chest keeps its form in its metadata and has no right-click of its own: the bucket
+// pours in front of it. The locked chest's own right-click runs unless the player sneaks.
+TEST(BucketConsole, PouringOntoChests) {
+  scenario::Scenario s({"default", "bucket"});
+  s.ok({"join ann", "set 0,0,0 t:stone", "set 3,0,0 t:stone", "give ann default:chest",
+        "give ann default:chest_locked"});
+  s.ok({"place ann 0,0,0 0,1,0", "wield ann 1", "place ann 3,0,0 3,1,0"});
+  ASSERT_EQ(s.run("node 3,1,0")["name"], "default:chest_locked");
+
+  s.ok({"give ann bucket:bucket_water", "wield ann 0"});
+  nlohmann::json j = s.run("place ann 0,1,0 1,1,0");
+  EXPECT_EQ(j["changed"], true);
+  EXPECT_TRUE(j["form"].is_null());
+  EXPECT_EQ(s.run("node 1,1,0")["name"], "default:water_source");
+  EXPECT_EQ(j["wielded"], "bucket:bucket_empty");
+
+  s.ok({"set 1,1,0 air", "give ann bucket:bucket_water", "wield ann 1"});
+  j = s.run("place ann 3,1,0 4,1,0");
+  EXPECT_EQ(j["changed"], false);
+  EXPECT_EQ(j["form"], "default:chest_locked");
+  EXPECT_EQ(j["wielded"], "bucket:bucket_water");
+  s.ok({"control ann sneak=1"});
+  j = s.run("place ann 3,1,0 4,1,0");
+  EXPECT_EQ(j["changed"], true);
+  EXPECT_EQ(j["above"], "default:water_source");
+
+  // A bucket points at liquids: poured onto flowing water, it replaces it.
+  s.ok({"control ann sneak=0", "set 6,0,0 default:water_flowing", "give ann bucket:bucket_water", "wield ann 2"});
+  ASSERT_EQ(s.run("wield ann 2")["wielded"], "bucket:bucket_water");
+  j = s.run("place ann 6,0,0 6,1,0");
+  EXPECT_EQ(j["under"], "default:water_source");
+}

@@ -364,3 +364,23 @@ TEST(DoorsConsole, ALockedDoorByTheOperatorsConsole) {
   EXPECT_EQ(sounds[0]["gain"], 0.3);
   EXPECT_EQ(sounds[0]["max_hear_distance"], 10);
 }
+
+// A door item used on either chest opens the chest and places no door, sneaking or not.
+TEST(DoorsConsole, ADoorItemOnAChestOpensTheChest) {
+  scenario::Scenario s({"default", "doors"});
+  s.ok({"join ann", "set 0,0,0 t:stone", "set 3,0,0 t:stone", "give ann default:chest",
+        "give ann default:chest_locked"});
+  s.ok({"place ann 0,0,0 0,1,0", "wield ann 1", "place ann 3,0,0 3,1,0", "give ann doors:door_wood",
+        "wield ann 0"});
+  for (const char* sneak : {"sneak=0", "sneak=1"}) {
+    s.ok({std::string("control ann ") + sneak});
+    nlohmann::json j = s.run("place ann 0,1,0 1,1,0");
+    EXPECT_EQ(j["changed"], false) << sneak;
+    EXPECT_EQ(j["form"], "nodemeta:0,1,0") << sneak;
+    EXPECT_EQ(j["above"], "air") << sneak;
+    EXPECT_EQ(j["wielded"], "doors:door_wood") << sneak;
+    j = s.run("place ann 3,1,0 4,1,0");
+    EXPECT_EQ(j["form"], "default:chest_locked") << sneak;
+    EXPECT_EQ(j["above"], "air") << sneak;
+  }
+}
