@@ -149,9 +149,16 @@ TEST_F(CliWorld, PackageOutputGoesToStandardErrorAndTheReplacingGeneratorIsRecor
   EXPECT_NE(r.err.find("[Tolvane Mapgen] Loaded !"), std::string::npos);
   EXPECT_NE(r.err.find("[Tolvane Mapgen] TOTAL:"), std::string::npos) << "statistics at the end of run";
   std::string meta = read_file(fresh + "/map_meta.txt");
-  EXPECT_NE(meta.find("mg_name = singlenode\n"), std::string::npos) << meta;
+  // The kind the world was made with stays recorded, so that every session registers the same
+  // terrain content (the base package reads it while loading).
+  EXPECT_NE(meta.find("mg_name = v7\n"), std::string::npos) << meta;
   EXPECT_NE(meta.find("generator = tolvane_mapgen\n"), std::string::npos) << meta;
-  EXPECT_EQ(nlohmann::json::parse(run({"run", "--world", fresh}).out)["generator"], "tolvane_mapgen");
+  nlohmann::json again = nlohmann::json::parse(run({"run", "--world", fresh}).out);
+  EXPECT_EQ(again["generator"], "tolvane_mapgen");
+  EXPECT_EQ(again["mapgen"], "singlenode");
+  Outcome first_ores = run({"dump", "ores", "--world", base + "/ores"});
+  Outcome later_ores = run({"dump", "ores", "--world", base + "/ores"});
+  EXPECT_EQ(first_ores.out, later_ores.out) << "the same ores in every session";
 
   r = run({"count", "--world", fresh, "--from", "400,0,400", "--to", "401,1,401", "--set", "tlm_log_level=1"});
   ASSERT_EQ(r.code, 0) << r.err;

@@ -127,11 +127,9 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
   return w;
 }
 
-void WorldFolder::record_generator(const std::string& kind, const std::string& package) {
-  if (kind == mg_name && package == generator) return;
-  mg_name = kind;
+void WorldFolder::record_generator(const std::string& package) {
+  if (package == generator) return;
   generator = package;
-  map_meta.set("mg_name", kind);
   if (package.empty()) map_meta.remove("generator");
   else map_meta.set("generator", package);
   dirty_meta_ = true;

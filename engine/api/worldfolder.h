@@ -37,9 +37,10 @@ struct WorldFolder {
   std::string file(const std::string& name) const { return path + "/" + name; }
   // Creates the folder and writes the files that open() made or changed.
   bool commit(std::string* error);
-  // Records in map_meta.txt (at the next commit) the generator kind the terrain set-up left and
-  // the package that asked for it (none: the key goes).
-  void record_generator(const std::string& kind, const std::string& package);
+  // Records in map_meta.txt (at the next commit) the package that replaced the engine's terrain
+  // (empty: none). mg_name keeps the engine's kind the world was made with, so every session
+  // loads the same packages' terrain registrations whichever package replaces the terrain.
+  void record_generator(const std::string& package);
 
  private:
   bool dirty_mt_ = false, dirty_meta_ = false;

@@ -83,7 +83,7 @@ void Mapgen::on_loaded() {
   }
   // A world that recorded its replacing package keeps naming it while that package still runs.
   if (generator_.empty() && recorded_owner_runs && params_.mg_name == folder.mg_name) generator_ = folder.generator;
-  folder.record_generator(params_.mg_name, generator_);
+  folder.record_generator(generator_);
   kind_.reset();  // built for the kind the set-up event left
 }
 
