@@ -93,8 +93,10 @@ void load(engine::Api& api) {
     if (!mp.has_flag("nolight")) mp.flags.push_back("nolight");
   });
 
+  // The base package has registered its ores already when the world was made for one of the
+  // engine's own kinds; registering them again would place every ore twice.
   if (auto* d = api.tables().find<default_::Default>("default"))
-    if (d->register_ores) d->register_ores();
+    if (d->register_ores && api.mapgen().ores().empty()) d->register_ores();
 
   t.say(2, "Loading settings API ...");
   load_settings(api, t);
