@@ -8,6 +8,7 @@
 #include "games/quarnish/mods/stairs/stairs.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
+#include "mods/mirrowen/mirrowen.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace app {
@@ -24,6 +25,8 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
       {"wool", "games/quarnish/mods/wool", wool::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
+      // After the stairs package (also an optional dependency): its stairs:* names replace that package's.
+      {"mirrowen", "mods/mirrowen", mirrowen::load},
   };
   return entries;
 }

@@ -1,0 +1,8 @@
+#include "engine/api/api.h"
+#include "mods/mirrowen/mirrowen.h"
+
+namespace mirrowen::decor {
+
+void load_nightstand(engine::Api&) {}
+
+}  // namespace mirrowen::decor
