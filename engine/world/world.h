@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,9 @@ class World {
   int sound_play(const SimpleSound& spec, const SoundParams& params);
   int sound_play(const std::string& name, const SoundParams& params) { return sound_play(SimpleSound{name, 1.0}, params); }
   const std::vector<SoundEvent>& sounds() const { return sounds_; }
+  // Looping sounds play until stopped by the handle sound_play gave; false when not playing.
+  bool sound_stop(int handle);
+  bool sound_looping(int handle) const { return loops_.count(handle) != 0; }
   void chat_send_player(const std::string& name, const std::string& text);
   void chat_send_all(const std::string& text);
   // Chat a player received, oldest first; take_chat also forgets it.
@@ -257,6 +261,7 @@ class World {
   std::vector<Delayed> delayed_;
   uint64_t delayed_seq_ = 0;
   std::vector<SoundEvent> sounds_;
+  std::set<int> loops_;
   std::map<std::string, std::vector<std::string>> chat_;
   std::unique_ptr<LightUpdater> light_;
   std::unique_ptr<LiquidFlow> liquids_;
