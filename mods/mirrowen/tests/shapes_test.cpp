@@ -53,7 +53,7 @@ TEST(CastleShapes, CountsAndTheLaterStairsRegistrationWins) {
     if (n.rfind("mirrowen:", 0) == 0) ++castle;
     if (n.rfind("stairs:", 0) == 0) ++stairs_ns;
   }
-  EXPECT_EQ(castle, 594u + 34u);
+  EXPECT_EQ(castle, 594u + 34u + 19u);  // shapes, castle blocks and items, furniture
   EXPECT_EQ(stairs_ns, 44u);  // the stairs package's six names are among the castle set's
   size_t shaped = 0;
   for (const auto& r : c.api().craft().all()) {
@@ -62,7 +62,7 @@ TEST(CastleShapes, CountsAndTheLaterStairsRegistrationWins) {
       for (const auto& cell : row) ours = ours || cell.rfind("mirrowen:", 0) == 0;
     if (r.type == CraftType::shaped && ours) ++shaped;
   }
-  EXPECT_EQ(shaped, 1188u);
+  EXPECT_EQ(shaped, 1188u + 7u);  // the shapes' and the furniture's
 
   // Loaded after the stairs package, the castle set's stairs:* definitions hold.
   EXPECT_EQ(reg.find_node("stairs:stair_wood")->groups, (Groups{{"cracky", 3}, {"not_in_creative_inventory", 1}}));
