@@ -15,7 +15,7 @@ void BM_LoadWithBuildingSets(benchmark::State& state) {
   engine::log().set_quiet(true);
   std::string root = engine::project_root();
   std::vector<std::string> packages = app::default_packages();
-  for (const char* p : {"mirrowen", "haskeld", "haskeld_mapgen"}) packages.push_back(p);
+  for (const char* p : {"mirrowen", "haskeld", "staircase", "haskeld_mapgen"}) packages.push_back(p);
   for (auto _ : state) {
     engine::WorldFolder folder;
     folder.path = (std::filesystem::temp_directory_path() / "quarnish-sets-load-bench-unused").string();

@@ -143,6 +143,14 @@ class World {
   // side of the pointed face).
   std::pair<ItemStack, std::optional<Pos>> item_place_node(ItemStack stack, ObjectPtr placer,
                                                           const PointedThing& pt, int param2 = -1);
+  // Merging placement: one `result` placed by item_place_node into the cell `at`, in place of the
+  // node there, which is removed first and set back exactly (name, param1, param2) when the
+  // placement is refused. `placed`: `result` now stands at `at`; `taken`: the placement used up
+  // the one item (not so where place handlers keep placed items, as in creative mode).
+  struct MergeResult {
+    bool placed = false, taken = false;
+  };
+  MergeResult place_merged(Pos at, const std::string& result, ObjectPtr placer, const PointedThing& pt);
   // On a node with a right-click callback (unless the placer sneaks) that callback; else placement.
   std::pair<ItemStack, std::optional<Pos>> item_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt,
                                                      int param2 = -1);

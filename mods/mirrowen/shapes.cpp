@@ -2,8 +2,6 @@
 // facing, the ceiling twin and slab merging, and the cutting and converting recipes.
 #include "mods/mirrowen/shapes.h"
 
-#include <sstream>
-
 #include "engine/api/api.h"
 #include "engine/world/world.h"
 #include "games/quarnish/mods/default/default.h"
@@ -180,17 +178,7 @@ void register_recipes(Api& api, const Material& m, const RecipeRow (&rows)[N]) {
   for (const RecipeRow& r : rows) {
     CraftDef c;
     c.output = cell(m, r.output) + " " + std::to_string(r.count);
-    std::istringstream grid(r.grid);
-    std::vector<std::string> row;
-    for (std::string tok; grid >> tok;) {
-      if (tok == "/") {
-        c.recipe.push_back(std::move(row));
-        row.clear();
-      } else {
-        row.push_back(cell(m, tok));
-      }
-    }
-    c.recipe.push_back(std::move(row));
+    c.recipe = parse_grid(r.grid, [&](const std::string& token) { return cell(m, token); });
     api.register_craft(std::move(c));
   }
 }
@@ -244,16 +232,8 @@ ItemStack place_merging(Api& api, ItemStack stack, ObjectPtr placer, const Point
       if (placed_suffix != row.placed || found != shape_name(m.modname, "slab", m.subname, row.partner)) continue;
       std::string result = std::string(row.result) == "=" ? m.recipeitem
                                                           : shape_name(m.modname, "slab", m.subname, row.result);
-      map.remove_node(partner);
-      // Both ends of the aim at the partner cell, so the result can land nowhere else.
-      PointedThing at = pt;
-      at.under = at.above = partner;
-      auto [left, where] = api.world().item_place_node(ItemStack(result, 1), placer, at);
-      if (placed_at(api, where, partner, result)) {
-        if (left.empty()) stack.take(1);
-      } else {
-        map.set_node(partner, *old);
-      }
+      // Success is what now stands there; an item is taken only where the engine took one.
+      if (api.world().place_merged(partner, result, placer, pt).taken) stack.take(1);
       return stack;
     }
   }
@@ -311,7 +291,7 @@ void register_family(Api& api, const Material& m, const std::string& family, con
         return place_merging(*a, std::move(st), std::move(placer), pt, m, suffix, dy);
       };
     }
-    api.register_node(":" + shape_name(m.modname, family, m.subname, s.suffix), std::move(d));
+    api.register_node(shape_name(m.modname, family, m.subname, s.suffix), std::move(d));
     if (after_shape) after_shape(s);
   }
 }
