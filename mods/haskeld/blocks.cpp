@@ -25,6 +25,16 @@ void extend_chain(Api& api, Pos pos, const std::string& placer) {
   }
 }
 
+void register_fuels(Api& api, std::initializer_list<std::pair<const char*, double>> rows) {
+  for (auto [item, time] : rows) {
+    CraftDef c;
+    c.type = CraftType::fuel;
+    c.items = {item};
+    c.burntime = time;
+    api.register_craft(std::move(c));
+  }
+}
+
 namespace {
 
 void direct_blocks(Api& api, const Haskeld& h) {
@@ -179,18 +189,9 @@ void recipes_and_aliases(Api& api) {
   for (auto [door, bar] : {std::pair{"haskeld:door1", "haskeld:stick_wood"}, std::pair{"haskeld:door2", "haskeld:stick_hk4"}})
     shaped(door, {{bar, bar}, {bar, bar}, {bar, bar}});
 
-  const std::pair<const char*, double> fuels[] = {
-      {"haskeld:wood", 30}, {"haskeld:woodblue", 32},   {"haskeld:door1", 30},        {"haskeld:hk16", 2},
-      {"haskeld:linkingbook", 2}, {"haskeld:plinkingbook", 2}, {"haskeld:1", 1}, {"haskeld:2", 1},
-      {"haskeld:3", 1}, {"haskeld:stick_wood", 7},  {"haskeld:hk6_mushroom", 1},
-  };
-  for (auto [item, time] : fuels) {
-    CraftDef c;
-    c.type = CraftType::fuel;
-    c.items = {item};
-    c.burntime = time;
-    api.register_craft(std::move(c));
-  }
+  register_fuels(api, {{"haskeld:wood", 30}, {"haskeld:woodblue", 32}, {"haskeld:door1", 30}, {"haskeld:hk16", 2},
+                       {"haskeld:linkingbook", 2}, {"haskeld:plinkingbook", 2}, {"haskeld:1", 1}, {"haskeld:2", 1},
+                       {"haskeld:3", 1}, {"haskeld:stick_wood", 7}, {"haskeld:hk6_mushroom", 1}});
 
   const std::pair<const char*, const char*> aliases[] = {
       {"hkt1", "haskeld:1"},

@@ -24,16 +24,8 @@ const char* kRangeMessage =
     "The coordinates of your linking book do not exist in our coordinate system. Correct coordinates range from "
     "-30912 to 30927 in all axes.";
 
-bool has_linkingbook_privilege(NodeMeta* meta, const ObjectPtr& player) {
-  if (!meta) return false;
-  std::string name = player_name_of(player);
-  std::string owner = meta->get_string("owner");
-  if (owner.empty()) {
-    meta->set_string("owner", name);
-    return true;
-  }
-  return owner == name;
-}
+// The same rule as the doors'.
+bool has_linkingbook_privilege(NodeMeta* meta, const ObjectPtr& player) { return has_privilege(meta, player); }
 
 bool number_char(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 

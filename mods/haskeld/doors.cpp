@@ -71,17 +71,6 @@ bool partner_matches(Api& api, const Kind& k, Pos p, char part) {
 
 std::string player_name(const ObjectPtr& o) { return player_name_of(o); }
 
-bool has_privilege(NodeMeta* meta, const ObjectPtr& player) {
-  if (!meta) return false;
-  std::string name = player_name(player);
-  std::string owner = meta->get_string("owner");
-  if (owner.empty()) {
-    meta->set_string("owner", name);
-    return true;
-  }
-  return owner == name;
-}
-
 void write_half(Api& api, const Kind& k, Pos p, char part, char state, int facing) {
   api.map().set_node(p, Node(*api.registry().content_id(half(k, part, state)), 0, (uint8_t)facing));
 }
@@ -207,6 +196,17 @@ void keycode_fields(Api& api, const Kind& k, Pos p, const Fields& fields, const 
 }
 
 }  // namespace
+
+bool has_privilege(NodeMeta* meta, const ObjectPtr& player) {
+  if (!meta) return false;
+  std::string name = player_name_of(player);
+  std::string owner = meta->get_string("owner");
+  if (owner.empty()) {
+    meta->set_string("owner", name);
+    return true;
+  }
+  return owner == name;
+}
 
 int door_facing(Vec3 look) {
   auto round_away = [](double n) { return n >= 0 ? std::floor(n + 0.5) : std::ceil(n - 0.5); };

@@ -2,6 +2,7 @@
 // The linking-book building set: its table `haskeld` (the sound sets), the block templates, and
 // the set's global functions (extend_chain, on_door3_punched, linkingbook_sound).
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 namespace engine {
 class Api;
+class NodeMeta;
 }
 
 namespace haskeld {
@@ -55,6 +57,12 @@ void extend_chain(engine::Api& api, engine::Pos pos, const std::string& placer =
 // Toggles a key-code door; `skip` leaves out the ownership test (a correct key code).
 void on_door3_punched(engine::Api& api, engine::Pos pos, engine::Node node, engine::ObjectPtr puncher, bool skip);
 void linkingbook_sound(engine::Api& api, engine::Vec3 pos);
+
+// The ownership rule of doors and linking books: an empty "owner" is claimed by `player`, else
+// only the owner passes.
+bool has_privilege(engine::NodeMeta* meta, const engine::ObjectPtr& player);
+// Fuel rows (item, burn time in seconds).
+void register_fuels(engine::Api& api, std::initializer_list<std::pair<const char*, double>> rows);
 
 // Door facing (wall-mount 2..5) from a look direction.
 int door_facing(engine::Vec3 look);

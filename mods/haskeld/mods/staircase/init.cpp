@@ -55,17 +55,12 @@ void load(Api& api) {
                      haskeld::fresh(h.node_sound_metal_defaults));
   s.register_railings_and_catwalk_crafts("metal");
 
-  const std::pair<const char*, double> fuels[] = {
-      {"staircase:wood", 20},     {"staircase:slab_wood", 15},     {"staircase:support_wood", 3},
-      {"staircase:woodblue", 21}, {"staircase:slab_woodblue", 16}, {"staircase:support_woodblue", 4},
-  };
-  for (auto [item, time] : fuels) {
-    CraftDef c;
-    c.type = CraftType::fuel;
-    c.items = {item};
-    c.burntime = time;
-    api.register_craft(std::move(c));
-  }
+  haskeld::register_fuels(api, {{"staircase:wood", 20},
+                                {"staircase:slab_wood", 15},
+                                {"staircase:support_wood", 3},
+                                {"staircase:woodblue", 21},
+                                {"staircase:slab_woodblue", 16},
+                                {"staircase:support_woodblue", 4}});
 
   api.register_alias("staircase:bluewood", "staircase:woodblue");
   api.register_alias("staircase:bluewood_support", "staircase:support_woodblue");
