@@ -1,5 +1,5 @@
-// Loading every package of the game together with the building sets (thousands of items, shape
-// recipes and aliases) into a fresh Api. Target: under 200 ms.
+// Loading every package of the game together with the building sets (about a thousand items, 1,500
+// recipes and 1,250 aliases) into a fresh Api. Target: under 200 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
