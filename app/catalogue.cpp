@@ -8,6 +8,10 @@
 #include "games/quarnish/mods/stairs/stairs.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
+#include "mods/haskeld/haskeld.h"
+#include "mods/haskeld/mods/haskeld_mapgen/haskeld_mapgen.h"
+#include "mods/haskeld/mods/staircase/staircase.h"
+#include "mods/mirrowen/mirrowen.h"
 #include "mods/rusketh/rusketh.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
@@ -26,6 +30,12 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"wool", "games/quarnish/mods/wool", wool::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
       {"rusketh", "mods/rusketh", rusketh::load},
+      // After the stairs package (also an optional dependency): its stairs:* names replace that package's.
+      {"mirrowen", "mods/mirrowen", mirrowen::load},
+      {"haskeld", "mods/haskeld", haskeld::load},
+      {"staircase", "mods/haskeld/mods/staircase", staircase::load},
+      // After the base package: its generator aliases replace the base ones.
+      {"haskeld_mapgen", "mods/haskeld/mods/haskeld_mapgen", haskeld_mapgen::load},
   };
   return entries;
 }

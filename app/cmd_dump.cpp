@@ -21,7 +21,12 @@ static const std::map<std::string, std::function<void(engine::Api&)>>& dumpers()
        }},
       {"aliases",
        [](engine::Api& api) {
-         for (const auto& [a, t] : api.registry().aliases()) print_line(ordered_json{{"name", a}, {"target", t}});
+         for (const auto& [a, t] : api.registry().aliases()) {
+           // The final target through alias chains, or null while nothing is registered there.
+           std::string r = api.registry().resolve(a);
+           ordered_json to = api.registry().registered(r) ? ordered_json(r) : ordered_json(nullptr);
+           print_line(ordered_json{{"name", a}, {"target", t}, {"resolves_to", to}});
+         }
        }},
       {"recipes",
        [](engine::Api& api) {

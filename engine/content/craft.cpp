@@ -212,6 +212,25 @@ struct CraftRegistry::Index {
 CraftRegistry::CraftRegistry(const Registry& reg) : reg_(reg), index_(std::make_unique<Index>()) {}
 CraftRegistry::~CraftRegistry() = default;
 
+std::vector<std::vector<std::string>> parse_grid(std::string_view grid,
+                                                 const std::function<std::string(const std::string&)>& cell) {
+  std::vector<std::vector<std::string>> rows(1);
+  size_t i = 0;
+  while (i < grid.size()) {
+    if (grid[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t end = grid.find(' ', i);
+    if (end == std::string_view::npos) end = grid.size();
+    std::string token(grid.substr(i, end - i));
+    if (token == "/") rows.emplace_back();
+    else rows.back().push_back(cell(token));
+    i = end;
+  }
+  return rows;
+}
+
 bool CraftRegistry::register_craft(CraftDef def, std::string* error) {
   if (auto why = check(def)) {
     if (error) *error = *why;

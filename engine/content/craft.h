@@ -1,9 +1,11 @@
 #pragma once
 // Crafting: shaped, shapeless, tool repair, cooking and fuel recipes, looked up through an index.
 // Where several recipes match, the one registered last wins.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/itemstack.h"
@@ -27,6 +29,11 @@ struct CraftDef {
   // value is a bonus (-0.02 gives back 2% of a full tool's life).
   double additional_wear = 0;
 };
+
+// A shaped grid written as text: rows separated by " / ", cells by blanks; `cell` turns each
+// written cell into an item name ("" for an empty cell). "A . / B B" gives {{a, ""}, {b, b}}.
+std::vector<std::vector<std::string>> parse_grid(std::string_view grid,
+                                                 const std::function<std::string(const std::string&)>& cell);
 
 enum class CraftMethod { normal, cooking, fuel };
 

@@ -132,6 +132,23 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
   return {stack, place_to};
 }
 
+World::MergeResult World::place_merged(Pos at, const std::string& result, ObjectPtr placer, const PointedThing& pt) {
+  Map& map = api_.map();
+  auto old = map.get_node_or_nothing(at);
+  auto id = api_.registry().content_id(result);
+  if (!old || !id) return {};
+  map.remove_node(at);
+  // Both ends of the aim at the cell, so the result can land nowhere else.
+  PointedThing here = pt;
+  here.under = here.above = at;
+  auto [left, where] = item_place_node(ItemStack(result, 1), std::move(placer), here);
+  MergeResult r;
+  r.placed = where && *where == at && map.get_node(at).content == *id;
+  r.taken = r.placed && left.empty();
+  if (!r.placed) map.set_node(at, *old);
+  return r;
+}
+
 std::pair<ItemStack, std::optional<Pos>> World::item_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt,
                                                           int param2) {
   Registry& reg = api_.registry();

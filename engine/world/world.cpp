@@ -290,8 +290,12 @@ int World::sound_play(const SimpleSound& spec, const SoundParams& params) {
   ev.params.gain *= spec.gain;
   sounds_.push_back(std::move(ev));
   static int next_handle = 0;
-  return ++next_handle;
+  int handle = ++next_handle;
+  if (params.loop) loops_.insert(handle);
+  return handle;
 }
+
+bool World::sound_stop(int handle) { return loops_.erase(handle) != 0; }
 
 void World::chat_send_player(const std::string& name, const std::string& text) {
   if (!api_.players().get(name)) return;

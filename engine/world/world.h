@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,14 @@ class World {
   // side of the pointed face).
   std::pair<ItemStack, std::optional<Pos>> item_place_node(ItemStack stack, ObjectPtr placer,
                                                           const PointedThing& pt, int param2 = -1);
+  // Merging placement: one `result` placed by item_place_node into the cell `at`, in place of the
+  // node there, which is removed first and set back exactly (name, param1, param2) when the
+  // placement is refused. `placed`: `result` now stands at `at`; `taken`: the placement used up
+  // the one item (not so where place handlers keep placed items, as in creative mode).
+  struct MergeResult {
+    bool placed = false, taken = false;
+  };
+  MergeResult place_merged(Pos at, const std::string& result, ObjectPtr placer, const PointedThing& pt);
   // On a node with a right-click callback (unless the placer sneaks) that callback; else placement.
   std::pair<ItemStack, std::optional<Pos>> item_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt,
                                                      int param2 = -1);
@@ -211,6 +220,9 @@ class World {
   int sound_play(const SimpleSound& spec, const SoundParams& params);
   int sound_play(const std::string& name, const SoundParams& params) { return sound_play(SimpleSound{name, 1.0}, params); }
   const std::vector<SoundEvent>& sounds() const { return sounds_; }
+  // Looping sounds play until stopped by the handle sound_play gave; false when not playing.
+  bool sound_stop(int handle);
+  bool sound_looping(int handle) const { return loops_.count(handle) != 0; }
   void chat_send_player(const std::string& name, const std::string& text);
   void chat_send_all(const std::string& text);
   // Chat a player received, oldest first; take_chat also forgets it.
@@ -263,6 +275,7 @@ class World {
   std::vector<Delayed> delayed_;
   uint64_t delayed_seq_ = 0;
   std::vector<SoundEvent> sounds_;
+  std::set<int> loops_;
   std::map<std::string, std::vector<std::string>> chat_;
   std::unique_ptr<LightUpdater> light_;
   std::unique_ptr<LiquidFlow> liquids_;
