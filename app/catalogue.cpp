@@ -4,10 +4,14 @@
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/doors/doors.h"
+#include "games/quarnish/mods/farming/farming.h"
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
+#include "games/quarnish/mods/thirsty/thirsty.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
+#include "mods/corlith/corlith.h"
+#include "mods/survival-master/survival.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace app {
@@ -23,7 +27,11 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"beds", "games/quarnish/mods/beds", beds::load},
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
       {"wool", "games/quarnish/mods/wool", wool::load},
+      {"farming", "games/quarnish/mods/farming", farming::load},
+      {"thirsty", "games/quarnish/mods/thirsty", thirsty::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
+      {"corlith", "mods/corlith", corlith::load},
+      {"survival", "mods/survival-master", survival::load},
   };
   return entries;
 }

@@ -49,6 +49,23 @@ void World::step(double dtime) {
   api_.entities().step(dtime);
   liquids_->step();
   for (const PlayerPtr& p : api_.players().connected()) api_.players().update_craft_preview(*p);
+  hurt_players_in_nodes(dtime);
+}
+
+void World::hurt_players_in_nodes(double dtime) {
+  node_damage_timer_ += dtime;
+  if (node_damage_timer_ + kTimeSlack < 1.0) return;
+  node_damage_timer_ = 0;
+  const Registry& reg = api_.registry();
+  for (const PlayerPtr& p : api_.players().connected()) {
+    if (p->hp <= 0) continue;
+    int damage = 0;
+    for (double up : {0.0, 1.0}) {
+      auto n = api_.map().get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, up, 0}));
+      if (n) damage = std::max(damage, reg.node(n->content).damage_per_second);
+    }
+    if (damage > 0) api_.players().set_hp(*p, p->hp - damage);
+  }
 }
 
 void World::register_globalstep(std::function<void(double)> f) { globalsteps_.push_back(std::move(f)); }

@@ -15,7 +15,9 @@
 //   5. node timers that expired, block by block;
 //   6. entity steps (physics, then each entity's own step) and attachments;
 //   7. one step of liquid flow on the live map (LiquidFlow);
-//   8. player bookkeeping (the craft preview of every connected player).
+//   8. player bookkeeping (the craft preview of every connected player), and once a second the
+//      damage of the nodes players stand in (damage_per_second of the node at the feet or the
+//      head, the larger one).
 // Shutdown (once) runs the shutdown handlers, then saves players, entities and the map.
 // The world keeps the map's light up to date after every set_node and swap_node (LightUpdater)
 // and lets liquids flow from every such change.
@@ -236,6 +238,7 @@ class World {
   void run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks);
   void prepare_abm(const AbmDef& def, AbmState& st);
   void run_timers(double dtime);
+  void hurt_players_in_nodes(double dtime);
   bool check_falling_single(Pos p);
   std::optional<std::pair<Player*, Node>> pointed_node(const ObjectPtr& player, Pos p);
   ObjectPtr player_object(const ObjectPtr& o) const;
@@ -261,6 +264,7 @@ class World {
   std::unique_ptr<LightUpdater> light_;
   std::unique_ptr<LiquidFlow> liquids_;
   bool shut_down_ = false;
+  double node_damage_timer_ = 0;
 };
 
 }  // namespace engine
