@@ -1,5 +1,6 @@
 #include "app/catalogue.h"
 
+#include "games/quarnish/mods/beasts/beasts.h"
 #include "games/quarnish/mods/beds/beds.h"
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
@@ -13,6 +14,7 @@
 #include "mods/corlith/corlith.h"
 #include "mods/survival-master/survival.h"
 #include "mods/tolvane_mapgen/tlm.h"
+#include "mods/wendlow/wendlow.h"
 
 namespace app {
 
@@ -29,9 +31,11 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"wool", "games/quarnish/mods/wool", wool::load},
       {"farming", "games/quarnish/mods/farming", farming::load},
       {"thirsty", "games/quarnish/mods/thirsty", thirsty::load},
+      {"beasts", "games/quarnish/mods/beasts", beasts::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
       {"corlith", "mods/corlith", corlith::load},
       {"survival", "mods/survival-master", survival::load},
+      {"wendlow", "mods/wendlow", wendlow::load},
   };
   return entries;
 }

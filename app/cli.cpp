@@ -145,7 +145,7 @@ void print_usage() {
       "  run [--player NAME]     open or create the world, load its packages, let a player join\n"
       "                          (default singleplayer), generate the land around them, print a summary\n"
       "  dump WHAT               registered content as JSON lines; WHAT is items, aliases, recipes,\n"
-      "                          ores, biomes or decorations\n"
+      "                          ores, biomes, decorations or entities\n"
       "  generate --from X,Y,Z --to X,Y,Z\n"
       "                          generate and store every chunk that touches the box, one line per chunk\n"
       "  render --from X,Z --to X,Z --out FILE.png [--section x=N|z=N] [--ymin N] [--ymax N]\n"

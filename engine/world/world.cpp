@@ -208,16 +208,80 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
     return n;
   };
   const size_t nids = st.wanted.size();
+  // Sparse actions: matching nodes still to pass over before the next one runs.
+  const bool sparse = def.sparse && def.chance > 1;
+  const double log_miss = std::log1p(-1.0 / def.chance);
+  auto gap = [&]() -> int64_t {
+    double g = std::floor(std::log1p(-rnd.real()) / log_miss);
+    return g < 9e18 ? (int64_t)g : INT64_MAX;
+  };
+  int64_t pass_over = sparse ? gap() : 0;
   for (Pos bpos : blocks) {
     MapBlock* b = map.get_block_in_memory(bpos);
     if (!b || !b->contains_any(st.wanted_bits)) continue;
     ++stats_.abm_blocks_scanned;
     Pos origin = block_origin(bpos);
+    // The wanted ids this block holds: with a few of them, comparing each node against them is
+    // much quicker than the table. Taken again after every action (it may change the block).
+    content_t ids[4];
+    int nwanted = 0;
+    auto take_ids = [&] {
+      nwanted = 0;
+      for (content_t c : b->contents())
+        if (c < nids && st.wanted[c]) {
+          if (nwanted == 4) return void(nwanted = 5);
+          ids[nwanted++] = c;
+        }
+      for (int i = nwanted; i < 4 && nwanted > 0; ++i) ids[i] = ids[0];
+    };
+    take_ids();
+    bool all_wanted = false;  // every node matches: the next one to run is found by counting
+    if (sparse) {
+      // A block where no node runs is passed over without a look at its nodes.
+      int64_t matching = 0;
+      const auto& contents = b->contents();
+      const auto& counts = b->content_counts();
+      for (size_t i = 0; i < contents.size(); ++i)
+        if (contents[i] < nids && st.wanted[contents[i]]) matching += counts[i];
+      if (pass_over >= matching) {
+        pass_over -= matching;
+        continue;
+      }
+      all_wanted = matching == kBlockVolume;
+    }
     for (int idx = 0; idx < kBlockVolume; ++idx) {
+      if (all_wanted && pass_over > 0) {
+        if (pass_over >= kBlockVolume - idx) {
+          pass_over -= kBlockVolume - idx;
+          break;
+        }
+        idx += (int)pass_over;
+        pass_over = 0;
+      }
       // The block may be gone or changed by an earlier action; look it up each time.
       Node n = b->nodes[idx];
-      if (n.content >= nids || !st.wanted[n.content]) continue;
-      if (def.chance > 1 && rnd.integer(1, def.chance) != 1) continue;
+      if (nwanted == 0) break;
+      if (nwanted <= 4) {
+        const Node* nodes = b->nodes.data();
+        while (idx < kBlockVolume) {
+          content_t c = nodes[idx].content;
+          if (c == ids[0] || c == ids[1] || c == ids[2] || c == ids[3]) break;
+          ++idx;
+        }
+        if (idx == kBlockVolume) break;
+        n = nodes[idx];
+      } else if (n.content >= nids || !st.wanted[n.content]) {
+        continue;
+      }
+      if (sparse) {
+        if (pass_over > 0) {
+          --pass_over;
+          continue;
+        }
+        pass_over = gap();
+      } else if (def.chance > 1 && rnd.integer(1, def.chance) != 1) {
+        continue;
+      }
       Pos rel = block_rel(idx);
       Pos p = origin + rel;
       if (st.any_neighbor || !def.neighbors.empty()) {
@@ -243,6 +307,8 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
       def.action(p, n, count_objects(bpos, false), count_objects(bpos, true));
       b = map.get_block_in_memory(bpos);
       if (!b) break;
+      take_ids();
+      all_wanted = false;
     }
   }
 }

@@ -55,6 +55,10 @@ struct AbmDef {
   std::vector<std::string> neighbors;  // empty: no condition; names nothing registers are accepted
   double interval = 10;
   int chance = 50;
+  // For a rare action over many nodes (chance in the thousands): instead of one draw per
+  // matching node, one real number is drawn per node that runs, the count of matching nodes to
+  // pass over before the next one (a geometric draw with the same 1-in-chance odds per node).
+  bool sparse = false;
   std::function<void(Pos, Node, int active_objects, int active_objects_wider)> action;
 };
 
