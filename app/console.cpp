@@ -326,17 +326,28 @@ struct ConsoleCommands {
   }
   static bool is_object_arg(const Words& w) { return w.size() == 2 && w[1].rfind("object:", 0) == 0; }
 
+  // What player w[0] does to the entity w[1]; the answer says whether it is gone.
+  template <class Act>
+  ordered_json to_object(const Words& w, Act act) {
+    PlayerPtr p = player(w[0]);
+    engine::EntityPtr e = object_arg(w[1]);
+    act(e, p);
+    ordered_json j = ok();
+    j["object"] = e->id;
+    j["removed"] = !e->valid();
+    return wielded_answer(j, p);
+  }
+
   ordered_json punch(const Words& w) {
     need(w, 2, 2, "punch NAME X,Y,Z|object:ID");
     if (is_object_arg(w)) {
-      PlayerPtr p = player(w[0]);
-      engine::EntityPtr e = object_arg(w[1]);
-      api.entities().punch(e, p);
-      ordered_json j = ok();
-      j["object"] = e->id;
-      j["removed"] = !e->valid();
-      j["hp"] = e->hp;
-      return wielded_answer(j, p);
+      int hp = 0;
+      ordered_json j = to_object(w, [&](const engine::EntityPtr& e, const PlayerPtr& p) {
+        api.entities().punch(e, p);
+        hp = e->hp;
+      });
+      j["hp"] = hp;
+      return j;
     }
     auto [p, at] = player_at(w);
     ordered_json j = ok();
@@ -347,15 +358,8 @@ struct ConsoleCommands {
 
   ordered_json rightclick(const Words& w) {
     need(w, 2, 2, "rightclick NAME X,Y,Z|object:ID");
-    if (is_object_arg(w)) {
-      PlayerPtr p = player(w[0]);
-      engine::EntityPtr e = object_arg(w[1]);
-      api.entities().rightclick(e, p);
-      ordered_json j = ok();
-      j["object"] = e->id;
-      j["removed"] = !e->valid();
-      return wielded_answer(j, p);
-    }
+    if (is_object_arg(w))
+      return to_object(w, [&](const engine::EntityPtr& e, const PlayerPtr& p) { api.entities().rightclick(e, p); });
     auto [p, at] = player_at(w);
     size_t forms = p->shown_forms.size();
     std::string last = forms ? p->shown_forms.front().formname : "";

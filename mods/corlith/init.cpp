@@ -11,7 +11,7 @@ bool read_config(engine::Api& api, Corlith& c, const std::string& path) {
   std::string error;
   auto file = engine::read_assignments(path, &missing, &error);
   if (!file) {
-    api.report_load_error("corlith: " + (missing ? path + ": the configuration file is missing" : error));
+    api.report_load_error(missing ? path + ": the configuration file is missing" : error);
     return false;
   }
   for (const engine::ParseError& w : file->warnings) api.log().warning("corlith: " + w.text());
