@@ -27,7 +27,7 @@ void BM_StepWithCampfiresAndTorches(benchmark::State& state) {
   LoadResult res = load_packages(api, plan, app::catalogue());
   if (!res.ok) return state.SkipWithError(res.error.c_str());
   api.finish_loading();
-  api.tables().find<corlith::Corlith>("corlith")->finite_torches =
+  api.tables().find<corlith::FiniteTorches>("finite_torches")->value =
       Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true};
   Map& map = api.map();
   std::vector<Pos> torches;

@@ -56,7 +56,7 @@ void load_functions(engine::Api& api, Corlith& c) {
   c.campfire = [full](Pos, double, double) { return full; };
   c.get_campfire_formspec = [full](Pos, double) { return full; };
   engine::Api* a = &api;
-  c.burn = [a](const engine::PointedThing& pt) {
+  api.tables().create<Burn>("burn").call = [a](const engine::PointedThing& pt) {
     if (pt.type != engine::PointedThing::Type::node) return;
     if (a->random().integer(1, 5) != 1) return;
     std::string name = a->registry().node_name(a->map().get_node(pt.under).content);

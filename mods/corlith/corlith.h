@@ -2,8 +2,9 @@
 // The fire package `corlith`: campfires (kindling, embers, burning; open and contained in a ring
 // of cobble), charcoal and flint, the lighter, and a torch that may burn out to a stub.
 //
-// Its global table `corlith` also holds what are plain globals of the package: `burn` (lights
-// pointed kindling, 1 in 5) and the flag `finite_torches` as its configuration file assigned it.
+// Besides its global table `corlith`, the package has two plain globals, kept in the table store
+// under their own names: `burn` (lights pointed kindling, 1 in 5) and `finite_torches` (the flag
+// as its configuration file assigned it).
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,20 +28,27 @@ struct Corlith {
   std::function<std::string(engine::Pos, double percent)> get_campfire_formspec;
   // The form the burning action writes.
   std::string burning_formspec;
-  std::function<void(const engine::PointedThing&)> burn;
-  // The assignment of `finite_torches` in config.txt, when there is one.
-  std::optional<engine::Assignment> finite_torches;
+};
+
+// The global `burn`.
+struct Burn {
+  std::function<void(const engine::PointedThing&)> call;
+};
+
+// The global `finite_torches`: its assignment in config.txt, when there is one.
+struct FiniteTorches {
+  std::optional<engine::Assignment> value;
   // Torches burn out only when the flag is exactly the boolean true.
-  bool torches_burn_out() const {
-    return finite_torches && finite_torches->type == engine::Assignment::Type::boolean && finite_torches->boolean;
+  bool burn_out() const {
+    return value && value->type == engine::Assignment::Type::boolean && value->boolean;
   }
 };
 
 void load(engine::Api& api);
 
-// Reads `path` into the table (only `finite_torches` is taken); warnings go to the log. False,
-// with the load error reported, when the file is missing or unreadable.
-bool read_config(engine::Api& api, Corlith& c, const std::string& path);
+// Reads `path` and sets the global `finite_torches` from it (nothing else is taken); warnings go to
+// the log. False, with the load error reported, when the file is missing or unreadable.
+bool read_config(engine::Api& api, const std::string& path);
 
 // The scripts of the start-up, in their order.
 void load_functions(engine::Api& api, Corlith& c);

@@ -6,7 +6,7 @@
 
 namespace corlith {
 
-bool read_config(engine::Api& api, Corlith& c, const std::string& path) {
+bool read_config(engine::Api& api, const std::string& path) {
   bool missing = false;
   std::string error;
   auto file = engine::read_assignments(path, &missing, &error);
@@ -15,9 +15,9 @@ bool read_config(engine::Api& api, Corlith& c, const std::string& path) {
     return false;
   }
   for (const engine::ParseError& w : file->warnings) api.log().warning("corlith: " + w.text());
-  c.finite_torches.reset();
+  FiniteTorches& flag = api.tables().create<FiniteTorches>("finite_torches");
   for (const engine::Assignment& a : file->assignments)
-    if (a.table.empty() && a.name == "finite_torches") c.finite_torches = a;  // the last one holds
+    if (a.table.empty() && a.name == "finite_torches") flag.value = a;  // the last one holds
   return true;
 }
 
@@ -35,7 +35,7 @@ void load(engine::Api& api) {
                       "list[current_player;main;0,4.08;8,3;8]" + hotbar(0, 2.85);
   const engine::PackageInfo* self = api.current_package();
   std::string folder = self ? self->path : "mods/corlith";
-  if (!read_config(api, c, folder + "/config.txt")) return;
+  if (!read_config(api, folder + "/config.txt")) return;
   load_functions(api, c);
   load_actions(api, c);
   load_blocks(api, c);

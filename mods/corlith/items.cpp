@@ -60,12 +60,14 @@ void load_blocks(engine::Api& api, Corlith& c) {
   });
 
   engine::Api* a = &api;
-  const Corlith* cp = &c;
   NodeDef torch = stick_node(api, "Torch", "corlith_torch", kTorch);
-  torch.light_source = 14 - 1;
+  const auto* base = api.tables().find<default_::Default>("default");
+  torch.light_source = (base ? base->LIGHT_MAX : 14) - 1;
   torch.groups["hot"] = 2;
-  torch.on_construct = [a, cp](Pos p) {
-    if (cp->torches_burn_out()) a->world().start_timer(p, kTorchTime);
+  // The flag is read at every construction.
+  torch.on_construct = [a](Pos p) {
+    const FiniteTorches* flag = a->tables().find<FiniteTorches>("finite_torches");
+    if (flag && flag->burn_out()) a->world().start_timer(p, kTorchTime);
   };
   torch.on_timer = [a](Pos p, double) {
     engine::Node n = a->map().get_node(p);
@@ -142,7 +144,7 @@ void load_recipes(engine::Api& api, Corlith&) {
   }
 }
 
-void load_tools(engine::Api& api, Corlith& c) {
+void load_tools(engine::Api& api, Corlith&) {
   engine::ItemDef d;
   d.description = "Lighter";
   d.inventory_image = "corlith_lighter.png";
@@ -153,8 +155,7 @@ void load_tools(engine::Api& api, Corlith& c) {
   caps.groupcaps["flammable"] = engine::ToolGroupCap{{}, 200, 1};
   d.tool_capabilities = caps;
   engine::Api* a = &api;
-  const Corlith* cp = &c;
-  d.on_use = [a, cp](engine::ItemStack stack, engine::ObjectPtr user,
+  d.on_use = [a](engine::ItemStack stack, engine::ObjectPtr user,
                      const engine::PointedThing& pt) -> std::optional<engine::ItemStack> {
     engine::SoundParams sp;
     sp.max_hear_distance = 32;
@@ -163,7 +164,7 @@ void load_tools(engine::Api& api, Corlith& c) {
     if (pt.type != engine::PointedThing::Type::node) return std::nullopt;
     std::string name = a->registry().node_name(a->map().get_node(pt.under).content);
     if (name.find("corlith:kindling") == std::string::npos) return std::nullopt;
-    if (cp->burn) cp->burn(pt);
+    if (const Burn* burn = a->tables().find<Burn>("burn"); burn && burn->call) burn->call(pt);
     stack.add_wear(engine::wear_per_use(200));
     return stack;
   };

@@ -168,24 +168,24 @@ TEST_F(Fire, OnlyTheBooleanTrueMakesTorchesBurnOut) {
                         {"-- nothing set\n", false}};
   for (const Case& c : cases) {
     testing_world::write_file(path, c.text);
-    ASSERT_TRUE(corlith::read_config(api, table, path));
+    ASSERT_TRUE(corlith::read_config(api, path));
     api.map().set_node(kFire, "default:torch", 1);
     EXPECT_EQ(api.world().timer_started(kFire), c.burns) << c.text;
   }
   testing_world::write_file(path, "finite_torches = true\nos.execute(\"rm -rf /\")\n");
-  ASSERT_TRUE(corlith::read_config(api, table, path));
-  EXPECT_TRUE(table.torches_burn_out());
+  ASSERT_TRUE(corlith::read_config(api, path));
+  EXPECT_TRUE(api.tables().find<corlith::FiniteTorches>("finite_torches")->burn_out());
   EXPECT_TRUE(api.load_error().empty());
   std::filesystem::remove(path);
-  EXPECT_FALSE(corlith::read_config(api, table, path));
+  EXPECT_FALSE(corlith::read_config(api, path));
   EXPECT_NE(api.load_error().find("config.txt"), std::string::npos);
 }
 
 TEST(FireTorch, AWallTorchBecomesAWallStubAfter960sAcrossAReopen) {
   testing_world::TestWorld w{{"default", "corlith"}, {}, "singlenode"};
   testing_world::load_area(*w);
-  w->tables().find<corlith::Corlith>("corlith")->finite_torches = Assignment{"finite_torches", "", "finite_torches",
-                                                                            Assignment::Type::boolean, true};
+  w->tables().find<corlith::FiniteTorches>("finite_torches")->value =
+      Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true};
   w->map().set_node(kFire, "default:torch", 3);
   for (int i = 0; i < 50; ++i) w->world().step(10);
   w.restart();
