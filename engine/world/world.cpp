@@ -235,19 +235,23 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
       for (int i = nwanted; i < 4 && nwanted > 0; ++i) ids[i] = ids[0];
     };
     take_ids();
-    bool all_wanted = false;  // every node matches: the next one to run is found by counting
-    if (sparse) {
-      // A block where no node runs is passed over without a look at its nodes.
-      int64_t matching = 0;
+    auto matching = [&] {
+      int64_t m = 0;
       const auto& contents = b->contents();
       const auto& counts = b->content_counts();
       for (size_t i = 0; i < contents.size(); ++i)
-        if (contents[i] < nids && st.wanted[contents[i]]) matching += counts[i];
-      if (pass_over >= matching) {
-        pass_over -= matching;
+        if (contents[i] < nids && st.wanted[contents[i]]) m += counts[i];
+      return m;
+    };
+    bool all_wanted = false;  // every node matches: the next one to run is found by counting
+    if (sparse) {
+      // A block where no node runs is passed over without a look at its nodes.
+      int64_t m = matching();
+      if (pass_over >= m) {
+        pass_over -= m;
         continue;
       }
-      all_wanted = matching == kBlockVolume;
+      all_wanted = m == kBlockVolume;
     }
     for (int idx = 0; idx < kBlockVolume; ++idx) {
       if (all_wanted && pass_over > 0) {
@@ -308,7 +312,7 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
       b = map.get_block_in_memory(bpos);
       if (!b) break;
       take_ids();
-      all_wanted = false;
+      if (sparse) all_wanted = matching() == kBlockVolume;
     }
   }
 }

@@ -231,7 +231,8 @@ TEST_F(Creatures, SpawnRulesLookAtLightCountAndHeight) {
             (std::vector<int>{10, -1, 11000, 3, 31000}));
   fw.register_spawn("wendlow:deer", {"default:dirt_with_grass"}, 20, 8, 1, 1, 3);
   const AbmDef& pass = api.world().abms().back();
-  EXPECT_EQ(pass.neighbors, std::vector<std::string>{"air"});
+  EXPECT_EQ(pass.nodenames, std::vector<std::string>{"default:dirt_with_grass"});
+  EXPECT_EQ(pass.chance, 1);
   auto deer = [&] {
     int n = 0;
     for (const EntityPtr& e : api.entities().active()) n += e->name() == "wendlow:deer";
@@ -251,6 +252,10 @@ TEST_F(Creatures, SpawnRulesLookAtLightCountAndHeight) {
   lit({20, 6, 0}, 0xFF);
   pass.action({20, 5, 0}, api.map().get_node({20, 5, 0}), 0, 0);
   EXPECT_EQ(deer(), 1) << "too high";
+  api.map().set_node({-5, 0, 0}, "default:dirt_with_grass");
+  api.map().set_node({-5, 1, 0}, "default:stone");
+  pass.action({-5, 0, 0}, api.map().get_node({-5, 0, 0}), 0, 0);
+  EXPECT_EQ(deer(), 1) << "no air above";
 }
 
 TEST_F(Creatures, ATamedShornSheepStaysSoAfterReopening) {

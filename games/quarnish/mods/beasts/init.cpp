@@ -262,8 +262,9 @@ void load(engine::Api& api) {
     r = {name, std::move(nodes), max_light, min_light, chance, active_object_count, max_height};
     engine::AbmDef d;
     d.label = "spawn " + name;
+    // The air above is the action's own test: the engine's neighbour test could load stored
+    // blocks next to a loaded one, and a pass never loads map.
     d.nodenames = r.nodes;
-    d.neighbors = {"air"};
     d.interval = kSpawnInterval;
     d.chance = chance;
     d.sparse = true;  // 1 in thousands over every loaded spawn block: one draw per spawn
