@@ -1,7 +1,6 @@
 // The creatures framework: each creature an entity that walks, follows, fights, takes harm,
 // dies with its drops and spawns by a block action.
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include <nlohmann/json.hpp>
