@@ -1,11 +1,14 @@
 #include "app/catalogue.h"
 
+#include "games/quarnish/mods/beasts/beasts.h"
 #include "games/quarnish/mods/beds/beds.h"
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/doors/doors.h"
+#include "games/quarnish/mods/farming/farming.h"
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
+#include "games/quarnish/mods/thirsty/thirsty.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
 #include "mods/haskeld/haskeld.h"
@@ -13,7 +16,10 @@
 #include "mods/haskeld/mods/staircase/staircase.h"
 #include "mods/mirrowen/mirrowen.h"
 #include "mods/rusketh/rusketh.h"
+#include "mods/corlith/corlith.h"
+#include "mods/survival-master/survival.h"
 #include "mods/tolvane_mapgen/tlm.h"
+#include "mods/wendlow/wendlow.h"
 
 namespace app {
 
@@ -28,6 +34,9 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"beds", "games/quarnish/mods/beds", beds::load},
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
       {"wool", "games/quarnish/mods/wool", wool::load},
+      {"farming", "games/quarnish/mods/farming", farming::load},
+      {"thirsty", "games/quarnish/mods/thirsty", thirsty::load},
+      {"beasts", "games/quarnish/mods/beasts", beasts::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
       {"rusketh", "mods/rusketh", rusketh::load},
       // After the stairs package (also an optional dependency): its stairs:* names replace that package's.
@@ -36,6 +45,9 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"staircase", "mods/haskeld/mods/staircase", staircase::load},
       // After the base package: its generator aliases replace the base ones.
       {"haskeld_mapgen", "mods/haskeld/mods/haskeld_mapgen", haskeld_mapgen::load},
+      {"corlith", "mods/corlith", corlith::load},
+      {"survival", "mods/survival-master", survival::load},
+      {"wendlow", "mods/wendlow", wendlow::load},
   };
   return entries;
 }

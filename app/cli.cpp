@@ -178,7 +178,7 @@ const std::vector<CommandHelp>& command_help() {
        "generate what is missing, then print node name -> count in the box as one JSON object",
        {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}}},
       {"dump", "WHAT [world options]",
-       "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes or decorations",
+       "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes, decorations or entities",
        {}},
       {"console", "[world options]",
        "the operator's console: commands on standard input, one JSON answer line each on standard output "

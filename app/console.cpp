@@ -332,8 +332,38 @@ struct ConsoleCommands {
     return wielded_answer(j, p);
   }
 
+  // An entity named "object:ID" (ids from `objects`).
+  engine::EntityPtr object_arg(const std::string& s) {
+    auto id = engine::parse_int(s.substr(7));
+    engine::EntityPtr e = id ? api.entities().get((int)*id) : nullptr;
+    if (!e) refuse("no object \"" + s.substr(0, 40) + "\"");
+    return e;
+  }
+  static bool is_object_arg(const Words& w) { return w.size() == 2 && w[1].rfind("object:", 0) == 0; }
+
+  // What player w[0] does to the entity w[1]; the answer says whether it is gone.
+  template <class Act>
+  ordered_json to_object(const Words& w, Act act) {
+    PlayerPtr p = player(w[0]);
+    engine::EntityPtr e = object_arg(w[1]);
+    act(e, p);
+    ordered_json j = ok();
+    j["object"] = e->id;
+    j["removed"] = !e->valid();
+    return wielded_answer(j, p);
+  }
+
   ordered_json punch(const Words& w) {
-    need(w, 2, 2, "punch NAME X,Y,Z");
+    need(w, 2, 2, "punch NAME X,Y,Z|object:ID");
+    if (is_object_arg(w)) {
+      int hp = 0;
+      ordered_json j = to_object(w, [&](const engine::EntityPtr& e, const PlayerPtr& p) {
+        api.entities().punch(e, p);
+        hp = e->hp;
+      });
+      j["hp"] = hp;
+      return j;
+    }
     auto [p, at] = player_at(w);
     ordered_json j = ok();
     j["node"] = name_at(at);
@@ -342,7 +372,9 @@ struct ConsoleCommands {
   }
 
   ordered_json rightclick(const Words& w) {
-    need(w, 2, 2, "rightclick NAME X,Y,Z");
+    need(w, 2, 2, "rightclick NAME X,Y,Z|object:ID");
+    if (is_object_arg(w))
+      return to_object(w, [&](const engine::EntityPtr& e, const PlayerPtr& p) { api.entities().rightclick(e, p); });
     auto [p, at] = player_at(w);
     FormWatch forms(p);
     bool handled = api.world().player_rightclick(p, at);
@@ -530,6 +562,19 @@ struct ConsoleCommands {
       ordered_json o{{"id", e->id}, {"name", e->name()}, {"pos", vec_json(e->get_pos())},
                      {"velocity", vec_json(e->velocity)}};
       if (e->name() == engine::Entities::kItemEntity) o["item"] = e->item.to_string();
+      o["yaw"] = e->yaw;
+      o["hp"] = e->hp;
+      o["mesh"] = e->mesh;
+      o["textures"] = e->textures;
+      o["animation"] = ordered_json{{"start", e->animation.start}, {"end", e->animation.end},
+                                    {"speed", e->animation.speed}};
+      o["staticdata"] = e->def()->get_staticdata ? e->def()->get_staticdata(*e) : "";
+      ordered_json attached = ordered_json::array();
+      for (const engine::ObjectPtr& a : api.entities().attached_to(e)) {
+        if (a->is_player()) attached.push_back(a->get_player_name());
+        else attached.push_back(static_cast<engine::Entity&>(*a).id);
+      }
+      o["attached"] = attached;
       list.push_back(o);
     }
     ordered_json j = ok();

@@ -71,6 +71,7 @@ void Entities::register_entity(const std::string& raw, EntityDef def) {
   std::string name = Registry::strip_colon(raw);
   def.name = name;
   auto& slot = defs_[name];
+  if (!slot) order_.push_back(name);
   if (slot) *slot = std::move(def);  // in place: entities keep pointing at their definition
   else slot = std::make_unique<EntityDef>(std::move(def));
 }
@@ -228,6 +229,40 @@ void Entities::punch(const EntityPtr& e, ObjectPtr puncher) {
   double since = now - e->last_punch_time;
   e->last_punch_time = now;
   if (auto f = e->def()->on_punch) f(*e, std::move(puncher), since);
+}
+
+void Entities::set_hp(Entity& e, int hp, ObjectPtr killer) {
+  if (!e.valid()) return;
+  int old = e.hp;
+  e.hp = std::max(0, hp);
+  if (old > 0 && e.hp == 0) {
+    if (auto f = e.def()->on_death) f(e, std::move(killer));
+    e.remove();
+  }
+}
+
+std::vector<ObjectPtr> Entities::objects_inside_radius(Vec3 center, double radius) const {
+  std::vector<ObjectPtr> out;
+  double r2 = radius * radius;
+  auto near = [&](const Object& o) {
+    Vec3 d = o.get_pos() - center;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= r2;
+  };
+  for (const PlayerPtr& p : api_.players().connected())
+    if (near(*p)) out.push_back(p);
+  for (const EntityPtr& e : active_)
+    if (e->valid() && near(*e)) out.push_back(e);
+  return out;
+}
+
+std::vector<ObjectPtr> Entities::attached_to(const ObjectPtr& parent) const {
+  std::vector<ObjectPtr> out;
+  if (!parent) return out;
+  for (const PlayerPtr& p : api_.players().connected())
+    if (p->parent() == parent) out.push_back(p);
+  for (const EntityPtr& e : active_)
+    if (e->valid() && e->parent() == parent) out.push_back(e);
+  return out;
 }
 
 void Entities::rightclick(const EntityPtr& e, ObjectPtr clicker) {

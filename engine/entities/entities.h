@@ -47,6 +47,16 @@ struct EntityDef {
   std::function<void(Entity&, double dtime)> on_step;
   std::function<void(Entity&, ObjectPtr clicker)> on_rightclick;
   std::function<void(Entity&, ObjectPtr puncher, double time_from_last_punch)> on_punch;
+  // Health reached 0 through Entities::set_hp; `killer` is what caused it (may be null). The
+  // entity is removed after it returns.
+  std::function<void(Entity&, ObjectPtr killer)> on_death;
+};
+
+// The frame range an entity's model plays, and at what speed (frames per second).
+struct EntityAnimation {
+  int start = 0, end = 0;
+  double speed = 0;
+  bool operator==(const EntityAnimation&) const = default;
 };
 
 class Entity : public Object {
@@ -61,6 +71,7 @@ class Entity : public Object {
   std::map<std::string, int> armor_groups;
   std::vector<std::string> textures;
   std::string mesh;
+  EntityAnimation animation;
   // The instance's own fields (tamed, driver, v, ...), as packages keep them.
   std::map<std::string, std::string> fields;
   std::shared_ptr<void> state;  // a package's typed state for this instance
@@ -90,6 +101,8 @@ class Entities {
   // The later registration of a name holds (entities already added see the new definition).
   void register_entity(const std::string& name, EntityDef def);
   const EntityDef* find(const std::string& name) const;
+  // Registered names, first registration order.
+  const std::vector<std::string>& registered() const { return order_; }
   // Null when nothing of that name is registered or the entity removed itself on activation.
   EntityPtr add_entity(Vec3 pos, const std::string& name, const std::string& staticdata = "");
   EntityPtr add_item_entity(Vec3 pos, ItemStack stack);
@@ -100,6 +113,12 @@ class Entities {
   // What players do to entities.
   void punch(const EntityPtr& e, ObjectPtr puncher);
   void rightclick(const EntityPtr& e, ObjectPtr clicker);
+  // Health, at least 0; reaching 0 from above runs on_death with the killer, then removes it.
+  void set_hp(Entity& e, int hp, ObjectPtr killer = nullptr);
+  // Connected players and active entities whose position lies within `radius` of `center`.
+  std::vector<ObjectPtr> objects_inside_radius(Vec3 center, double radius) const;
+  // Players and entities attached to `parent`.
+  std::vector<ObjectPtr> attached_to(const ObjectPtr& parent) const;
   // Attaches `child` (a player or an entity) to `parent`; false on a loop or a gone object.
   bool attach(ObjectPtr child, ObjectPtr parent, Vec3 offset = {}, Vec3 rotation = {});
   void detach(const ObjectPtr& child);
@@ -116,6 +135,7 @@ class Entities {
 
   Api& api_;
   std::map<std::string, std::unique_ptr<EntityDef>> defs_;
+  std::vector<std::string> order_;
   std::vector<EntityPtr> active_;
   int next_id_ = 1;
   // Blocks whose stored entities are live (activated), blocks whose list store_all wrote, and

@@ -15,9 +15,24 @@ const std::vector<content_t>& MapBlock::contents() {
       if (std::find(contents_.begin(), contents_.end(), last) == contents_.end()) contents_.push_back(last);
     }
     std::sort(contents_.begin(), contents_.end());
+    counts_.assign(contents_.size(), 0);
+    size_t at = 0;
+    content_t last_seen = contents_[0];
+    for (const Node& n : nodes) {
+      if (n.content != last_seen) {
+        last_seen = n.content;
+        at = std::lower_bound(contents_.begin(), contents_.end(), last_seen) - contents_.begin();
+      }
+      ++counts_[at];
+    }
     summary_valid_ = true;
   }
   return contents_;
+}
+
+const std::vector<int>& MapBlock::content_counts() {
+  contents();
+  return counts_;
 }
 
 bool MapBlock::contains_any(const std::vector<bool>& wanted) {

@@ -46,11 +46,14 @@ struct MapBlock {
   // Sorted list of the content ids present; kept up to date lazily so that periodic block
   // actions can skip blocks that hold nothing they act on.
   const std::vector<content_t>& contents();
+  // How many nodes hold each of contents(), in the same order.
+  const std::vector<int>& content_counts();
   bool contains_any(const std::vector<bool>& wanted);  // wanted[id]
   void mark_changed() { dirty = true; summary_valid_ = false; }
 
  private:
   std::vector<content_t> contents_;
+  std::vector<int> counts_;
   bool summary_valid_ = false;
 };
 

@@ -49,6 +49,9 @@ class Player : public Object {
   double look_yaw() const;
   PlayerControls controls;
   int hp = 20, hp_max = 20;  // set through Players::set_hp to have death reported
+  // Health changes are whole points; the eat action keeps the fraction it could not apply
+  // here, so that four changes of 0.25 heal one point.
+  double hp_remainder = 0;
   int breath = 10, breath_max = 10;
   PhysicsOverride physics;
   int wield_index = 0;  // slot of "main" held

@@ -152,7 +152,8 @@ void Players::leave(const std::string& name) {
   connected_.erase(std::remove(connected_.begin(), connected_.end(), p), connected_.end());
   open_forms_.erase(name);
   craft_seen_.erase(name);
-  p->attached_to.reset();
+  p->attached_to.reset();  // a player who left rides nothing
+  p->controls = {};        // and a handle kept to them reads no keys held
   p->invalidate();
 }
 

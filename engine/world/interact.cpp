@@ -192,7 +192,12 @@ ItemStack World::item_eat(double hp_change, const std::string& replace_with, Ite
   if (!user || !user->valid() || stack.empty()) return stack;
   stack.take(1);
   if (Player* p = as_player(user)) {
-    api_.players().set_hp(*p, (int)std::floor(p->hp + hp_change + 0.5));
+    // Whole points toward zero; the fraction left waits for the next change. The slack keeps
+    // sums of decimal fractions (ten times 0.1) from falling short by the last bit.
+    double total = p->hp_remainder + hp_change;
+    double whole = std::trunc(total + (total < 0 ? -1e-9 : 1e-9));
+    p->hp_remainder = std::abs(total - whole) < 1e-9 ? 0 : total - whole;
+    api_.players().set_hp(*p, p->hp + (int)whole);
   } else if (auto* e = dynamic_cast<Entity*>(user.get())) {
     e->hp = std::max(0, (int)std::floor(e->hp + hp_change + 0.5));
   }

@@ -49,6 +49,23 @@ void World::step(double dtime) {
   api_.entities().step(dtime);
   liquids_->step();
   for (const PlayerPtr& p : api_.players().connected()) api_.players().update_craft_preview(*p);
+  hurt_players_in_nodes(dtime);
+}
+
+void World::hurt_players_in_nodes(double dtime) {
+  node_damage_timer_ += dtime;
+  if (node_damage_timer_ + kTimeSlack < 1.0) return;
+  node_damage_timer_ = 0;
+  const Registry& reg = api_.registry();
+  for (const PlayerPtr& p : api_.players().connected()) {
+    if (p->hp <= 0) continue;
+    int damage = 0;
+    for (double up : {0.0, 1.0}) {
+      auto n = api_.map().get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, up, 0}));
+      if (n) damage = std::max(damage, reg.node(n->content).damage_per_second);
+    }
+    if (damage > 0) api_.players().set_hp(*p, p->hp - damage);
+  }
 }
 
 void World::register_globalstep(std::function<void(double)> f) { globalsteps_.push_back(std::move(f)); }
@@ -191,16 +208,84 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
     return n;
   };
   const size_t nids = st.wanted.size();
+  // Sparse actions: matching nodes still to pass over before the next one runs.
+  const bool sparse = def.sparse && def.chance > 1;
+  const double log_miss = std::log1p(-1.0 / def.chance);
+  auto gap = [&]() -> int64_t {
+    double g = std::floor(std::log1p(-rnd.real()) / log_miss);
+    return g < 9e18 ? (int64_t)g : INT64_MAX;
+  };
+  int64_t pass_over = sparse ? gap() : 0;
   for (Pos bpos : blocks) {
     MapBlock* b = map.get_block_in_memory(bpos);
     if (!b || !b->contains_any(st.wanted_bits)) continue;
     ++stats_.abm_blocks_scanned;
     Pos origin = block_origin(bpos);
+    // The wanted ids this block holds: with a few of them, comparing each node against them is
+    // much quicker than the table. Taken again after every action (it may change the block).
+    content_t ids[4];
+    int nwanted = 0;
+    auto take_ids = [&] {
+      nwanted = 0;
+      for (content_t c : b->contents())
+        if (c < nids && st.wanted[c]) {
+          if (nwanted == 4) return void(nwanted = 5);
+          ids[nwanted++] = c;
+        }
+      for (int i = nwanted; i < 4 && nwanted > 0; ++i) ids[i] = ids[0];
+    };
+    take_ids();
+    auto matching = [&] {
+      int64_t m = 0;
+      const auto& contents = b->contents();
+      const auto& counts = b->content_counts();
+      for (size_t i = 0; i < contents.size(); ++i)
+        if (contents[i] < nids && st.wanted[contents[i]]) m += counts[i];
+      return m;
+    };
+    bool all_wanted = false;  // every node matches: the next one to run is found by counting
+    if (sparse) {
+      // A block where no node runs is passed over without a look at its nodes.
+      int64_t m = matching();
+      if (pass_over >= m) {
+        pass_over -= m;
+        continue;
+      }
+      all_wanted = m == kBlockVolume;
+    }
     for (int idx = 0; idx < kBlockVolume; ++idx) {
+      if (all_wanted && pass_over > 0) {
+        if (pass_over >= kBlockVolume - idx) {
+          pass_over -= kBlockVolume - idx;
+          break;
+        }
+        idx += (int)pass_over;
+        pass_over = 0;
+      }
       // The block may be gone or changed by an earlier action; look it up each time.
       Node n = b->nodes[idx];
-      if (n.content >= nids || !st.wanted[n.content]) continue;
-      if (def.chance > 1 && rnd.integer(1, def.chance) != 1) continue;
+      if (nwanted == 0) break;
+      if (nwanted <= 4) {
+        const Node* nodes = b->nodes.data();
+        while (idx < kBlockVolume) {
+          content_t c = nodes[idx].content;
+          if (c == ids[0] || c == ids[1] || c == ids[2] || c == ids[3]) break;
+          ++idx;
+        }
+        if (idx == kBlockVolume) break;
+        n = nodes[idx];
+      } else if (n.content >= nids || !st.wanted[n.content]) {
+        continue;
+      }
+      if (sparse) {
+        if (pass_over > 0) {
+          --pass_over;
+          continue;
+        }
+        pass_over = gap();
+      } else if (def.chance > 1 && rnd.integer(1, def.chance) != 1) {
+        continue;
+      }
       Pos rel = block_rel(idx);
       Pos p = origin + rel;
       if (st.any_neighbor || !def.neighbors.empty()) {
@@ -226,6 +311,8 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
       def.action(p, n, count_objects(bpos, false), count_objects(bpos, true));
       b = map.get_block_in_memory(bpos);
       if (!b) break;
+      take_ids();
+      if (sparse) all_wanted = matching() == kBlockVolume;
     }
   }
 }

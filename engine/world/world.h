@@ -15,7 +15,9 @@
 //   5. node timers that expired, block by block;
 //   6. entity steps (physics, then each entity's own step) and attachments;
 //   7. one step of liquid flow on the live map (LiquidFlow);
-//   8. player bookkeeping (the craft preview of every connected player).
+//   8. player bookkeeping (the craft preview of every connected player), and once a second the
+//      damage of the nodes players stand in (damage_per_second of the node at the feet or the
+//      head, the larger one).
 // Shutdown (once) runs the shutdown handlers, then saves players, entities and the map.
 // The world keeps the map's light up to date after every set_node and swap_node (LightUpdater)
 // and lets liquids flow from every such change.
@@ -54,6 +56,10 @@ struct AbmDef {
   std::vector<std::string> neighbors;  // empty: no condition; names nothing registers are accepted
   double interval = 10;
   int chance = 50;
+  // For a rare action over many nodes (chance in the thousands): instead of one draw per
+  // matching node, one real number is drawn per node that runs, the count of matching nodes to
+  // pass over before the next one (a geometric draw with the same 1-in-chance odds per node).
+  bool sparse = false;
   std::function<void(Pos, Node, int active_objects, int active_objects_wider)> action;
 };
 
@@ -254,6 +260,7 @@ class World {
   void run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks);
   void prepare_abm(const AbmDef& def, AbmState& st);
   void run_timers(double dtime);
+  void hurt_players_in_nodes(double dtime);
   bool check_falling_single(Pos p);
   std::optional<std::pair<Player*, Node>> pointed_node(const ObjectPtr& player, Pos p);
   ObjectPtr player_object(const ObjectPtr& o) const;
@@ -280,6 +287,7 @@ class World {
   std::unique_ptr<LightUpdater> light_;
   std::unique_ptr<LiquidFlow> liquids_;
   bool shut_down_ = false;
+  double node_damage_timer_ = 0;
 };
 
 }  // namespace engine
