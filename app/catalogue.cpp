@@ -4,10 +4,13 @@
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/doors/doors.h"
+#include "games/quarnish/mods/dye/dye.h"
+#include "games/quarnish/mods/farming/farming.h"
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
+#include "mods/solvenna/solvenna.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace app {
@@ -24,6 +27,9 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
       {"wool", "games/quarnish/mods/wool", wool::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
+      {"farming", "games/quarnish/mods/farming", farming::load},
+      {"dye", "games/quarnish/mods/dye", dye::load},
+      {"solvenna", "mods/solvenna", solvenna::load},
   };
   return entries;
 }

@@ -5,6 +5,7 @@
 #include "app/cli.h"
 #include "app/commands.h"
 #include "app/json_dump.h"
+#include "engine/world/world.h"
 
 namespace app {
 
@@ -34,6 +35,12 @@ static const std::map<std::string, std::function<void(engine::Api&)>>& dumpers()
       {"biomes",
        [](engine::Api& api) {
          for (const auto& b : api.mapgen().biomes()) print_line(biome_json(b));
+       }},
+      {"actions",
+       [](engine::Api& api) {
+         for (const auto& a : api.world().abms())
+           print_line(ordered_json{{"package", a.package},   {"label", a.label},       {"nodenames", a.nodenames},
+                                   {"neighbors", a.neighbors}, {"interval", a.interval}, {"chance", a.chance}});
        }},
       {"decorations",
        [](engine::Api& api) {

@@ -1,0 +1,8 @@
+#include "mods/solvenna/common.h"
+#include "mods/solvenna/solvenna.h"
+
+namespace solvenna {
+
+void load_strawberry(engine::Api&, Solvenna&) {}
+
+}  // namespace solvenna
