@@ -33,6 +33,11 @@ inline engine::SoundSet sounds(engine::Api& api, Snd kind, engine::SoundSet part
   return fn && *fn ? (*fn)(partial) : partial;
 }
 
+// The name of the node at p ("ignore" where nothing is loaded).
+inline std::string name_at(engine::Api& api, engine::Pos p) {
+  return api.registry().node_name(api.map().get_node(p).content);
+}
+
 // The base dirt set with the snow footsteps (the snow brick and its stair).
 engine::SoundSet snow_sounds(engine::Api& api);
 

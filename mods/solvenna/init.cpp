@@ -14,8 +14,20 @@ int& Solvenna::biome_switch(const std::string& name) {
   return none;
 }
 
+std::shared_ptr<engine::Schematic> Solvenna::schematic(engine::Api& api, const std::string& name) {
+  // The name becomes a file path: only plain names are taken.
+  bool plain = !name.empty();
+  for (char c : name) plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+  if (!plain) {
+    api.log().error("solvenna: schematic name \"" + name + "\" refused (only a-z, 0-9 and _)");
+    return nullptr;
+  }
+  return schematics->get(schematic_dir + "/" + name + ".mts");
+}
+
 void load(engine::Api& api) {
   Solvenna& s = api.tables().create<Solvenna>("solvenna");
+  if (const engine::PackageInfo* me = api.package("solvenna")) s.schematic_dir = me->path + "/schematics";
   load_plantlife(api, s);
   load_mushroom(api, s);
   load_onion(api, s);

@@ -1,8 +1,42 @@
+// Papyrus made solid, and the column growth of papyrus and bamboo beside water.
+#include "engine/map/area_search.h"
+#include "engine/map/nodequery.h"
+#include "engine/world/world.h"
 #include "mods/solvenna/common.h"
 #include "mods/solvenna/solvenna.h"
 
 namespace solvenna {
 
-void load_papyrus(engine::Api&, Solvenna&) {}
+using namespace engine;
+
+void load_papyrus(Api& api, Solvenna&) {
+  api.override_node("default:papyrus", [](NodeDef& d) {
+    d.walkable = true;
+    d.sunlight_propagates = true;
+  });
+  Api* a = &api;
+  auto water = std::make_shared<NodeFilter>(std::vector<std::string>{"group:water"});
+  AbmDef d;
+  d.label = "column growth";
+  d.nodenames = {"default:papyrus", "solvenna:bamboo"};
+  d.neighbors = {"group:soil"};
+  d.interval = 50;
+  d.chance = 20;
+  d.action = [a, water](Pos p, Node n, int, int) {
+    const int limit = a->registry().node_name(n.content) == "default:papyrus" ? 4 : 5;
+    const Pos u = p - Pos{0, 1, 0};
+    const NodeDef* under = node_def_at(a->map(), u);
+    if (!under || get_group(under->groups, "soil") < 1) return;
+    if (!find_node_near(a->map(), u, 3, *water)) return;
+    int count = 0;
+    Pos q = p;
+    while (count < limit && a->map().get_node(q).content == n.content) {
+      ++count;
+      q.y += 1;
+    }
+    if (count < limit && a->map().get_node(q).content == CONTENT_AIR) a->map().set_node(q, Node(n.content));
+  };
+  api.world().register_abm(std::move(d));
+}
 
 }  // namespace solvenna

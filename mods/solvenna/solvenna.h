@@ -2,11 +2,13 @@
 // The biome pack: its table `solvenna`, the global `gate_rightclick`, and the scripts its start-up
 // runs in order (one source file each).
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/content/defs.h"
+#include "engine/mapgen/schematic_cache.h"
 
 namespace engine {
 class Api;
@@ -34,6 +36,13 @@ struct Solvenna {
       register_sapling;
   // Grows the named schematic with its corner at pos - (x offset, 0, z offset).
   std::function<void(engine::Pos pos, int offset_x, int offset_z, const std::string& schematic)> place_tree;
+
+  // The pack's schematic files, each read once and shared by the saplings, the decorations and
+  // the palm handler; `schematic_dir` is the pack folder's "schematics".
+  std::string schematic_dir;
+  std::shared_ptr<engine::SchematicCache> schematics = std::make_shared<engine::SchematicCache>();
+  // The named file (a name of [a-z0-9_] only), or null when the name is refused or it cannot be read.
+  std::shared_ptr<engine::Schematic> schematic(engine::Api& api, const std::string& name);
 };
 
 // The global right-click handler of every gate, kept in the table store as "gate_rightclick".

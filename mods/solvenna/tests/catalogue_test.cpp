@@ -27,16 +27,17 @@ TEST_F(PackWorld, CountsOfItemsAliasesAndRecipes) {
       default: break;
     }
   }
-  EXPECT_EQ(nodes, 90);
-  EXPECT_EQ(crafts, 18);
+  EXPECT_EQ(nodes, 90 + 51);
+  EXPECT_EQ(crafts, 18 + 5);
   EXPECT_EQ(tools, 6);
   int aliases = 0;
   for (const auto& [a, t] : api.registry().aliases()) aliases += a.rfind("solvenna:", 0) == 0;
-  EXPECT_EQ(aliases, 1);
+  EXPECT_EQ(aliases, 23);
   EXPECT_EQ(api.registry().resolve("solvenna:obsidian_brick"), "default:obsidianbrick");
-  // 77 of the pack's own and three per registrar call (two stairs, one slab).
+  // 87 of the pack's own and three per registrar call (two stairs, one slab; 2 fallback clays).
   std::vector<std::string> without(pack_test::kPackages.begin(), pack_test::kPackages.end() - 1);
-  EXPECT_EQ(api.craft().all().size() - recipes_in(without), 77u + 13u * 3u);
+  EXPECT_EQ(api.craft().all().size() - recipes_in(without), 87u + 15u * 3u);
+  EXPECT_TRUE(api.registry().find_node("stairs:slab_ornasse_orange"));
 }
 
 TEST_F(PackWorld, BlockRows) {
