@@ -3,6 +3,7 @@
 // 40% of its surface columns, under 20 ms; one place_tree of a 19-wide, 30-high tree under 2 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include "app/catalogue.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
+#include "engine/map/area_search.h"
+#include "engine/mapgen/biomes.h"
 #include "engine/mapgen/mapgen.h"
+#include "engine/mapgen/terrain.h"
 #include "engine/mapgen/schematic.h"
 #include "engine/world/world.h"
 #include "mods/solvenna/solvenna.h"
@@ -125,5 +129,79 @@ void BM_PlaceTree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlaceTree)->Unit(benchmark::kMillisecond);
+
+// The chunk (at surface height) with the most columns of the junglee biome, near the origin.
+Pos junglee_chunk(Api& api, uint64_t seed) {
+  const auto& biomes = api.mapgen().biomes();
+  Pos best = Mapgen::chunk_min({0, 0, 0});
+  int best_n = -1;
+  for (int cx = -12; cx <= 12; ++cx)
+    for (int cz = -12; cz <= 12; ++cz) {
+      Pos m = Mapgen::chunk_min({cx, 0, cz});
+      int n = 0;
+      for (int x = m.x; x < m.x + 80; x += 10)
+        for (int z = m.z; z < m.z + 80; z += 10) {
+          int s = LandShape::surface_at(seed, x, z);
+          int b = choose_biome(biomes, s, biome_heat(seed, x, z), biome_humidity(seed, x, z));
+          n += b >= 0 && biomes[(size_t)b].name == "junglee" && s >= m.y && s <= m.y + 79;
+        }
+      if (n > best_n) best_n = n, best = m;
+    }
+  return best;
+}
+
+// 27 chunks (3 x 3 x 3) of a fixed seed around a junglee area: the pack's 22 biomes, 33
+// decorations and both chunk handlers. Target: median under 25 ms a chunk.
+void BM_BiomeChunks(benchmark::State& state) {
+  double median = 0, worst = 0, gen = 0, handlers = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto api = pack_world("v7", 3);
+    Pos c = junglee_chunk(*api, 3);
+    state.ResumeTiming();
+    api->mapgen().ensure_generated(c - Pos{80, 80, 80}, c + Pos{80 + 79, 80 + 79, 80 + 79});
+    state.PauseTiming();
+    std::vector<double> ms;
+    for (const ChunkTiming& t : api->mapgen().timings()) ms.push_back(t.total_ms);
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) median = ms[ms.size() / 2], worst = ms.back();
+    auto median_of = [&](double ChunkTiming::*field) {
+      std::vector<double> v;
+      for (const ChunkTiming& t : api->mapgen().timings()) v.push_back(t.*field);
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    gen = median_of(&ChunkTiming::generate_ms);
+    handlers = median_of(&ChunkTiming::handlers_ms);
+    state.ResumeTiming();
+  }
+  state.counters["median_ms"] = median;
+  state.counters["worst_ms"] = worst;
+  state.counters["generate_median_ms"] = gen;
+  state.counters["handlers_median_ms"] = handlers;
+}
+BENCHMARK(BM_BiomeChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The cave-mushroom handler over a deep chunk (coal ore in stone around caves). Target: under 2 ms.
+void BM_CaveMushroomHandler(benchmark::State& state) {
+  static std::unique_ptr<Api> api = pack_world("v7", 3);
+  const Pos minp = Mapgen::chunk_min({0, -19, 0});
+  api->mapgen().ensure_generated(minp, minp + Pos{79, 79, 79});
+  NodeFilter coal({"default:stone_with_coal"});
+  const int64_t coal_found = (int64_t)find_nodes_in_area(api->map(), minp, minp + Pos{79, 79, 79}, coal).size();
+  const content_t air = CONTENT_AIR;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Take the mushrooms off again so each run places them afresh.
+    for (Pos p : find_nodes_in_area(api->map(), minp, minp + Pos{79, 80, 79},
+                                    NodeFilter({"group:flammable"})))
+      if (api->registry().node_name(api->map().get_node(p).content).rfind("solvenna:illumishroom", 0) == 0)
+        api->map().set_node_raw(p, Node(air));
+    state.ResumeTiming();
+    solvenna::cave_mushrooms(*api, minp, minp + Pos{79, 79, 79});
+  }
+  state.counters["coal"] = (double)coal_found;
+}
+BENCHMARK(BM_CaveMushroomHandler)->Unit(benchmark::kMillisecond);
 
 }  // namespace

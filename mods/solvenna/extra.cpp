@@ -1,6 +1,8 @@
 // Vines and stone ladders, the paper wall, glow stone and the staff of light, quicksand, the
 // illumishrooms, charcoal and the richer ladder and sign recipes.
+#include "engine/map/area_search.h"
 #include "engine/map/nodequery.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/players/player.h"
 #include "engine/entities/object.h"
 #include "engine/world/world.h"
@@ -72,7 +74,27 @@ std::optional<ItemStack> light_staff(Api& api, ItemStack stack, const ObjectPtr&
   return stack;
 }
 
+// The mushroom for the air block's height, in strict bands; null outside them.
+const char* cave_mushroom(int y) {
+  if (y > -3000 && y < -2000) return "solvenna:illumishroom3";
+  if (y > -2000 && y < -1000) return "solvenna:illumishroom2";
+  if (y > -1000 && y < -30) return "solvenna:illumishroom";
+  return nullptr;
+}
+
 }  // namespace
+
+void cave_mushrooms(Api& api, Pos minp, Pos maxp) {
+  if (minp.y >= -30 || maxp.y <= -3001) return;  // no air block of this chunk lies in a band
+  Solvenna* s = api.tables().find<Solvenna>("solvenna");
+  if (!s) return;
+  Map& map = api.map();
+  for (Pos p : find_nodes_in_area(map, minp, maxp, s->coal)) {
+    const Pos above = p + Pos{0, 1, 0};
+    const char* m = cave_mushroom(above.y);
+    if (m && map.get_node(above).content == CONTENT_AIR) map.set_node(above, m);
+  }
+}
 
 void load_extra(Api& api, Solvenna&) {
   api.register_node("solvenna:vine", climbable("Vine", "vine.png", {{"choppy", 3}, {"oddly_breakable_by_hand", 1}},
@@ -133,6 +155,8 @@ void load_extra(Api& api, Solvenna&) {
   api.register_tool("solvenna:light_staff", std::move(staff));
 
   api.register_alias("solvenna:obsidian_brick", "default:obsidianbrick");
+
+  api.mapgen().register_on_generated([a](Pos minp, Pos maxp, uint64_t) { cave_mushrooms(*a, minp, maxp); });
 
   const std::string L = "group:leaves", C = "default:cobble", S = "default:stick", P = "default:paper";
   const std::string G = "group:stick", W = "group:wood", Q = "solvenna:charcoal_lump";

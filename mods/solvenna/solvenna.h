@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/defs.h"
+#include "engine/map/area_search.h"
 #include "engine/mapgen/schematic_cache.h"
 
 namespace engine {
@@ -43,6 +44,9 @@ struct Solvenna {
   std::shared_ptr<engine::SchematicCache> schematics = std::make_shared<engine::SchematicCache>();
   // The named file (a name of [a-z0-9_] only), or null when the name is refused or it cannot be read.
   std::shared_ptr<engine::Schematic> schematic(engine::Api& api, const std::string& name);
+
+  // What the chunk handlers search for.
+  engine::NodeFilter water_source{{"default:water_source"}}, coal{{"default:stone_with_coal"}};
 };
 
 // The global right-click handler of every gate, kept in the table store as "gate_rightclick".
@@ -51,6 +55,11 @@ struct GateRightclick {
 };
 
 void load(engine::Api& api);
+
+// The chunk handlers: glowing mushrooms on the air above the chunk's coal ore (registered by the
+// extra script), and palms on beaches (registered by the generation script).
+void cave_mushrooms(engine::Api& api, engine::Pos minp, engine::Pos maxp);
+void palms(engine::Api& api, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
 // The scripts, in the order the start-up runs them.
 void load_plantlife(engine::Api& api, Solvenna& s);
