@@ -9,6 +9,7 @@
 #include "engine/api/api.h"
 #include "engine/content/craft.h"
 #include "engine/mapgen/light.h"
+#include "engine/world/world.h"
 #include "games/quarnish/mods/default/default.h"
 
 namespace solvenna {
@@ -73,6 +74,20 @@ inline void fuel(engine::Api& api, std::string item, double burntime) {
   c.items = {std::move(item)};
   c.burntime = burntime;
   api.register_craft(std::move(c));
+}
+
+// Registers a periodic block action of the pack.
+inline void register_action(engine::Api& api, std::string label, std::vector<std::string> nodes,
+                            std::vector<std::string> neighbors, double interval, int chance,
+                            std::function<void(engine::Pos, engine::Node)> action) {
+  engine::AbmDef d;
+  d.label = std::move(label);
+  d.nodenames = std::move(nodes);
+  d.neighbors = std::move(neighbors);
+  d.interval = interval;
+  d.chance = chance;
+  d.action = [action = std::move(action)](engine::Pos p, engine::Node n, int, int) { action(p, n); };
+  api.world().register_abm(std::move(d));
 }
 
 // Exactly one item: the entries (item, one in rarity) are tried in order, the first that comes

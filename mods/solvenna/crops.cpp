@@ -64,14 +64,8 @@ void register_crop(Api& api, const Crop& c) {
 
   const farming::Farming* f = api.tables().find<farming::Farming>("farming");
   if (f && f->edition == "drellon") return;
-  AbmDef g;
-  g.label = std::string(c.group) + " growth";
-  g.nodenames = {std::string("group:") + c.group};
-  g.neighbors = {"farming:soil_wet"};
-  g.interval = c.interval;
-  g.chance = c.chance;
-  g.action = [a, c](Pos p, Node n, int, int) { grow(*a, c, p, n); };
-  api.world().register_abm(std::move(g));
+  register_action(api, std::string(c.group) + " growth", {std::string("group:") + c.group}, {"farming:soil_wet"},
+                  c.interval, c.chance, [a, c](Pos p, Node n) { grow(*a, c, p, n); });
 }
 
 }  // namespace solvenna

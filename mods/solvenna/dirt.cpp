@@ -146,21 +146,9 @@ void load_dirt(Api& api, Solvenna&) {
   }
 
   auto grasses = std::make_shared<NodeFilter>(std::vector<std::string>{"group:solvenna_grass"});
-  AbmDef colour;
-  colour.label = "grass colour";
-  colour.nodenames = {"default:dirt_with_grass"};
-  colour.interval = 5;
-  colour.chance = 5;
-  colour.action = [a, grasses](Pos p, Node, int, int) { grass_colour(*a, *grasses, p); };
-  api.world().register_abm(std::move(colour));
-
-  AbmDef covered;
-  covered.label = "covered grass";
-  covered.nodenames = {"group:solvenna_grass"};
-  covered.interval = 5;
-  covered.chance = 20;
-  covered.action = [a](Pos p, Node, int, int) { covered_grass(*a, p); };
-  api.world().register_abm(std::move(covered));
+  register_action(api, "grass colour", {"default:dirt_with_grass"}, {}, 5, 5,
+                  [a, grasses](Pos p, Node) { grass_colour(*a, *grasses, p); });
+  register_action(api, "covered grass", {"group:solvenna_grass"}, {}, 5, 20, [a](Pos p, Node) { covered_grass(*a, p); });
 }
 
 }  // namespace solvenna

@@ -42,14 +42,8 @@ void spread(Api& api, const Filters& f, Pos p, Node n) {
 void load_flowers(Api& api, Solvenna&) {
   auto filters = std::make_shared<Filters>();
   Api* a = &api;
-  AbmDef d;
-  d.label = "flora spreading";
-  d.nodenames = {"group:flora"};
-  d.neighbors = {"group:soil"};
-  d.interval = 50;
-  d.chance = 25;
-  d.action = [a, filters](Pos p, Node n, int, int) { spread(*a, *filters, p, n); };
-  api.world().register_abm(std::move(d));
+  register_action(api, "flora spreading", {"group:flora"}, {"group:soil"}, 50, 25,
+                  [a, filters](Pos p, Node n) { spread(*a, *filters, p, n); });
 }
 
 }  // namespace solvenna

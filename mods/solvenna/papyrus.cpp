@@ -16,13 +16,8 @@ void load_papyrus(Api& api, Solvenna&) {
   });
   Api* a = &api;
   auto water = std::make_shared<NodeFilter>(std::vector<std::string>{"group:water"});
-  AbmDef d;
-  d.label = "column growth";
-  d.nodenames = {"default:papyrus", "solvenna:bamboo"};
-  d.neighbors = {"group:soil"};
-  d.interval = 50;
-  d.chance = 20;
-  d.action = [a, water](Pos p, Node n, int, int) {
+  register_action(api, "column growth", {"default:papyrus", "solvenna:bamboo"}, {"group:soil"}, 50, 20,
+                  [a, water](Pos p, Node n) {
     const int limit = a->registry().node_name(n.content) == "default:papyrus" ? 4 : 5;
     const Pos u = p - Pos{0, 1, 0};
     const NodeDef* under = node_def_at(a->map(), u);
@@ -35,8 +30,7 @@ void load_papyrus(Api& api, Solvenna&) {
       q.y += 1;
     }
     if (count < limit && a->map().get_node(q).content == CONTENT_AIR) a->map().set_node(q, Node(n.content));
-  };
-  api.world().register_abm(std::move(d));
+  });
 }
 
 }  // namespace solvenna

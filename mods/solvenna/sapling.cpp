@@ -40,19 +40,13 @@ void load_sapling(Api& api, Solvenna& s) {
     rows[r.name] = &r;
   }
 
-  AbmDef grow;
-  grow.label = "sapling growth";
-  grow.nodenames = {"group:solvenna_sapling"};
-  grow.interval = 20;
-  grow.chance = 25;
-  grow.action = [a, self, rows](Pos p, Node n, int, int) {
+  register_action(api, "sapling growth", {"group:solvenna_sapling"}, {}, 20, 25, [a, self, rows](Pos p, Node n) {
     auto it = rows.find(a->registry().node_name(n.content));
     if (it == rows.end()) return;
     const SaplingRow& r = *it->second;
     if (name_at(*a, p - Pos{0, 1, 0}) != r.ground) return;
     if (self->place_tree) self->place_tree(p, r.offset, r.offset, r.schematic);
-  };
-  api.world().register_abm(std::move(grow));
+  });
 }
 
 }  // namespace solvenna

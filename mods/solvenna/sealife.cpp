@@ -86,14 +86,7 @@ void load_sealife(Api& api, Solvenna&) {
   api.mapgen().register_ore(std::move(ore));
 
   Api* a = &api;
-  AbmDef life;
-  life.label = "sea life";
-  life.nodenames = {"solvenna:sandy"};
-  life.neighbors = {"group:water"};
-  life.interval = 15;
-  life.chance = 10;
-  life.action = [a](Pos p, Node, int, int) { sea_life(*a, p); };
-  api.world().register_abm(std::move(life));
+  register_action(api, "sea life", {"solvenna:sandy"}, {"group:water"}, 15, 10, [a](Pos p, Node) { sea_life(*a, p); });
 }
 
 }  // namespace solvenna

@@ -20,43 +20,29 @@ constexpr Melt kMelts[] = {
     {"solvenna:snowbrick", "default:water_source"},   {"solvenna:icebrick", "default:water_source"},
 };
 
-AbmDef action(const char* label, std::vector<std::string> nodes, std::vector<std::string> neighbors, double interval,
-              int chance) {
-  AbmDef d;
-  d.label = label;
-  d.nodenames = std::move(nodes);
-  d.neighbors = std::move(neighbors);
-  d.interval = interval;
-  d.chance = chance;
-  return d;
-}
 
 }  // namespace
 
 void load_water(Api& api, Solvenna&) {
   Api* a = &api;
-  AbmDef moss = action("moss", {"default:cobble"}, {"default:water_source"}, 30, 10);
-  moss.action = [a](Pos p, Node, int, int) { a->map().set_node(p, "default:mossycobble"); };
-  api.world().register_abm(std::move(moss));
+  register_action(api, "moss", {"default:cobble"}, {"default:water_source"}, 30, 10,
+                  [a](Pos p, Node) { a->map().set_node(p, "default:mossycobble"); });
 
   auto water = std::make_shared<NodeFilter>(std::vector<std::string>{"default:water_source"});
-  AbmDef freeze = action("freezing",
-                         {"solvenna:crystal_spike", "solvenna:crystal_dirt", "default:snow", "default:snowblock",
-                          "solvenna:snowbrick"},
-                         {"default:water_source"}, 15, 2);
-  freeze.action = [a, water](Pos p, Node, int, int) {
-    auto found = find_nodes_in_area(a->map(), p - Pos{1, 1, 1}, p + Pos{1, 1, 1}, *water);
-    if (!found.empty()) a->map().set_node(found.front(), "default:ice");
-  };
-  api.world().register_abm(std::move(freeze));
+  register_action(api, "freezing",
+                  {"solvenna:crystal_spike", "solvenna:crystal_dirt", "default:snow", "default:snowblock",
+                   "solvenna:snowbrick"},
+                  {"default:water_source"}, 15, 2, [a, water](Pos p, Node) {
+                    auto found = find_nodes_in_area(a->map(), p - Pos{1, 1, 1}, p + Pos{1, 1, 1}, *water);
+                    if (!found.empty()) a->map().set_node(found.front(), "default:ice");
+                  });
 
   std::vector<std::string> melting;
   for (const Melt& m : kMelts) melting.push_back(m.from);
-  AbmDef melt = action("melting", melting,
-                       {"fire:basic_fire", "default:lava_source", "default:lava_flowing", "default:furnace_active",
-                        "default:torch"},
-                       1, 2);
-  melt.action = [a](Pos p, Node n, int, int) {
+  register_action(api, "melting", melting,
+                  {"fire:basic_fire", "default:lava_source", "default:lava_flowing", "default:furnace_active",
+                   "default:torch"},
+                  1, 2, [a](Pos p, Node n) {
     const std::string& name = a->registry().node_name(n.content);
     for (const Melt& m : kMelts)
       if (name == m.from) {
@@ -64,12 +50,9 @@ void load_water(Api& api, Solvenna&) {
         a->world().check_for_falling(p);
         return;
       }
-  };
-  api.world().register_abm(std::move(melt));
-
-  AbmDef wet = action("wetting", {"solvenna:dry_dirt"}, {"group:water"}, 15, 2);
-  wet.action = [a](Pos p, Node, int, int) { a->map().set_node(p, "default:dirt"); };
-  api.world().register_abm(std::move(wet));
+  });
+  register_action(api, "wetting", {"solvenna:dry_dirt"}, {"group:water"}, 15, 2,
+                  [a](Pos p, Node) { a->map().set_node(p, "default:dirt"); });
 }
 
 }  // namespace solvenna

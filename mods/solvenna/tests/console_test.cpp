@@ -35,3 +35,23 @@ TEST(PackConsole, LaddersShovelAndGate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Onions grow on wet soil in daylight and never on plain dirt; base grass by jungle dirt turns
+// jungle. The shared random source is a fixed-seed one, so the run is the same every time.
+TEST(PackConsole, LivingWorldAtTheConsole) {
+  engine::ScopedRandom fixed(std::make_unique<engine::ScriptedRandom>());
+  scenario::Scenario s(pack_test::kPackages);
+  s.ok({"set 0,4,0 farming:soil_wet", "set 0,5,0 solvenna:onion_1", "set 2,4,0 default:dirt",
+        "set 2,5,0 solvenna:onion_1", "set 3,4,0 farming:soil_wet", "set 10,4,0 default:dirt_with_grass",
+        "set 11,4,0 solvenna:jungle_dirt"});
+  s.ok({"step 300"});
+  const std::string wet = s.ok({"node 0,5,0"})["name"];
+  EXPECT_NE(wet, "solvenna:onion_1");
+  EXPECT_EQ(wet.rfind("solvenna:onion_", 0), 0u);
+  EXPECT_EQ(s.ok({"node 2,5,0"})["name"], "solvenna:onion_1");
+  EXPECT_EQ(s.ok({"node 10,4,0"})["name"], "solvenna:jungle_dirt");
+}
+
+}  // namespace

@@ -135,6 +135,22 @@ TEST_F(Palms, SandAtOneBesideWaterInTreatedChunksOnly) {
   }
 }
 
+// Sand in a block that only holds what a neighbour spilled into it (not generated) is not read.
+TEST_F(Palms, NothingIsReadFromAnUngeneratedBlock) {
+  const uint64_t seed = 77;
+  auto [dx, dz] = offset(seed);
+  const Pos minp{-32, -32, -32};
+  const Pos sand{minp.x + 8 * 9 + dx, 1, minp.z + dz};  // the last cell may reach past the chunk
+  set(sand, "default:sand");
+  set(sand + Pos{1, 0, 0}, "default:water_source");
+  map.get_block(block_of(sand))->generated = false;
+  solvenna::palms(api, minp, minp + Pos{79, 79, 79}, seed);
+  EXPECT_EQ(at(sand + Pos{0, 1, 0}), "air");
+  map.get_block(block_of(sand))->generated = true;
+  solvenna::palms(api, minp, minp + Pos{79, 79, 79}, seed);
+  EXPECT_EQ(at(sand + Pos{0, 1, 0}), "solvenna:palm_trunk");
+}
+
 TEST_F(Palms, EveryPalmOfAChunkStandsAtTheSameOffset) {
   const uint64_t seed = 1234;
   auto [dx, dz] = offset(seed);
@@ -295,6 +311,42 @@ TEST(PackGeneration, TreesReachingIntoUngeneratedChunksSurvive) {
   EXPECT_TRUE(w->mapgen().is_generated({0, 1, 0}));
   EXPECT_EQ(testing_world::name_at(*w, corner + Pos{4, 8, 4}), "solvenna:palmleaves");
   EXPECT_EQ(testing_world::name_at(*w, corner + Pos{4, 8, 2}), "solvenna:palmleaves");
+}
+
+}  // namespace
+
+namespace {
+
+// Corrupt or missing files: each reported once, their decorations kept and placing nothing, no
+// palm, the sapling left standing.
+TEST_F(Palms, BadSchematicFilesAreReportedOnceAndPlaceNothing) {
+  auto* s = api.tables().find<solvenna::Solvenna>("solvenna");
+  const std::string dir = testing_world::temp_dir("bad-schematics");
+  std::filesystem::create_directories(dir);
+  testing_world::write_file(dir + "/palmtree.mts", "QSCM\x01\x00garbage");
+  s->schematic_dir = dir;
+  s->schematics = std::make_shared<SchematicCache>();
+  LogCapture log(LogLevel::error);
+  solvenna::load_mapgen_v7n(api, *s);
+  ASSERT_EQ(api.mapgen().decorations().size(), 33u);
+  for (const auto& d : api.mapgen().decorations())
+    if (d.type == DecorationDef::Type::schematic) EXPECT_FALSE(d.schematic);
+  const Pos minp{-32, -32, -32};
+  for (int x = minp.x; x <= minp.x + 80; ++x)
+    for (int z = minp.z; z <= minp.z + 80; ++z) set({x, 1, z}, (x + z) % 2 ? "default:water_source" : "default:sand");
+  solvenna::palms(api, minp, minp + Pos{79, 79, 79}, 5);
+  set({0, 6, 0}, "solvenna:palm_sapling");
+  s->place_tree({0, 6, 0}, 4, 4, "palmtree");
+  EXPECT_EQ(at({0, 6, 0}), "solvenna:palm_sapling");
+  int palm_errors = 0, tree_errors = 0;
+  for (const auto& line : log.at(LogLevel::error)) {
+    palm_errors += line.find("palmtree.mts") != std::string::npos;
+    tree_errors += line.find("/tree.mts") != std::string::npos;
+  }
+  EXPECT_EQ(palm_errors, 1);
+  EXPECT_EQ(tree_errors, 1);  // rows 11 and 12 share it
+  for (int x = minp.x; x <= minp.x + 80; ++x)
+    for (int z = minp.z; z <= minp.z + 80; ++z) ASSERT_EQ(at({x, 2, z}), "air");
 }
 
 }  // namespace
