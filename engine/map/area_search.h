@@ -8,7 +8,7 @@
 // 16^3 map block it touches, and fills one position list per filter in a single pass. The order
 // of every list is x fastest, then y, then z over the whole box (as if node by node), which is
 // what callers may rely on for ties. Unloaded parts of the box are skipped; "ignore" matches only
-// a filter that names it.
+// a filter that names it. One pass takes up to 32 filters (the rest get empty lists).
 #include <optional>
 #include <string>
 #include <vector>
