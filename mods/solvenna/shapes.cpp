@@ -80,11 +80,11 @@ Schematic draw(const Shape& t) {
     return d.s;
   }
   const double cy = (t.crown_lo + t.crown_hi) / 2.0, ry = (t.crown_hi - t.crown_lo) / 2.0;
-  int leaf = 0;
+  int hanging = 0;  // leaf cells of the crown's lower half off the trunk's column, where fruit hangs
   auto leaf_or_fruit = [&](int x, int y, int z) {
     if (!d.empty(x, y, z)) return;
-    ++leaf;
-    const bool fruit = t.fruit && t.fruit_every > 0 && y < cy && leaf % t.fruit_every == 0;
+    const bool can_hang = t.fruit && t.fruit_every > 0 && y <= cy && (x != c || z != c);
+    const bool fruit = can_hang && ++hanging % t.fruit_every == 0;
     d.put(x, y, z, fruit ? t.fruit : t.leaves);
   };
   for (int y = 0; y < t.trunk_height && y < t.height; ++y) d.put(c, y, c, t.trunk);

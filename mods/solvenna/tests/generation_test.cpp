@@ -1,4 +1,5 @@
 // Decorations, the palm and cave-mushroom handlers, and the schematic files.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -225,6 +226,11 @@ TEST_F(PackWorld, EveryFileLoadsWithItsSaplingsCellAndRegisteredNames) {
     auto s = load_schematic(dir + "/" + f + ".mts", &err);
     ASSERT_TRUE(s) << f << ": " << err;
     for (const auto& n : s->names) EXPECT_TRUE(api.registry().content_id(n)) << f << ": " << n;
+    static const std::map<std::string, std::string> fruit = {
+        {"bananatree", "solvenna:banana"}, {"orangetree", "solvenna:orange"}, {"yellowtree", "solvenna:golden_apple"},
+        {"palmtree", "solvenna:coconut"},  {"tree", "default:apple"},         {"bigtree", "default:apple"}};
+    if (auto fr = fruit.find(f); fr != fruit.end())
+      EXPECT_NE(std::find(s->names.begin(), s->names.end(), fr->second), s->names.end()) << f;
     auto it = offsets.find(f);
     if (it == offsets.end()) continue;  // the craters
     const int off = it->second;
