@@ -5,6 +5,7 @@
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/doors/doors.h"
+#include "games/quarnish/mods/dye/dye.h"
 #include "games/quarnish/mods/farming/farming.h"
 #include "games/quarnish/mods/flowers/flowers.h"
 #include "games/quarnish/mods/stairs/stairs.h"
@@ -18,6 +19,7 @@
 #include "mods/rusketh/rusketh.h"
 #include "mods/corlith/corlith.h"
 #include "mods/survival-master/survival.h"
+#include "mods/solvenna/solvenna.h"
 #include "mods/tolvane_mapgen/tlm.h"
 #include "mods/wendlow/wendlow.h"
 
@@ -35,6 +37,7 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
       {"wool", "games/quarnish/mods/wool", wool::load},
       {"farming", "games/quarnish/mods/farming", farming::load},
+      {"dye", "games/quarnish/mods/dye", dye::load},
       {"thirsty", "games/quarnish/mods/thirsty", thirsty::load},
       {"beasts", "games/quarnish/mods/beasts", beasts::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
@@ -48,6 +51,7 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"corlith", "mods/corlith", corlith::load},
       {"survival", "mods/survival-master", survival::load},
       {"wendlow", "mods/wendlow", wendlow::load},
+      {"solvenna", "mods/solvenna", solvenna::load},
   };
   return entries;
 }

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/json_dump.h"
 #include "engine/entities/entities.h"
+#include "engine/world/world.h"
 #include "games/quarnish/mods/beasts/beasts.h"
 
 namespace app {
@@ -100,6 +101,12 @@ static const std::map<std::string, std::function<void(engine::Api&)>>& dumpers()
        [](engine::Api& api) {
          for (const auto& name : api.entities().registered())
            if (const engine::EntityDef* d = api.entities().find(name)) print_line(entity_json(api, *d));
+       }},
+      {"actions",
+       [](engine::Api& api) {
+         for (const auto& a : api.world().abms())
+           print_line(ordered_json{{"package", a.package},   {"label", a.label},       {"nodenames", a.nodenames},
+                                   {"neighbors", a.neighbors}, {"interval", a.interval}, {"chance", a.chance}});
        }},
       {"decorations",
        [](engine::Api& api) {

@@ -10,13 +10,13 @@
 
 namespace {
 
-void BM_LoadGamePackages(benchmark::State& state) {
+void load_packages(benchmark::State& state, const std::vector<std::string>& packages) {
   engine::log().set_quiet(true);
   std::string root = engine::project_root();
   for (auto _ : state) {
     engine::WorldFolder folder;
     folder.path = (std::filesystem::temp_directory_path() / "quarnish-load-bench-unused").string();
-    folder.packages = app::default_packages();
+    folder.packages = packages;
     engine::LoadPlan plan = engine::prepare_load(app::catalogue(), folder.packages, root);
     engine::Api api(std::move(folder), engine::Settings());
     engine::LoadResult res = engine::load_packages(api, plan, app::catalogue());
@@ -24,6 +24,13 @@ void BM_LoadGamePackages(benchmark::State& state) {
     benchmark::DoNotOptimize(api.registry().content_count());
   }
 }
+void BM_LoadGamePackages(benchmark::State& state) { load_packages(state, app::default_packages()); }
 BENCHMARK(BM_LoadGamePackages)->Unit(benchmark::kMillisecond);
+
+// The biome pack with what it loads with. Target: under 200 ms.
+void BM_LoadBiomePack(benchmark::State& state) {
+  load_packages(state, {"default", "stairs", "flowers", "bucket", "farming", "dye", "solvenna"});
+}
+BENCHMARK(BM_LoadBiomePack)->Unit(benchmark::kMillisecond);
 
 }  // namespace

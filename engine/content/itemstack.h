@@ -39,5 +39,8 @@ struct ItemStack {
 
 // Per-use wear so that exactly `uses` uses break a tool: ceil(65535 / uses).
 int wear_per_use(int uses);
+// A package's own wear "65535 / n per use": the integer part (655 for 100, 661 for 99), which may
+// leave a tool one use more than n.
+constexpr int wear_share(int n) { return n <= 0 ? 0 : kWearMax / n; }
 
 }  // namespace engine

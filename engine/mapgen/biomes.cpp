@@ -74,7 +74,7 @@ void compose_column(ChunkJob& job, int x, int z, const ColumnRecipe& r) {
     }
   }
   int dy = s + 1;
-  if (r.dust != CONTENT_IGNORE && dy > kWaterLevel && dy >= job.minp.y && dy <= job.maxp.y && fresh(dy)) {
+  if (r.dust != CONTENT_IGNORE && !r.dust_is_liquid && dy > kWaterLevel && dy >= job.minp.y && dy <= job.maxp.y && fresh(dy)) {
     size_t vi = (size_t)a.index(x, dy, z);
     if (data[vi] == CONTENT_AIR) data[vi] = r.dust;
   }
@@ -127,6 +127,7 @@ void BiomeComposition::compose(ChunkJob& job) {
     r.water_top = field(job.reg, b.node_water_top, CONTENT_IGNORE);
     r.depth_water_top = std::max(0, b.depth_water_top);
     r.dust = field(job.reg, b.node_dust, CONTENT_IGNORE);
+    r.dust_is_liquid = r.dust != CONTENT_IGNORE && job.reg.node(r.dust).liquidtype != LiquidType::none;
     recipes.push_back(r);
   }
   job.biome.assign(job.surface.size(), -1);

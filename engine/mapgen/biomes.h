@@ -9,7 +9,8 @@
 // (which may be "air") for the next `depth_filler`, then the biome's stone (when it names one) in
 // place of the generator's stone, down to the biome's lowest height. Water above the ground up to the sea level becomes the biome's
 // `node_water`, its top `depth_water_top` nodes `node_water_top`. `node_dust` is laid on a dry
-// surface (never on water: dust of the water block would raise the sea). Names that resolve to
+// surface (never on water: dust of the water block would raise the sea); dust that is a liquid
+// is never laid (on a dry shore it would spill over the land). The field is kept as registered. Names that resolve to
 // no block fall back to the fallback surface's block for the role.
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@ struct ColumnRecipe {
   content_t water = CONTENT_IGNORE, water_top = CONTENT_IGNORE;
   int depth_water_top = 0;
   content_t dust = CONTENT_IGNORE;
+  bool dust_is_liquid = false;
 };
 
 // The biome for ground height y and climate (heat, humidity), or -1 when none matches.

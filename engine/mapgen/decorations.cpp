@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/core/random.h"
 #include "engine/mapgen/mapgen.h"
@@ -30,11 +32,83 @@ std::vector<uint8_t> id_set(const Registry& reg, const std::vector<std::string>&
   return set;
 }
 
+// A schematic as one decoration places it in one chunk: validated once, its names resolved once,
+// and only its written cells kept (grouped by layer, in the file's order), so that each of the
+// many placements of a dense decoration walks just those. Draws follow place_schematic's order, so
+// the result is the same as placing the schematic itself.
+struct PreparedSchematic {
+  struct Cell {
+    int16_t x, y, z;
+    content_t id;  // CONTENT_IGNORE: a name nothing registers (still drawn for, never written)
+    uint8_t prob, param2;
+    ParamType2 p2type;
+  };
+  Pos size;
+  std::vector<uint8_t> layer_prob;
+  std::vector<size_t> layer_start;  // size.y + 1 entries into cells
+  std::vector<Cell> cells;
+  bool ok = false;
+
+  PreparedSchematic(const Schematic& s, const Registry& reg,
+                    const std::vector<std::pair<std::string, std::string>>& replacements) {
+    if (!s.valid()) return;
+    std::unordered_map<std::string, std::string> replace;
+    for (const auto& [from, to] : replacements) replace[from] = to;
+    std::vector<content_t> ids;
+    for (const auto& n : s.names) {
+      auto it = replace.find(n);
+      ids.push_back(reg.content_id(it != replace.end() ? it->second : n).value_or(CONTENT_IGNORE));
+    }
+    size = s.size;
+    layer_prob = s.layer_prob;
+    for (int y = 0; y < s.size.y; ++y) {
+      layer_start.push_back(cells.size());
+      for (int z = 0; z < s.size.z; ++z)
+        for (int x = 0; x < s.size.x; ++x) {
+          const SchematicCell& c = s.at(x, y, z);
+          if (c.prob == 0) continue;
+          const content_t id = ids[c.name];
+          if (id == CONTENT_IGNORE && c.prob == 255) continue;  // nothing to write, nothing drawn
+          cells.push_back({(int16_t)x, (int16_t)y, (int16_t)z, id, c.prob, c.param2,
+                           id == CONTENT_IGNORE ? ParamType2::none : reg.node(id).paramtype2});
+        }
+    }
+    layer_start.push_back(cells.size());
+    ok = true;
+  }
+
+  void place(VoxelBuffer& vm, Pos minp, int k, bool force, uint64_t seed) const {
+    PcgRandom rng(seed);
+    const IndexArea& a = vm.area();
+    for (int y = 0; y < size.y; ++y) {
+      const uint8_t lp = layer_prob[(size_t)y];
+      if (lp == 0 || (lp < 255 && rng.next(1, 255) > lp)) continue;
+      for (size_t i = layer_start[(size_t)y]; i < layer_start[(size_t)y + 1]; ++i) {
+        const Cell& c = cells[i];
+        if (c.prob < 255 && rng.next(1, 255) > c.prob) continue;
+        if (c.id == CONTENT_IGNORE) continue;
+        int dx = c.x, dz = c.z;
+        switch (k) {
+          case 1: dx = c.z; dz = size.x - 1 - c.x; break;
+          case 2: dx = size.x - 1 - c.x; dz = size.z - 1 - c.z; break;
+          case 3: dx = size.z - 1 - c.z; dz = c.x; break;
+          default: break;
+        }
+        const Pos p = minp + Pos{dx, c.y, dz};
+        if (!a.contains(p)) continue;
+        const size_t vi = (size_t)a.index(p);
+        if (!force && vm.data[vi] != CONTENT_AIR && vm.data[vi] != CONTENT_IGNORE) continue;
+        vm.data[vi] = c.id;
+        vm.param2[vi] = rotate_param2(c.p2type, c.param2, k);
+      }
+    }
+  }
+};
+
 // A schematic decoration at its place: the turn drawn first where it is random, so that the
 // centring knows the turned size.
-void place_decoration_schematic(ChunkJob& job, const DecorationDef& def, Pos place, PcgRandom& rng) {
-  if (!def.schematic) return;
-  const Schematic& s = *def.schematic;
+void place_decoration_schematic(ChunkJob& job, const DecorationDef& def, const PreparedSchematic& s, Pos place,
+                                PcgRandom& rng) {
   Rotation rot = parse_rotation(def.rotation).value_or(Rotation::r0);
   if (rot == Rotation::random) rot = (Rotation)rng.next(0, 3);
   Pos size = rotated_size(s.size, (int)rot);
@@ -42,12 +116,8 @@ void place_decoration_schematic(ChunkJob& job, const DecorationDef& def, Pos pla
   if (def.place_center_x) corner.x -= size.x / 2;
   if (def.place_center_y) corner.y -= size.y / 2;
   if (def.place_center_z) corner.z -= size.z / 2;
-  PlaceOptions opt;
-  opt.rotation = rot;
-  opt.replacements = def.replacements;
-  opt.force_placement = def.force_placement;
-  opt.seed = ((uint64_t)rng.next_u32() << 32) | rng.next_u32();
-  place_schematic(job.vm, job.reg, s, corner, opt);
+  const uint64_t seed = ((uint64_t)rng.next_u32() << 32) | rng.next_u32();
+  s.place(job.vm, corner, (int)rot, def.force_placement, seed);
 }
 
 class Decorator {
@@ -76,6 +146,12 @@ class Decorator {
     bool any_spawn_by = false;
     std::vector<uint8_t> spawn_by = id_set(job_.reg, def.spawn_by, &any_spawn_by);
     bool need_neighbours = def.type == DecorationDef::Type::simple && def.num_spawn_by >= 0 && !def.spawn_by.empty();
+    std::optional<PreparedSchematic> prepared;
+    if (def.type == DecorationDef::Type::schematic) {
+      if (!def.schematic) return;
+      prepared.emplace(*def.schematic, job_.reg, def.replacements);
+      if (!prepared->ok) return;
+    }
 
     PcgRandom rng(deco_seed(job_.seed, index));
     const int side = std::max(1, def.sidelen);
@@ -106,7 +182,7 @@ class Decorator {
           }
           if (job_.vm.data[(size_t)job_.vm.area().index(x, p, z)] != CONTENT_AIR) continue;
           if (def.type == DecorationDef::Type::schematic) {
-            place_decoration_schematic(job_, def, {x, p, z}, rng);
+            place_decoration_schematic(job_, def, *prepared, {x, p, z}, rng);
             continue;
           }
           if (need_neighbours && (!any_spawn_by || neighbours({x, p, z}, spawn_by) < def.num_spawn_by)) continue;

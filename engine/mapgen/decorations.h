@@ -20,7 +20,9 @@
 // decoration (schematic.h) is placed with its lowest layer at the (air) place, turned as
 // `rotation` says (a random turn drawn per placement), centred on the place in x / y / z with
 // place_center_x / _y / _z (the turned size halved, rounded down), into air and not yet generated
-// nodes only unless force_placement, with its replacements. Draws come from a generator seeded by the chunk seed and the decoration's
+// nodes only unless force_placement, with its replacements (the schematic is prepared once per
+// decoration and chunk: checked, its names resolved and its written cells listed, so each placement
+// walks only those). Draws come from a generator seeded by the chunk seed and the decoration's
 // position in the list.
 #include <vector>
 

@@ -121,6 +121,7 @@ bool World::save() {
 void World::register_abm(AbmDef def) {
   if (def.interval <= 0) def.interval = 1;
   if (def.chance < 1) def.chance = 1;
+  if (const PackageInfo* p = api_.current_package()) def.package = p->name;
   abms_.push_back(std::move(def));
   abm_state_.emplace_back();
 }

@@ -52,6 +52,8 @@ class Player;
 // active_objects_wider those in it and its 26 neighbour blocks.
 struct AbmDef {
   std::string label;
+  // The package that registered it (the engine sets it while that package loads).
+  std::string package;
   std::vector<std::string> nodenames;
   std::vector<std::string> neighbors;  // empty: no condition; names nothing registers are accepted
   double interval = 10;

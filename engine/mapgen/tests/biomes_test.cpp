@@ -109,3 +109,28 @@ TEST(Biomes, FallbackSurfaceWhereNoneMatchesAndNoneInV6) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dust that is a liquid is never laid: the sea keeps its level and the dry shore stays dry.
+TEST(Biomes, LiquidDustIsNeverLaid) {
+  GenWorld w("v7");
+  BiomeDef b = biome("lake", -31000, 31000, 50, 50);
+  b.node_water = b.node_dust = "default:water_source";
+  w.mg().register_biome(b);
+  w.loaded();
+  Pos minp = gen_test::shore_chunk(42);
+  w.generate_at(minp);
+  int dry = 0;
+  for (int x = minp.x; x < minp.x + 80; ++x)
+    for (int z = minp.z; z < minp.z + 80; ++z) {
+      int s = engine::LandShape::surface_at(42, x, z);
+      if (s + 1 > minp.y + 79 || s < engine::kWaterLevel) continue;
+      ++dry;
+      ASSERT_NE(w.name_at({x, std::max(s, engine::kWaterLevel) + 1, z}), "default:water_source") << x << "," << z;
+    }
+  EXPECT_GT(dry, 0);
+  EXPECT_EQ(w.mg().biomes()[0].node_dust, "default:water_source");
+}
+
+}  // namespace
