@@ -169,7 +169,7 @@ void round_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const Index
                     {radius, radius, radius}, kRound, fruit_chance, fruit);
 }
 
-// B3: roots queued, then a flattened crown resting on the trunk.
+// Roots queued, then a flattened crown resting on the trunk.
 void flat_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area, int height, double radius,
                content_t trunk_id, content_t leaves, content_t root, content_t air, content_t ignore) {
   log_tree(t, kind, pos);

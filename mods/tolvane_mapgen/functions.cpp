@@ -15,37 +15,39 @@ double noise(const Tlm& t, const NoisePos& p, int i) {
   return engine::noise_3d(np, std::get<engine::Vec3>(p), t.world_seed());
 }
 
-double humidity_raw(const Tlm& t, Pos2d p) { return raw_humidity_of(noise(t, p, 13), noise(t, p, 15), noise(t, p, 18)); }
+double noise(const Tlm& t, const NoisePos& p, Noise n) { return noise(t, p, number(n)); }
+
+double humidity_raw(const Tlm& t, Pos2d p) { return raw_humidity_of(noise(t, p, Noise::clay), noise(t, p, Noise::sand), noise(t, p, Noise::humidity)); }
 
 double humidity(const Tlm& t, engine::Vec3 p) {
   const Params& pr = t.params;
   Pos2d col = pos2d(p);
-  double thickness = std::max(noise(t, col, 7) - std::sqrt(std::fabs(p.y)) / pr.dirt_reduction, 0.0);
-  double v3 = noise(t, col, 3);
-  double base_ground = noise(t, col, 1) + v3 * v3;
+  double thickness = std::max(noise(t, col, Noise::dirt_thickness) - std::sqrt(std::fabs(p.y)) / pr.dirt_reduction, 0.0);
+  double v3 = noise(t, col, Noise::valley_depth);
+  double base_ground = noise(t, col, Noise::base_height) + v3 * v3;
   return humidity_of(pr, humidity_raw(t, col), thickness, p.y, base_ground).humidity;
 }
 
 double temperature(const Tlm& t, engine::Vec3 p) {
   // Noise 12 (the underground heat) has no say above 0.
-  double v12 = p.y > 0 ? 0 : noise(t, p, 12);
-  return temperature_of(t.params, noise(t, p, 17), v12, p.y);
+  double v12 = p.y > 0 ? 0 : noise(t, p, Noise::lava);
+  return temperature_of(t.params, noise(t, p, Noise::temperature), v12, p.y);
 }
 
 Elevation elevation(const Tlm& t, Pos2d p) {
   const Params& pr = t.params;
-  double v1 = noise(t, p, 1);
-  double v2 = std::fabs(noise(t, p, 2)) - pr.river_size;
-  double v3 = noise(t, p, 3);
+  double v1 = noise(t, p, Noise::base_height);
+  double v2 = std::fabs(noise(t, p, Noise::rivers)) - pr.river_size;
+  double v3 = noise(t, p, Noise::valley_depth);
   v3 *= v3;
   double base_ground = v1 + v3;
   if (v2 < 0) return {std::ceil(base_ground), true};
-  double v4 = noise(t, p, 4), v5 = noise(t, p, 5);
+  double v4 = noise(t, p, Noise::valley_profile), v5 = noise(t, p, Noise::slopes);
   double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
   double mountain_ground = base_ground + valley_height;
   double slopes = v5 * valley_height;
 
-  const engine::NoiseParams& np6 = t.noises[5];
+  const engine::NoiseParams& np6 = t.noise(Noise::filling);
   const uint64_t seed = t.world_seed();
   auto ground = [&](double y) { return engine::noise_3d(np6, {p.x, y, p.y}, seed) * slopes > y - mountain_ground; };
   // Beyond |slopes| times the bound of noise 6 from the mountain ground every level is open

@@ -78,11 +78,12 @@ struct Chunk {
   int ystride = 0;
   engine::content_t* data = nullptr;
   engine::Random* rng = nullptr;
-  std::span<const double> n1, n2, n3, n4, n5, n7, n13, n14, n15, n16, n18;
-  std::span<const double> n6;  // reaches 6 rows above the chunk
-  // Cave maps: noises 8 to 12 for the four-noise caves, 19 and 20 for the simple ones; empty
-  // when the caves are off.
-  std::span<const double> n8, n9, n10, n11, n12, n19, n20;
+  // The maps by noise. The filling reaches 6 rows above the chunk. Cave maps: cave1 to cave4 and
+  // lava for the four-noise caves, the simple ones' two; empty when the caves are off. The
+  // temperature is never a map.
+  std::array<std::span<const double>, kNoiseCount + 1> maps;
+  std::span<const double>& map(Noise n) { return maps[(size_t)number(n)]; }
+  std::span<const double> map(Noise n) const { return maps[(size_t)number(n)]; }
   bool four_noise_caves = false, simple_caves = false;
   // Per row dy: sqrt(|y|) / dirt reduction, and 2 ^ (y / lava depth).
   std::vector<double> dirt_fall, lava_floor;
@@ -102,10 +103,10 @@ struct Chunk {
   bool ground_beyond_map(const Column& col, const NodeAt& n, int k) const;
 };
 
-// Steps 9 and 10 of the terrain shape: base ground, river distance, valley, slopes, river bed.
+// The terrain shape of a column: base ground, river distance, valley, slopes, river bed.
 void column_shape(const Chunk& c, Column& col);
 
-// Steps 1 to 3 of a column: soil family, beach, raw humidity.
+// A column's soil family, beach, raw humidity.
 void column_soils(Chunk& c, Column& col);
 // A soil surface that is no beach: its block by climate, the snow layer, its plant.
 void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
@@ -125,7 +126,7 @@ inline void stone_node(Chunk& c, const Column& col, const NodeAt& n) {
 inline void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
   // Deep enough for any column, small enough that y + depth stays a whole number.
   constexpr double kMaxDirtDepth = 1 << 20;
-  const double thickness = c.n7[col.i2] - c.dirt_fall[(size_t)n.dy];
+  const double thickness = c.map(Noise::dirt_thickness)[col.i2] - c.dirt_fall[(size_t)n.dy];
   // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
   // whole part is the truncation.
   const double d = thickness + c.rng->real();

@@ -137,7 +137,7 @@ void load_plants(engine::Api&, Tlm& t) {
   t.registered_plants.clear();
   t.plants_sorted = false;
   t.register_on_first_mapgen([&t] { t.sort_plants(); });
-  // The tree script defined leaves_colors first; this finds what it recorded.
+  // The trees' start-up defined leaves_colors first; this finds what it recorded.
   t.params.leaves_colors = t.define("leaves_colors", true);
   t.params.plants = t.define("plants", true);
   t.params.trees = t.define("trees", true);

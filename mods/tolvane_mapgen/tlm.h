@@ -22,17 +22,13 @@
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/noise.h"
 #include "engine/players/player.h"
+#include "mods/tolvane_mapgen/noise_sets.h"
 
 namespace engine {
 class Api;
 }
 
 namespace tlm {
-
-struct Pos2d {
-  double x = 0, y = 0;  // y is the world's z
-  bool operator==(const Pos2d&) const = default;
-};
 
 // What pos2d and pos3d accept: a number, a two- or a three-dimensional position.
 using PosArg = std::variant<double, Pos2d, engine::Vec3>;
@@ -48,12 +44,10 @@ std::string noise_to_string(const engine::NoiseParams& np);
 NoiseFields string_to_noise(std::string_view text);
 // The set that `fields` describe; a field without a usable value (none, a spread not above 0, octaves
 // outside 1..64) is taken from `fallback`. `taken` receives how many were.
-// The built-in noise set i (1 to 20).
-const engine::NoiseParams& builtin_noise(int i);
 engine::NoiseParams complete_noise(const NoiseFields& fields, const engine::NoiseParams& fallback,
                                    int* taken = nullptr);
 
-// The generator's parameters, fixed once the generator script has loaded.
+// The generator's parameters, fixed once the package has loaded.
 struct Params {
   double river_depth = 4;   // river_depth + 1
   double river_size = 0.05;  // river_size / 100
@@ -90,14 +84,18 @@ using StoneHook = std::function<void(std::span<engine::content_t> data, const en
                                      engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
 
 // The noise values and climate of one soil surface node, handed to every plant's check and grow.
-// v1 to v18 but v6, v8 to v12, v17, v19 and v20 are taken at the column; v6, v8 to v12, v19 and
-// v20 at the surface node itself; v17 at the node above it. v2 is the river distance (never
-// below 0 here), v3 noise 3 squared.
+// c[n] is the value of noise n: taken at the column for the 2D sets, at the surface node itself
+// for the filling and cave sets, at the node above it for the temperature. c[Noise::rivers] is
+// the river distance (never below 0 here), c[Noise::valley_depth] noise 3 squared.
 struct Conditions {
-  double v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0, v6 = 0, v7 = 0;
-  double v8 = -1, v9 = -1, v10 = -1, v11 = -1, v12 = -1;  // -1 unless the four-noise caves are computed
-  double v13 = 0, v14 = 0, v15 = 0, v16 = 0, v17 = 0, v18 = 0;
-  std::optional<double> v19, v20;  // only with the simple caves
+  Conditions() {
+    // -1 unless the four-noise caves are computed
+    for (Noise n : {Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava}) (*this)[n] = -1;
+  }
+  std::array<double, kNoiseCount + 1> v{};
+  double& operator[](Noise n) { return v[(size_t)number(n)]; }
+  double operator[](Noise n) const { return v[(size_t)number(n)]; }
+  std::optional<double> simple_cave1, simple_cave2;  // only with the simple caves
   double temp = 0;  // at the node above the surface
   double humidity = 0;
   double sea_water = 0, river_water = 0, water = 0;
@@ -166,7 +164,7 @@ struct PlantSpecies {
   engine::Box selection_box;
 };
 
-struct Tlm {
+struct Tlm : NoiseSets {
   explicit Tlm(engine::Api& api);
   engine::Api* api;
 
@@ -195,12 +193,6 @@ struct Tlm {
   // The generator of the world's recorded version; empty while it is off.
   std::function<void(engine::Pos minp, engine::Pos maxp, uint64_t seed)> generate;
   std::function<bool(engine::PlayerPtr)> spawnplayer;
-
-  // Noise sets 1 to 20 (noises[i - 1] is noise i) and their maps.
-  std::vector<engine::NoiseParams> noises;
-  uint64_t world_seed() const;
-  std::span<const double> noisemap(int i, Pos2d origin, Pos2d size);
-  std::span<const double> noisemap(int i, engine::Vec3 origin, engine::Pos size);
 
   // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too.
   std::vector<std::function<void()>> after_mapgen;
@@ -301,15 +293,6 @@ struct Tlm {
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
 
- private:
-  struct MapCache {
-    int i = 0;
-    engine::Pos size;
-    bool three_d = false;
-    std::unique_ptr<engine::NoiseMap> map;
-  };
-  engine::NoiseMap& map_for(int i, engine::Pos size, bool three_d);
-  std::vector<MapCache> maps_;
 };
 
 void load(engine::Api& api);
@@ -318,7 +301,7 @@ void print_statistics(const Tlm& t);
 // The table of this run, or null.
 Tlm* find(engine::Api& api);
 
-// The scripts of the start-up, in the order it runs them (one source file each).
+// The parts of the start-up, in the order it runs them (one source file each).
 void load_settings(engine::Api& api, Tlm& t);   // the store, `define`, the version's generator
 void load_noises(engine::Api& api, Tlm& t);     // noise sets, queue, timing lists, parameters, sheet ores
 void load_generate(engine::Api& api, Tlm& t);   // the chunk generator
