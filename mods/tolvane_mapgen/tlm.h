@@ -22,6 +22,7 @@
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/noise.h"
 #include "engine/players/player.h"
+#include "mods/tolvane_mapgen/canvas.h"
 #include "mods/tolvane_mapgen/noise_sets.h"
 
 namespace engine {
@@ -239,47 +240,16 @@ struct Tlm : NoiseSets {
   // engine's buffer of the chunk being generated.
   void generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
-  // Tree builders of the tree_builder form: the trunk's base, the buffer's block array and its
-  // index area, the trunk's height, the crown's radius, then block ids; fruit (apple, banana) or
-  // roots (mangrove) only where the builder takes them. Nodes outside the area or the array are
-  // left out, so a buffer that holds only part of a tree gets that part and nothing elsewhere.
-  // Jungle and mangrove trees queue their roots on `after_mapgen`: the buffer must outlive the
-  // next execute_after_mapgen.
-  using Blocks = std::span<engine::content_t>;
-  void make_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                 engine::content_t trunk, engine::content_t leaves, engine::content_t air, engine::content_t ignore);
-  void make_apple_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                       engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
-                       engine::content_t air, engine::content_t ignore);
-  void make_banana_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                        engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
-                        engine::content_t air, engine::content_t ignore);
-  void make_birch_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                       engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                       engine::content_t ignore);
-  void make_cherry_blossom_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height,
-                                double radius, engine::content_t trunk, engine::content_t leaves,
-                                engine::content_t air, engine::content_t ignore);
-  void make_willow_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                        engine::content_t ignore);
-  void make_jungle_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                        engine::content_t ignore);
-  void make_mangrove_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                          engine::content_t trunk, engine::content_t leaves, engine::content_t roots,
-                          engine::content_t air, engine::content_t ignore);
-  void make_fir_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                     engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                     engine::content_t ignore);
-  void make_pine_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                      engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                      engine::content_t ignore);
+  // Tree builders, all of one form: the trunk's base, the canvas, the tree. Jungle and mangrove
+  // trees queue their roots on `after_mapgen`: the canvas's array must outlive the next
+  // execute_after_mapgen.
+  using Builder = void(engine::Pos pos, const Canvas& canvas, const TreeParts& tree);
+  Builder make_tree, make_apple_tree, make_banana_tree, make_birch_tree, make_cherry_blossom_tree, make_willow_tree,
+      make_jungle_tree, make_mangrove_tree, make_fir_tree, make_pine_tree;
   // A noise-shaped crown around `centre` (reals allowed) with the given semi-axes: leaves (or,
   // with chance `fruit_chance`, fruit) go into air and "ignore" only. The noise set's seed is
   // drawn anew for every blob.
-  void make_leavesblob(engine::Vec3 centre, Blocks data, const engine::IndexArea& area, engine::content_t leaves,
-                       engine::content_t air, engine::content_t ignore, engine::Vec3 semi_axes,
+  void make_leavesblob(engine::Vec3 centre, const Canvas& canvas, engine::content_t leaves, engine::Vec3 semi_axes,
                        engine::NoiseParams noise, double fruit_chance = 0,
                        engine::content_t fruit = engine::CONTENT_IGNORE);
 

@@ -7,11 +7,8 @@ namespace tlm {
 
 enum class TreeKind { tree, apple, banana, birch, cherry_blossom, willow, jungle, mangrove, fir, pine };
 
-// Calls the builder of `kind`; `extra` is the fruit (apple, banana) or the roots (mangrove) and
-// is not passed to the other builders.
-void build_tree(Tlm& t, TreeKind kind, engine::Pos base, Tlm::Blocks data, const engine::IndexArea& area, int height,
-                double radius, engine::content_t trunk, engine::content_t leaves, engine::content_t extra,
-                engine::content_t air, engine::content_t ignore);
+// Calls the builder of `kind`.
+void build_tree(Tlm& t, TreeKind kind, engine::Pos base, const Canvas& canvas, const TreeParts& tree);
 
 // The box, relative to the base, that holds every node a builder may write for a tree of this
 // height and crown radius: crowns and top leaves above, roots and low crowns below, crowns and
