@@ -41,7 +41,7 @@ std::string displaytime(double seconds) {
   return engine::fmt_num(micro / 1000) + " ms";
 }
 
-Tlm::Tlm(engine::Api& a) : NoiseSets(a), api(&a) {}
+Tlm::Tlm(engine::Api& a) : NoiseSets(a), SettingsStore(a), PlantRegistry(a), api(&a) {}
 
 Tlm* find(engine::Api& api) { return api.tables().find<Tlm>("tlm"); }
 

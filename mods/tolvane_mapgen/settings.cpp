@@ -54,30 +54,26 @@ engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoisePara
   return np;
 }
 
-namespace {
+void SettingsStore::warn(const std::string& s) const { api_->log().warning("[Tolvane Mapgen] " + s); }
 
-void warn(Tlm& t, const std::string& s) { t.api->log().warning("[Tolvane Mapgen] " + s); }
+std::string SettingsStore::where(std::string_view key) const { return settings.path() + ": " + std::string(key); }
 
-std::string where(const Tlm& t, std::string_view key) { return t.settings.path() + ": " + std::string(key); }
-
-}  // namespace
-
-// Every kind follows the same three steps; the kinds differ in how a text becomes a value.
 // `convert` gives the value of a text, or nothing when the text cannot be read as that kind;
 // `text_of` gives the text that records a value.
 template <class T, class Convert, class TextOf>
-static T define_kind(Tlm& t, std::string_view key, const T& def, Convert convert, TextOf text_of,
-                     std::string_view kind) {
+T SettingsStore::define_kind(std::string_view key, const T& def, Convert convert, TextOf text_of,
+                             std::string_view kind) {
+  SettingsStore& t = *this;
   if (auto text = t.settings.get(key)) {
     if (auto v = convert(*text, false)) return *v;
     // The recorded text stays as it is: the world's file is never rewritten behind its owner.
-    warn(t, where(t, key) + " = \"" + *text + "\" is not " + std::string(kind) + "; using " + text_of(def));
+    warn(where(key) + " = \"" + *text + "\" is not " + std::string(kind) + "; using " + text_of(def));
     return def;
   }
   std::string engine_key = "tlm_" + std::string(key);
-  if (auto text = t.api->settings().get(engine_key)) {
+  if (auto text = api_->settings().get(engine_key)) {
     if (auto v = convert(*text, true)) return *v;
-    warn(t, "engine setting " + engine_key + " = \"" + *text + "\" is not " + std::string(kind) + "; using " +
+    warn("engine setting " + engine_key + " = \"" + *text + "\" is not " + std::string(kind) + "; using " +
                 text_of(def));
     t.settings.set(key, text_of(def));
     return def;
@@ -86,9 +82,9 @@ static T define_kind(Tlm& t, std::string_view key, const T& def, Convert convert
   return def;
 }
 
-std::string Tlm::define(std::string_view key, const std::string& def) {
+std::string SettingsStore::define(std::string_view key, const std::string& def) {
   return define_kind<std::string>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<std::string> {
         if (from_engine) settings.set(key, text);
         return text;
@@ -96,9 +92,9 @@ std::string Tlm::define(std::string_view key, const std::string& def) {
       [](const std::string& v) { return v; }, "a text");
 }
 
-double Tlm::define(std::string_view key, double def) {
+double SettingsStore::define(std::string_view key, double def) {
   return define_kind<double>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<double> {
         auto v = engine::parse_number(text);
         if (v && from_engine) settings.set(key, text);  // the engine's text, unchanged
@@ -107,9 +103,9 @@ double Tlm::define(std::string_view key, double def) {
       [](double v) { return engine::fmt_num(v); }, "a number");
 }
 
-bool Tlm::define(std::string_view key, bool def) {
+bool SettingsStore::define(std::string_view key, bool def) {
   return define_kind<bool>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<bool> {
         auto v = engine::Settings::parse_bool(text);
         if (v && from_engine) settings.set_bool(key, *v);
@@ -118,14 +114,14 @@ bool Tlm::define(std::string_view key, bool def) {
       [](bool v) { return std::string(v ? "true" : "false"); }, "true or false");
 }
 
-engine::NoiseParams Tlm::define(std::string_view key, const engine::NoiseParams& def) {
+engine::NoiseParams SettingsStore::define(std::string_view key, const engine::NoiseParams& def) {
   return define_kind<engine::NoiseParams>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<engine::NoiseParams> {
         int taken = 0;
         engine::NoiseParams np = complete_noise(string_to_noise(text), def, &taken);
         if (taken > 0) {
-          warn(*this, (from_engine ? "engine setting tlm_" + std::string(key) : where(*this, key)) + " = \"" + text +
+          warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
                           "\" lacks " + std::to_string(taken) + " of the 9 noise fields; they are taken from " +
                           noise_to_string(def));
           // From the engine, the world records the set it uses; its own file keeps its text.

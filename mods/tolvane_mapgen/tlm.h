@@ -24,6 +24,9 @@
 #include "engine/players/player.h"
 #include "mods/tolvane_mapgen/canvas.h"
 #include "mods/tolvane_mapgen/noise_sets.h"
+#include "mods/tolvane_mapgen/plant_registry.h"
+#include "mods/tolvane_mapgen/queries.h"
+#include "mods/tolvane_mapgen/settings_store.h"
 
 namespace engine {
 class Api;
@@ -72,77 +75,10 @@ struct Timings {
   std::vector<double> preparation, noises, collecting, writing, total;
 };
 
-struct Elevation {
-  double level = 0;    // the first open level above the ground
-  bool river = false;  // a river column: the level is its base ground rounded up
-};
-
-using NoisePos = std::variant<Pos2d, engine::Vec3>;
-
 // The optional outside stone hook, found in the table store under "grismoke_mapgen". It may
 // change the buffer's blocks, not its size.
 using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::IndexArea& area,
                                      engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
-
-// The noise values and climate of one soil surface node, handed to every plant's check and grow.
-// c[n] is the value of noise n: taken at the column for the 2D sets, at the surface node itself
-// for the filling and cave sets, at the node above it for the temperature. c[Noise::rivers] is
-// the river distance (never below 0 here), c[Noise::valley_depth] noise 3 squared.
-struct Conditions {
-  Conditions() {
-    // -1 unless the four-noise caves are computed
-    for (Noise n : {Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava}) (*this)[n] = -1;
-  }
-  std::array<double, kNoiseCount + 1> v{};
-  double& operator[](Noise n) { return v[(size_t)number(n)]; }
-  double operator[](Noise n) const { return v[(size_t)number(n)]; }
-  std::optional<double> simple_cave1, simple_cave2;  // only with the simple caves
-  double temp = 0;  // at the node above the surface
-  double humidity = 0;
-  double sea_water = 0, river_water = 0, water = 0;
-  double thickness = 0;  // the dirt thickness, above 0 wherever a record is made
-};
-
-// What a plant record places. A name places one block. A list places one of its entries, chosen
-// at random, stacked `n` high. Roles (trunk, leaves, fruit, roots, air, ignore ...; a role may hold
-// a list of names) are for a grow function. The names become block ids at the first chunk.
-struct PlantNodes {
-  enum class Kind { name, list, roles };
-  Kind kind = Kind::name;
-  std::vector<std::string> names;  // name: one entry; list: the entries
-  int n = 1;
-  std::vector<std::pair<std::string, std::vector<std::string>>> roles;
-  // Filled at the first chunk: ids[i] is the block of names[i], role_ids[i] those of roles[i].
-  std::vector<engine::content_t> ids;
-  std::vector<std::vector<engine::content_t>> role_ids;
-
-  static PlantNodes one(std::string name);
-  static PlantNodes list(std::vector<std::string> entries, int n = 1);
-  static PlantNodes of_roles(std::vector<std::pair<std::string, std::vector<std::string>>> roles);
-  // The block ids of a role (empty when there is no such role or before the first chunk), and
-  // the first of them (ignore when there is none).
-  std::span<const engine::content_t> role(std::string_view name) const;
-  engine::content_t first(std::string_view name) const;
-};
-
-// One ground plant or tree that the chunk generator may place on a soil surface. Among the nodes
-// that reach a record and that its check accepts, the share `cover` ends the walk there and the
-// share `density` (at most `cover`) gets the plant.
-struct PlantDef {
-  PlantNodes nodes;
-  double cover = 0;
-  double density = 0;
-  // Only the whole part counts; registration makes it floor(priority) + 1 / n, n being the
-  // record's place in the registry.
-  double priority = 0;
-  // Given the conditions of the soil node and the position of the node above it.
-  std::function<bool(const Conditions&, engine::Pos)> check;
-  // Places the plant itself instead of the plain placement: the converted nodes, the position
-  // and buffer index of the node above the soil, the chunk's buffer and index area.
-  using Grow = std::function<void(const PlantNodes& nodes, engine::Pos pos, std::span<engine::content_t> data,
-                                  const engine::IndexArea& area, int64_t index, const Conditions& c)>;
-  Grow grow;
-};
 
 // One tree species of `treelist`: trunk, planks, sapling, leaves and maybe a fruit.
 struct TreeSpecies {
@@ -165,7 +101,8 @@ struct PlantSpecies {
   engine::Box selection_box;
 };
 
-struct Tlm : NoiseSets {
+// The package's table: the small parts above under one name, with the generator's state.
+struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   explicit Tlm(engine::Api& api);
   engine::Api* api;
 
@@ -180,17 +117,6 @@ struct Tlm : NoiseSets {
   bool register_on_first_mapgen(std::function<void()> f);
   void run_first_mapgen_hooks();
 
-  // The per-world store on <world>/tlm.conf. `define` looks a key up in the store, then in the
-  // engine setting tlm_<key>, then takes the default, and records what it used.
-  engine::Settings settings;
-  bool settings_readable = true;  // false: the file could not be parsed and is left alone
-  std::string define(std::string_view key, const std::string& def);
-  std::string define(std::string_view key, const char* def) { return define(key, std::string(def)); }
-  double define(std::string_view key, double def);
-  double define(std::string_view key, int def) { return define(key, (double)def); }
-  bool define(std::string_view key, bool def);
-  engine::NoiseParams define(std::string_view key, const engine::NoiseParams& def);
-
   // The generator of the world's recorded version; empty while it is off.
   std::function<void(engine::Pos minp, engine::Pos maxp, uint64_t seed)> generate;
   std::function<bool(engine::PlayerPtr)> spawnplayer;
@@ -203,19 +129,6 @@ struct Tlm : NoiseSets {
   }
   void execute_after_mapgen();
 
-  // The plant registry: registration order until the first chunk, then highest priority first.
-  // register_plant answers false (with a warning) once the first chunk has sorted it.
-  std::vector<PlantDef> registered_plants;
-  bool plants_sorted = false;
-  bool register_plant(PlantDef def);
-  // Sorts the registry and turns its names into block ids; records naming a block that nothing
-  // registers are dropped with a warning. Runs as a first-chunk hook.
-  void sort_plants();
-  // Chooses and places the plant (if any) of one soil surface; `pos` and `index` are those of
-  // the node above the soil.
-  void choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
-                             const engine::IndexArea& area, int64_t index);
-
   // The valley's tree species and plants, in registration order.
   std::vector<TreeSpecies> treelist;
   std::vector<PlantSpecies> plantlist;
@@ -226,15 +139,6 @@ struct Tlm : NoiseSets {
   Timings timings;
   Params params;
   double waterflow = 3;  // flowing range of river water
-
-  // Queries of the current version; empty in a world of another version.
-  std::function<double(const NoisePos& p, int i)> get_noise;
-  std::function<double(Pos2d)> get_humidity_raw;
-  std::function<double(engine::Vec3)> get_humidity;
-  std::function<bool(engine::Vec3)> test_dry;
-  std::function<double(engine::Vec3)> get_temperature;
-  std::function<bool(engine::Vec3)> test_snow;
-  std::function<Elevation(Pos2d)> get_elevation;
 
   // Fills a chunk's buffer and writes it out (ores, light, liquids); `generate` runs it on the
   // engine's buffer of the chunk being generated.
@@ -262,7 +166,6 @@ struct Tlm : NoiseSets {
   engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
-
 };
 
 void load(engine::Api& api);
