@@ -1,5 +1,6 @@
 // The per-world settings store on tlm.conf, `define`, the noise texts, and the choice of the
 // generator version that the world recorded.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/api/api.h"
@@ -30,6 +31,20 @@ NoiseFields string_to_noise(std::string_view text) {
     if (auto v = engine::parse_number(text.substr(start, i - start))) out[n++] = *v;
   }
   return out;
+}
+
+bool noise_in_range(const engine::NoiseParams& np) {
+  // The finest octave's lattice coordinate at the far edge of the map must stay an exact whole
+  // number in a double; beyond that the sampling's conversions overflow.
+  constexpr double kFarthest = 62000, kMaxCell = 1e12;
+  const double spread = std::min({np.spread.x, np.spread.y, np.spread.z});
+  if (!(spread > 0) || !std::isfinite(np.offset) || !std::isfinite(np.scale) || !std::isfinite(np.persistence) ||
+      !std::isfinite(np.lacunarity))
+    return false;
+  double cell = kFarthest / spread;
+  const double lac = std::max(std::fabs(np.lacunarity), 1.0);
+  for (int k = 1; k < np.octaves && cell <= kMaxCell; ++k) cell *= lac;
+  return cell <= kMaxCell;
 }
 
 engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoiseParams& fallback, int* taken) {
@@ -103,6 +118,19 @@ double SettingsStore::define(std::string_view key, double def) {
       [](double v) { return engine::fmt_num(v); }, "a number");
 }
 
+double SettingsStore::define(std::string_view key, double def, double lo, double hi) {
+  return define_kind<double>(
+      key, def,
+      [&](const std::string& text, bool from_engine) -> std::optional<double> {
+        auto v = engine::parse_number(text);
+        if (!v || *v < lo || *v > hi) return std::nullopt;
+        if (from_engine) settings.set(key, text);
+        return v;
+      },
+      [](double v) { return engine::fmt_num(v); },
+      "a number from " + engine::fmt_num(lo) + " to " + engine::fmt_num(hi));
+}
+
 bool SettingsStore::define(std::string_view key, bool def) {
   return define_kind<bool>(
       key, def,
@@ -120,6 +148,12 @@ engine::NoiseParams SettingsStore::define(std::string_view key, const engine::No
       [&](const std::string& text, bool from_engine) -> std::optional<engine::NoiseParams> {
         int taken = 0;
         engine::NoiseParams np = complete_noise(string_to_noise(text), def, &taken);
+        if (!noise_in_range(np)) {
+          warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
+               "\" makes a noise finer than the engine can sample; using " + noise_to_string(def));
+          if (from_engine) settings.set(key, noise_to_string(def));
+          return def;
+        }
         if (taken > 0) {
           warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
                           "\" lacks " + std::to_string(taken) + " of the 9 noise fields; they are taken from " +

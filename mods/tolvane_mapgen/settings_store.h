@@ -23,6 +23,9 @@ class SettingsStore {
   std::string define(std::string_view key, const char* def) { return define(key, std::string(def)); }
   double define(std::string_view key, double def);
   double define(std::string_view key, int def) { return define(key, (double)def); }
+  // A number from lo to hi; one outside (or a text that is no number) gives the default with a
+  // warning, and the world's own text stays.
+  double define(std::string_view key, double def, double lo, double hi);
   bool define(std::string_view key, bool def);
   engine::NoiseParams define(std::string_view key, const engine::NoiseParams& def);
 

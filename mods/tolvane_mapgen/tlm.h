@@ -46,6 +46,9 @@ std::string displaytime(double seconds);
 using NoiseFields = std::array<std::optional<double>, 9>;
 std::string noise_to_string(const engine::NoiseParams& np);
 NoiseFields string_to_noise(std::string_view text);
+// Whether the engine can sample the set everywhere on the map: finite fields and a finest octave
+// whose lattice stays within exact whole numbers.
+bool noise_in_range(const engine::NoiseParams& np);
 // The set that `fields` describe; a field without a usable value (none, a spread not above 0, octaves
 // outside 1..64) is taken from `fallback`. `taken` receives how many were.
 engine::NoiseParams complete_noise(const NoiseFields& fields, const engine::NoiseParams& fallback,
