@@ -1,6 +1,7 @@
 // Climate and elevation queries: for any position, what the chunk generator computes there from
 // its maps, taken from single noise values of the same sets.
 #include <cmath>
+#include <limits>
 
 #include "mods/tolvane_mapgen/climate.h"
 
@@ -34,22 +35,51 @@ double temperature(const Tlm& t, engine::Vec3 p) {
   return temperature_of(t.params, noise(t, p, Noise::temperature), v12, p.y);
 }
 
-Elevation elevation(const Tlm& t, Pos2d p) {
+// The point value of noise i at a position, as a version takes it.
+using PointQuery = double (*)(const Tlm& t, const NoisePos& p, int i);
+
+double point(const Tlm& t, const NoisePos& p, Noise n, PointQuery q) { return q(t, p, number(n)); }
+
+// The earlier versions' point value: the engine's four-number single noise (no lacunarity) at
+// the position divided by the set's spread, scaled and offset.
+double early_noise(const Tlm& t, const NoisePos& p, int i) {
+  if (i < 1 || i > (int)t.noises.size()) return 0;
+  const engine::NoiseParams& np = t.noises[(size_t)(i - 1)];
+  double v;
+  if (const Pos2d* q = std::get_if<Pos2d>(&p)) {
+    v = engine::noise_single_2d(np.seed, np.octaves, np.persistence, q->x / np.spread.x, q->y / np.spread.y,
+                                t.world_seed());
+  } else {
+    const engine::Vec3 r = std::get<engine::Vec3>(p);
+    v = engine::noise_single_3d(np.seed, np.octaves, np.persistence,
+                                {r.x / np.spread.x, r.y / np.spread.y, r.z / np.spread.z}, t.world_seed());
+  }
+  return v * np.scale + np.offset;
+}
+
+// The current version finds a river column at once and shapes its valleys by the river
+// distance; the earlier ones (`early`) search every column and shape by noise 2 itself.
+Elevation elevation(const Tlm& t, Pos2d p, PointQuery q, bool early) {
   const Params& pr = t.params;
-  double v1 = noise(t, p, Noise::base_height);
-  double v2 = std::fabs(noise(t, p, Noise::rivers)) - pr.river_size;
-  double v3 = noise(t, p, Noise::valley_depth);
+  double v1 = point(t, p, Noise::base_height, q);
+  double n2 = point(t, p, Noise::rivers, q);
+  double v2 = early ? n2 : std::fabs(n2) - pr.river_size;
+  double v3 = point(t, p, Noise::valley_depth, q);
   v3 *= v3;
   double base_ground = v1 + v3;
-  if (v2 < 0) return {std::ceil(base_ground), true};
-  double v4 = noise(t, p, Noise::valley_profile), v5 = noise(t, p, Noise::slopes);
+  if (!early && v2 < 0) return {std::ceil(base_ground), true};
+  double v4 = point(t, p, Noise::valley_profile, q), v5 = point(t, p, Noise::slopes, q);
   double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
   double mountain_ground = base_ground + valley_height;
   double slopes = v5 * valley_height;
+  // A recorded set can make a term infinite or no number: such a column has no ground.
+  if (!std::isfinite(mountain_ground) || !std::isfinite(slopes))
+    return {-std::numeric_limits<double>::infinity(), false};
 
   const engine::NoiseParams& np6 = t.noise(Noise::filling);
-  const uint64_t seed = t.world_seed();
-  auto ground = [&](double y) { return engine::noise_3d(np6, {p.x, y, p.y}, seed) * slopes > y - mountain_ground; };
+  auto ground = [&](double y) {
+    return point(t, engine::Vec3{p.x, y, p.y}, Noise::filling, q) * slopes > y - mountain_ground;
+  };
   // Beyond |slopes| times the bound of noise 6 from the mountain ground every level is open
   // above and ground below; the cap keeps a broken noise set (not a number) from walking on.
   double limit = std::fabs(slopes) * std::fabs(np6.scale) * engine::noise_amplitude(np6) + 2;
@@ -75,7 +105,14 @@ void load_functions(engine::Api&, Tlm& t) {
   t.test_dry = [self](engine::Vec3 p) { return humidity(*self, p) <= self->params.dry_threshold; };
   t.get_temperature = [self](engine::Vec3 p) { return temperature(*self, p); };
   t.test_snow = [self](engine::Vec3 p) { return temperature(*self, p) <= self->params.snow_threshold; };
-  t.get_elevation = [self](Pos2d p) { return elevation(*self, p); };
+  t.get_elevation = [self](Pos2d p) { return elevation(*self, p, noise, false); };
+}
+
+void load_early_queries(Tlm& t) {
+  const Tlm* self = &t;
+  t.get_noise = [self](const NoisePos& p, int i) { return early_noise(*self, p, i); };
+  t.get_elevation = [self](Pos2d p) { return elevation(*self, p, early_noise, true); };
+  load_early_spawn(t);
 }
 
 }  // namespace tlm

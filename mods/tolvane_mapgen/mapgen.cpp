@@ -106,6 +106,7 @@ void column_shape(const Chunk& c, Column& col) {
 
 void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
+  if (early) return generate_early(*this, vm, minp, maxp, seed);
   // The first chunk of a run runs the first-chunk hooks.
   run_first_mapgen_hooks();
 

@@ -170,12 +170,6 @@ engine::NoiseParams SettingsStore::define(std::string_view key, const engine::No
 
 namespace {
 
-bool earlier_version(std::string_view v) {
-  for (const char* known : {"1.0", "1.1", "1.2", "1.3", "2.0", "2.1", "2.2"})
-    if (v == known) return true;
-  return false;
-}
-
 void load_current_version(engine::Api& api, Tlm& t) {
   load_noises(api, t);
   load_generate(api, t);
@@ -187,7 +181,25 @@ void load_current_version(engine::Api& api, Tlm& t) {
   load_spawn(api, t);
 }
 
+template <int Minor>
+void load_early_version(engine::Api& api, Tlm& t) {
+  load_early(api, t, Minor);
+}
+
+// Versions without a loader are not built yet.
+constexpr VersionInfo kVersions[] = {
+    {"1.0", load_early_version<0>}, {"1.1", load_early_version<1>}, {"1.2", load_early_version<2>},
+    {"1.3", load_early_version<3>}, {"2.0", nullptr},                {"2.1", nullptr},
+    {"2.2", nullptr},               {"2.3", load_current_version},
+};
+
 }  // namespace
+
+const VersionInfo* find_version(std::string_view name) {
+  for (const VersionInfo& v : kVersions)
+    if (name == v.name) return &v;
+  return nullptr;
+}
 
 void load_settings(engine::Api& api, Tlm& t) {
   t.settings = engine::Settings(api.world_path() + "/tlm.conf");
@@ -200,9 +212,11 @@ void load_settings(engine::Api& api, Tlm& t) {
   }
   t.say(2, "Loading mapgen ...");
   std::string version = t.define("version", t.version);
-  if (version == t.version) {
-    load_current_version(api, t);
-  } else if (earlier_version(version)) {
+  const VersionInfo* info = find_version(version);
+  if (info && info->load) {
+    t.version = version;
+    info->load(api, t);
+  } else if (info) {
     api.log().error("[Tolvane Mapgen] This world was made by version " + version +
                     " of the valley generator, which is not available; the generator stays off for this world");
     return;

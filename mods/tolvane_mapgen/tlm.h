@@ -27,6 +27,7 @@
 #include "mods/tolvane_mapgen/plant_registry.h"
 #include "mods/tolvane_mapgen/queries.h"
 #include "mods/tolvane_mapgen/settings_store.h"
+#include "mods/tolvane_mapgen/versions.h"
 
 namespace engine {
 class Api;
@@ -167,6 +168,10 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   Grower grow_banana_tree, grow_birch, grow_cherry_blossom_tree, grow_willow_tree, grow_fir_tree;
 
   engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
+  // Versions 1.0 to 1.3: what sets the world's version apart; none in the later ones.
+  std::optional<EarlyProfile> early;
+  // Their write-out goes through this when set (tests record it), else to the engine.
+  std::shared_ptr<ChunkWriter> chunk_writer;
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
 };
@@ -187,6 +192,8 @@ void load_plant_table(engine::Api& api, Tlm& t);  // the ground plants and trees
 void load_plants(engine::Api& api, Tlm& t);     // plant registry and plant table
 void load_functions(engine::Api& api, Tlm& t);  // climate and elevation queries
 void load_spawn(engine::Api& api, Tlm& t);      // the spawn search
+void load_early_queries(Tlm& t);                // versions 1.0 to 1.3: point query, elevation, spawn
+void load_early_spawn(Tlm& t);
 void load_nodes(engine::Api& api, Tlm& t);      // the valley's blocks
 
 }  // namespace tlm

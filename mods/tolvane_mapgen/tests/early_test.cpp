@@ -1,0 +1,308 @@
+// Worlds of the valley generator's versions 1.0 to 1.3.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/players/player.h"
+#include "mods/tolvane_mapgen/tests/util.h"
+
+using namespace valley_test;
+using engine::Pos;
+using engine::Vec3;
+
+namespace {
+
+std::string version(const std::string& v) { return "version = " + v + "\n"; }
+
+engine::NoiseParams constant(double v) { return {.offset = v, .scale = 0, .spread = {100, 100, 100}, .octaves = 1}; }
+
+// 1.0 and 1.1 read no set from tlm.conf: a test makes its sets constant in the table itself.
+void set_constant(tlm::Tlm& t, const std::map<int, double>& offsets) {
+  for (size_t i = 0; i < t.noises.size(); ++i) {
+    auto it = offsets.find((int)i + 1);
+    t.noises[i] = constant(it == offsets.end() ? 0 : it->second);
+  }
+}
+
+// The column of the worked examples: ground level G = 24.69, caves off.
+const std::map<int, double> kColumn = {{1, 10}, {2, 0.5}, {3, 3}, {4, 0.5}, {5, 0.5}, {6, 0}, {7, 3},
+                                       {8, 1},  {9, 1},   {10, 1}, {11, 1}};
+
+std::map<int, double> with(std::map<int, double> m, const std::map<int, double>& more) {
+  for (auto [k, v] : more) m[k] = v;
+  return m;
+}
+
+// The blocks of the column (0, 0) from lo to hi in a chunk of this world, every draw `r`.
+// Without the base ores, which would speckle the stone.
+std::vector<std::string> column(testing_world::TestWorld& w, int lo, int hi, double r) {
+  auto rng = constant_random(r);
+  w->mapgen().clear_ores();
+  const int y0 = -32 + 80 * (int)std::floor((lo + 32) / 80.0);
+  const Pos minp{kMinp.x, y0, kMinp.z}, maxp{kMaxp.x, y0 + 79, kMaxp.z};
+  auto vm = chunk_buffer(minp, maxp);
+  table(w).generate_in(vm, minp, maxp, 0);
+  std::vector<std::string> out;
+  for (int y = lo; y <= hi; ++y) out.push_back(name_at(*w, vm, {0, y, 0}));
+  return out;
+}
+
+// A world of `v` whose sets are those given: through tlm.conf from 1.2 on, in the table before.
+std::unique_ptr<testing_world::TestWorld> early_world(const std::string& v, const std::map<int, double>& noises,
+                                                      const std::string& more = "") {
+  bool definable = v >= "1.2";
+  auto w = world(version(v) + (definable ? constant_noises(noises) : "") + more);
+  if (!definable) set_constant(table(*w), noises);
+  return w;
+}
+
+using Names = std::vector<std::string>;
+const std::string kAir = "air", kStone = "default:stone", kDirt = "default:dirt", kGrass = "default:dirt_with_grass",
+                  kWater = "default:water_source", kSand = "default:sand";
+
+}  // namespace
+
+TEST(ValleyEarly, NewWorldsRecordTheirVersionsKeys) {
+  std::vector<std::string> v12 = {"version"};
+  for (int i = 1; i <= 12; ++i) v12.push_back("noise_" + std::to_string(i));
+  for (const char* k :
+       {"average_stone_level", "river_size", "caves_size", "lava_depth", "surface_lava", "player_max_distance"})
+    v12.push_back(k);
+  std::vector<std::string> v13 = v12;
+  v13.insert(v13.begin() + 13, {"noise_13", "noise_14", "noise_15", "noise_16"});
+  for (const char* k : {"clay_threshold", "silt_threshold", "sand_threshold", "dirt_threshold", "water_level"})
+    v13.push_back(k);
+  const std::vector<std::string> tail = {"spawn", "respawn", "waterflow"};
+  struct Case {
+    const char* version;
+    std::vector<std::string> keys;
+  } cases[] = {{"1.0", {"version"}}, {"1.1", {"version"}}, {"1.2", v12}, {"1.3", v13}};
+  for (Case& c : cases) {
+    c.keys.insert(c.keys.end(), tail.begin(), tail.end());
+    // A new world made with the engine setting, as `--set tlm_version=...` does.
+    auto w = world("", {{"tlm_version", c.version}});
+    tlm::Tlm& t = table(*w);
+    EXPECT_EQ(t.settings.keys(), c.keys) << c.version;
+    EXPECT_TRUE(t.generate && t.spawnplayer && t.get_noise && t.get_elevation) << c.version;
+    EXPECT_FALSE(t.get_temperature || t.test_snow || t.test_dry) << c.version;
+    EXPECT_EQ(t.noises.size(), (size_t)(c.version == std::string("1.0")   ? 7
+                                        : c.version == std::string("1.1") ? 11
+                                        : c.version == std::string("1.2") ? 12
+                                                                          : 16))
+        << c.version;
+    // No stone sheets, and the base growers stay.
+    for (const auto& o : (*w)->mapgen().ores()) EXPECT_NE(o.type, engine::OreDef::Type::sheet) << c.version;
+  }
+  auto w = world(version("1.2"));
+  EXPECT_EQ(table(*w).settings.get("noise_1"), "-10, 50, (1024,1024,1024), 5202, 6, 0.4, 2");
+  EXPECT_EQ(table(*w).settings.get("noise_7"), "3, 1.75, (256,256,256), 1605, 3, 0.5, 2");
+  EXPECT_NEAR(table(*w).early->dirt_divisor, 3.833, 1e-3);
+}
+
+TEST(ValleyEarly, WorkedColumns) {
+  struct Case {
+    const char* version;
+    std::map<int, double> noises;
+    double r;
+    int lo, hi;
+    Names want;
+  } cases[] = {
+      // G 24.69: grass on top, a dirt layer of depth 2 (r 0.1), stone below.
+      {"1.2", kColumn, 0.1, 21, 25, {kStone, kStone, kDirt, kGrass, kAir}},
+      // A river column: the bed at B - 3 = 16, water two nodes above it.
+      {"1.2", with(kColumn, {{2, 0.02}}), 0.1, 15, 19, {kDirt, kWater, kWater, kWater, kAir}},
+      {"1.2", with(kColumn, {{1, 2.5}, {3, 0}}), 0.1, 2, 3, {kGrass, kAir}},
+      // A beach column below its height 3: the surface and the dirt layer are sand.
+      {"1.3", with(kColumn, {{1, 2.5}, {3, 0}, {15, 0.5}, {16, 4}}), 0.1, 1, 3, {kSand, kSand, kAir}},
+      {"1.3", with(kColumn, {{13, 0.9}, {14, 0.9}}), 0.1, 23, 24,
+       {"tolvane_mapgen:dirt_clayey", "tolvane_mapgen:dirt_clayey_with_grass"}},
+      {"1.3", with(kColumn, {{15, 0.8}}), 0.1, 23, 24, {"default:desert_sand", "default:desert_sand"}},
+      // 1.0: depth ceil(2.3 + 0.9) = 4; ceil(-0.4 + 0.3) = 0 leaves bare stone.
+      {"1.0", with(kColumn, {{7, 2.3}}), 0.9, 20, 24, {kStone, kDirt, kDirt, kDirt, kGrass}},
+      {"1.0", with(kColumn, {{7, -0.4}}), 0.3, 24, 25, {kStone, kAir}},
+      // A surface at height 0 is dirt under the sea, never grass.
+      {"1.0", with(kColumn, {{1, 0.5}, {3, 0}}), 0.5, 0, 2, {kDirt, kWater, kAir}},
+      // 1.1 thins the layer by sqrt(49) / 3.5 = 2 at height 49: N7 2 leaves depth ceil(r).
+      {"1.1", with(kColumn, {{1, 35}, {7, 2}}), 0, 49, 50, {kStone, kAir}},
+      {"1.1", with(kColumn, {{1, 35}, {7, 2}}), 0.01, 49, 50, {kGrass, kAir}},
+  };
+  for (const Case& c : cases) {
+    auto w = early_world(c.version, c.noises);
+    EXPECT_EQ(column(*w, c.lo, c.hi, c.r), c.want) << c.version << " at " << c.lo;
+  }
+}
+
+TEST(ValleyEarly, CavesAndLavaByVersion) {
+  // Cave noises 0 everywhere: every ground node is a cave. 1.0 has none; 1.1 leaves them open;
+  // 1.2 fills them with lava where N11 + N12 > 2^(y / 2000) below 0 (or anywhere with
+  // surface_lava); a cave node never becomes water.
+  auto caves = with(kColumn, {{8, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0}});
+  auto hot = with(caves, {{12, 1.5}});
+  struct Case {
+    const char* version;
+    std::map<int, double> noises;
+    std::string more;
+    Names want;  // at -1, 0, 1, 24
+  } cases[] = {
+      {"1.0", caves, "", {kStone, kStone, kStone, kGrass}},
+      {"1.1", caves, "", {kAir, kAir, kAir, kAir}},
+      {"1.2", caves, "", {kAir, kAir, kAir, kAir}},
+      {"1.2", hot, "", {"default:lava_source", kAir, kAir, kAir}},
+      {"1.2", hot, "surface_lava = true\n", {"default:lava_source", "default:lava_source", "default:lava_source",
+                                             "default:lava_source"}},
+      // 1.3: lava below water_level - 1.
+      {"1.3", hot, "water_level = 3\n", {"default:lava_source", "default:lava_source", "default:lava_source", kAir}},
+  };
+  for (const Case& c : cases) {
+    auto w = early_world(c.version, c.noises, c.more);
+    Names got;
+    for (int y : {-1, 0, 1, 24}) got.push_back(column(*w, y, y, 0.5)[0]);
+    EXPECT_EQ(got, c.want) << c.version << " " << c.more;
+  }
+}
+
+TEST(ValleyEarly, WriteOutOrderByVersion) {
+  struct Recorder : tlm::ChunkWriter {
+    std::vector<tlm::WriteStep> steps;
+    std::vector<size_t> sizes;
+    void step(tlm::WriteStep s, engine::VoxelBuffer& vm, Pos, Pos, uint64_t) override {
+      steps.push_back(s);
+      sizes.push_back(vm.data.size());
+    }
+  };
+  using enum tlm::WriteStep;
+  struct Case {
+    const char* version;
+    std::vector<tlm::WriteStep> want;
+  } cases[] = {
+      {"1.0", {light, liquids, ores_in_buffer, write}},
+      {"1.1", {light_zero, light, liquids, write, read_back, ores_in_buffer, write}},
+      {"1.2", {ores_in_box, light_zero, light, liquids, write}},
+      {"1.3", {ores_in_box, light_zero, light, liquids, write}},
+  };
+  for (const Case& c : cases) {
+    auto w = world(version(c.version));
+    auto rec = std::make_shared<Recorder>();
+    table(*w).chunk_writer = rec;
+    auto vm = chunk_buffer(kMinp, kMaxp);
+    table(*w).generate_in(vm, kMinp, kMaxp, 0);
+    EXPECT_EQ(rec->steps, c.want) << c.version;
+    if (c.version == std::string("1.1")) EXPECT_EQ(rec->sizes[4], 0u);  // the second pass has its own buffer
+  }
+}
+
+TEST(ValleyEarly, BufferAloneOresStayInTheChunk) {
+  // All stone: N1 high. The second chunk's ores must not reach into the first one, which lies
+  // in its margin.
+  auto w = world(version("1.0"));
+  set_constant(table(*w), {{1, 500}, {3, 0}, {4, 0.5}, {5, 0.5}, {7, 3}});
+  auto rng = constant_random(0.5);
+  engine::Mapgen& mg = (*w)->mapgen();
+  mg.ensure_generated({0, 0, 0}, {0, 0, 0});
+  std::vector<engine::content_t> first;
+  for (int z = -32; z <= 47; ++z)
+    for (int x = 40; x <= 47; ++x) first.push_back((*w)->map().get_node({x, 10, z}).content);
+  EXPECT_GT(std::count(first.begin(), first.end(), *(*w)->registry().content_id("default:stone")), 0);
+  mg.ensure_generated({60, 0, 0}, {60, 0, 0});
+  std::vector<engine::content_t> again;
+  for (int z = -32; z <= 47; ++z)
+    for (int x = 40; x <= 47; ++x) again.push_back((*w)->map().get_node({x, 10, z}).content);
+  EXPECT_EQ(again, first);
+}
+
+TEST(ValleyEarly, LaterVersionsShapesAndKeysChangeNothing) {
+  // 1.3 with its defaults has 1.2's shape, caves, lava and water; a noise key in a 1.0 world's
+  // file is not read.
+  auto kind = [](engine::Api& api, engine::content_t c) {
+    const std::string& n = api.registry().node_name(c);
+    if (n == "air" || n == "default:water_source" || n == "default:lava_source") return n;
+    return std::string("ground");
+  };
+  auto chunk = [&](testing_world::TestWorld& w, Pos minp, bool kinds) {
+    engine::ScopedRandom rng(std::make_unique<engine::ScriptedRandom>());
+    auto vm = chunk_buffer(minp, minp + Pos{79, 79, 79});
+    table(w).generate_in(vm, minp, minp + Pos{79, 79, 79}, 0);
+    std::vector<std::string> out;
+    for (auto c : vm.data) out.push_back(kinds ? kind(*w, c) : w->registry().node_name(c));
+    return out;
+  };
+  auto w12 = world(version("1.2")), w13 = world(version("1.3"));
+  for (Pos minp : {Pos{-32, -32, -32}, Pos{-32, -112, -32}, Pos{368, -1712, 48}})
+    EXPECT_EQ(chunk(*w12, minp, true), chunk(*w13, minp, true)) << engine::pos_to_string(minp);
+  auto plain = world(version("1.0"));
+  auto keyed = world(version("1.0") + "noise_1 = 50, 0, (1,1,1), 1, 1, 1, 2\nwater_level = 30\n");
+  EXPECT_EQ(chunk(*plain, kMinp, false), chunk(*keyed, kMinp, false));
+}
+
+TEST(ValleyEarly, SpawnSearch) {
+  auto script = [](std::vector<double> v) {
+    return std::make_unique<engine::ScopedRandom>(std::make_unique<engine::ScriptedRandom>(std::move(v)));
+  };
+  {
+    // 1.0: the origin is taken when its elevation is 2 or more, with one draw.
+    auto w = early_world("1.0", kColumn);
+    auto rng = script({0.25});
+    auto* src = dynamic_cast<engine::ScriptedRandom*>(&engine::shared_random());
+    auto player = std::make_shared<engine::Player>("ann", nullptr);
+    EXPECT_TRUE(table(*w).spawnplayer(player));
+    EXPECT_EQ(player->get_pos(), (Vec3{0, 26, 0}));
+    EXPECT_EQ(src->draws(), 1);
+  }
+  {
+    // An all-sea 1.1 world: the walk stops after 450 steps with a warning, above the sea.
+    engine::LogCapture log(engine::LogLevel::warning);
+    auto w = early_world("1.1", with(kColumn, {{1, -50}}));
+    auto rng = script({0});
+    auto player = std::make_shared<engine::Player>("bo", nullptr);
+    EXPECT_TRUE(table(*w).spawnplayer(player));
+    EXPECT_TRUE(log.contains("no dry land found for bo"));
+    EXPECT_GE(player->get_pos().y, 2);
+  }
+  {
+    // 1.2: two draws, the start at (-d cos a, -d sin a); land at once.
+    auto w = early_world("1.2", kColumn);
+    auto rng = script({0, 0.5});
+    auto player = std::make_shared<engine::Player>("cy", nullptr);
+    EXPECT_TRUE(table(*w).spawnplayer(player));
+    EXPECT_EQ(player->get_pos(), (Vec3{-225, 26, 0}));
+  }
+  {
+    // 1.2: a river column everywhere (|noise 2| below the river size) is never taken.
+    engine::LogCapture log(engine::LogLevel::warning);
+    auto w = early_world("1.2", with(kColumn, {{2, 0.02}}));
+    auto rng = script({0, 0.5});
+    EXPECT_TRUE(table(*w).spawnplayer(std::make_shared<engine::Player>("di", nullptr)));
+    EXPECT_TRUE(log.contains("no dry land found for di"));
+  }
+}
+
+TEST(ValleyEarly, PointQueryAndElevation) {
+  auto w = world(version("1.2"));
+  tlm::Tlm& t = table(*w);
+  // The four-number form: no lacunarity, so the engine's 2; equal to the map for noise 1.
+  const engine::NoiseParams& np = t.noises[0];
+  const double x = 123.4, z = -56.7;
+  EXPECT_DOUBLE_EQ(t.get_noise(tlm::Pos2d{x, z}, 1),
+                   engine::noise_single_2d(np.seed, np.octaves, np.persistence, x / 1024, z / 1024, t.world_seed()) *
+                           50 -
+                       10);
+  EXPECT_NEAR(t.get_noise(tlm::Pos2d{x, z}, 1), engine::noise_2d(np, x, z, t.world_seed()), 1e-9);
+  // The elevation: a free level with ground below it.
+  for (double px : {0.0, 100.0, -300.0}) {
+    tlm::Elevation e = t.get_elevation({px, 7});
+    auto ground = [&](double y) {
+      // Ground as the query finds it, from the same point values.
+      double d = t.get_noise(tlm::Pos2d{px, 7}, 3), b = t.get_noise(tlm::Pos2d{px, 7}, 1) + d * d;
+      double n2 = t.get_noise(tlm::Pos2d{px, 7}, 2), n4 = t.get_noise(tlm::Pos2d{px, 7}, 4);
+      double v = d * d * (1 - std::exp(-(n2 / n4) * (n2 / n4)));
+      return t.get_noise(Vec3{px, y, 7}, 6) * t.get_noise(tlm::Pos2d{px, 7}, 5) * v > y - (b + v);
+    };
+    EXPECT_FALSE(ground(e.level)) << px;
+    EXPECT_TRUE(ground(e.level - 1)) << px;
+    EXPECT_FALSE(e.river);
+  }
+  // A recorded set that divides by zero leaves the column without ground, and the search ends.
+  auto broken = world(version("1.2") + "noise_2 = 0, 0, (1,1,1), 1, 1, 1, 2\nnoise_4 = 0, 0, (1,1,1), 1, 1, 1, 2\n");
+  EXPECT_TRUE(std::isinf(table(*broken).get_elevation({0, 0}).level));
+}
