@@ -5,7 +5,8 @@
 // trees are, under 50 ms. 1,000 chunks in a
 // row through the engine's pipeline into the world's database under 400 MB of peak memory. One
 // sapling grown into a tree (the box read, the tree built, written back with its light) under
-// 2 ms.
+// 2 ms. One chunk of each earlier version (1.0 to 1.3) under 25 ms median over the same 27
+// chunks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,6 +113,26 @@ void BM_ValleyChunk(benchmark::State& state) {
 }
 // A whole number of rounds over the 27 chunks; argument 0 without plants and trees, 1 with them.
 BENCHMARK(BM_ValleyChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
+
+// The earlier versions 1.0 to 1.3 (argument: the minor number) over the 27 chunks of
+// BM_ValleyChunk, in one world per version.
+void BM_ValleyEarlyChunk(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  engine::Settings settings;
+  settings.set("tlm_version", "1." + std::to_string(state.range(0)));
+  BenchWorld w(false, std::move(settings));
+  tlm::Tlm& t = *tlm::find(*w.api);
+  std::vector<double> ms;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int i = k++ % 27;
+    ms.push_back(generate_timed(state, t, {-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}));
+  }
+  state.counters["median_ms"] = median(ms);
+  state.counters["target_median_ms"] = 25;
+}
+BENCHMARK(BM_ValleyEarlyChunk)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);

@@ -153,73 +153,103 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
   const engine::NoiseParams& np6 = t.noise(Noise::filling);
   const uint64_t world_seed = t.world_seed();
 
+  // Column terms, then what every node is (ground, cave, lava), both in the maps' own order so
+  // that the walk below reads one byte per node in turn.
+  struct Col {
+    double g = 0, s = 0;
+    bool river = false;
+    content_t dirt = 0, grass = 0;
+    bool beach = false;
+    double beach_level = 0;
+  };
+  std::vector<Col> cols((size_t)sx * sz);
+  for (size_t i2 = 0; i2 < cols.size(); ++i2) {
+    Col& col = cols[i2];
+    const double d = n3[i2] * n3[i2], b = n1[i2] + d, k = n2[i2] / n4[i2];
+    col.river = std::fabs(n2[i2]) < p.river_size;
+    const double v = d * (1 - std::exp(-k * k));
+    col.g = b + v;
+    col.s = n5[i2] * v;
+    if (col.river) {
+      col.g = std::min(std::max(b - 3, river_floor), col.g);
+      col.s = 0;
+    }
+    col.dirt = ids[Role::dirt];
+    col.grass = ids[Role::grass];
+    if (ep.soils()) {
+      const double v13 = n13[i2], v14 = n14[i2], v15 = n15[i2];
+      const double m = std::max({v13, v14, v15});
+      auto family = [&](Role d_role, Role g_role) {
+        col.dirt = ids[d_role];
+        col.grass = ids[g_role];
+      };
+      // The largest soil noise past the threshold picks the family; ties go to clay, then silt.
+      if (m > p.dirt_threshold) {
+        if (v13 == m) v13 > p.clay_threshold ? family(Role::red_clay, Role::red_clay)
+                                            : family(Role::clayey_dirt, Role::clayey_grass);
+        else if (v14 == m) v14 > p.silt_threshold ? family(Role::silt, Role::silt)
+                                                 : family(Role::silty_dirt, Role::silty_grass);
+        else v15 > p.sand_threshold ? family(Role::desert_sand, Role::desert_sand)
+                                    : family(Role::sandy_dirt, Role::sandy_grass);
+      }
+      col.beach = v15 > 0 && n16[i2] > 0;
+      col.beach_level = v15 * n16[i2] + p.water_level;
+    }
+  }
+  std::vector<uint8_t> cls((size_t)sx * rows * sz);
+  for (int dz = 0; dz < sz; ++dz)
+    for (int dy = 0; dy < rows; ++dy) {
+      const double y = minp.y + dy;
+      const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
+      for (int dx = 0; dx < sx; ++dx) {
+        const Col& col = cols[(size_t)dz * sx + dx];
+        uint8_t k = n6[i6 + dx] * col.s > y - col.g ? kGround : 0;
+        if (k && dy < sy && ep.caves()) {
+          const double a = n8[i3 + dx], b = n9[i3 + dx], c = n10[i3 + dx], e = n11[i3 + dx];
+          if (a * a + b * b + c * c + e * e < p.caves_size) {
+            k |= kCave;
+            if (ep.lava() && e + n12[i3 + dx] > lava_floor[(size_t)dy] && (ep.surface_lava || y < lava_ceiling))
+              k |= kLava;
+          }
+        }
+        cls[((size_t)dx * sz + dz) * rows + dy] = k;
+      }
+    }
+
+  // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
   for (int x = minp.x; x <= maxp.x; ++x) {
     const int dx = x - minp.x;
     for (int z = minp.z; z <= maxp.z; ++z) {
       const int dz = z - minp.z;
       const size_t i2 = (size_t)dz * sx + dx;
-      const double d = n3[i2] * n3[i2], b = n1[i2] + d;
-      const bool river = std::fabs(n2[i2]) < p.river_size;
-      const double v = d * (1 - std::exp(-(n2[i2] / n4[i2]) * (n2[i2] / n4[i2])));
-      double g = b + v, s = n5[i2] * v;
-      if (river) {
-        g = std::min(std::max(b - 3, river_floor), g);
-        s = 0;
-      }
-      content_t dirt = ids[Role::dirt], grass = ids[Role::grass];
-      bool beach = false;
-      double beach_level = 0;
-      if (ep.soils()) {
-        const double v13 = n13[i2], v14 = n14[i2], v15 = n15[i2];
-        const double m = std::max({v13, v14, v15});
-        auto family = [&](Role d_role, Role g_role) {
-          dirt = ids[d_role];
-          grass = ids[g_role];
-        };
-        if (m > p.dirt_threshold) {
-          if (v13 == m) v13 > p.clay_threshold ? family(Role::red_clay, Role::red_clay)
-                                              : family(Role::clayey_dirt, Role::clayey_grass);
-          else if (v14 == m) v14 > p.silt_threshold ? family(Role::silt, Role::silt)
-                                                   : family(Role::silty_dirt, Role::silty_grass);
-          else v15 > p.sand_threshold ? family(Role::desert_sand, Role::desert_sand)
-                                      : family(Role::sandy_dirt, Role::sandy_grass);
-        }
-        beach = v15 > 0 && n16[i2] > 0;
-        beach_level = v15 * n16[i2] + p.water_level;
-      }
+      const Col& col = cols[i2];
+      const uint8_t* k = &cls[((size_t)dx * sz + dz) * rows];
       // Whether the node dy rows above the chunk's floor is ground; beyond the map's rows the
       // filling's single value there.
-      const size_t i6 = (size_t)dz * rows * sx + dx;
       auto ground = [&](int64_t dy) {
+        if (dy < rows) return (k[dy] & kGround) != 0;
         const double y = (double)minp.y + (double)dy;
-        const double v6 =
-            dy < rows ? n6[i6 + (size_t)dy * sx] : engine::noise_3d(np6, {(double)x, y, (double)z}, world_seed);
-        return v6 * s > y - g;
+        return engine::noise_3d(np6, {(double)x, y, (double)z}, world_seed) * col.s > y - col.g;
       };
       int64_t vi = area.index(x, minp.y, z);
-      size_t i3 = (size_t)dz * sy * sx + dx;
-      for (int dy = 0; dy < sy; ++dy, vi += ystride, i3 += (size_t)sx) {
+      for (int dy = 0; dy < sy; ++dy, vi += ystride) {
         const int y = minp.y + dy;
-        if (!ground(dy)) {
-          if (y <= water_level || (river && y - 2 <= g)) data[vi] = c_water;
+        if (!(k[dy] & kGround)) {
+          if (y <= water_level || (col.river && y - 2 <= col.g)) data[vi] = c_water;
           continue;
         }
-        if (ep.caves()) {
-          const double a = n8[i3], bb = n9[i3], c = n10[i3], e = n11[i3];
-          if (a * a + bb * bb + c * c + e * e < p.caves_size) {
-            if (ep.lava() && e + n12[i3] > lava_floor[(size_t)dy] && (ep.surface_lava || y < lava_ceiling))
-              data[vi] = c_lava;
-            continue;
-          }
+        if (k[dy] & kCave) {
+          if (k[dy] & kLava) data[vi] = c_lava;
+          continue;
         }
         // One draw per ground node that is no cave; a depth that is no number is 0.
         const double raw = std::ceil(n7[i2] + rng.real() - thinning[(size_t)dy]);
         const int64_t depth = std::isfinite(raw) ? (int64_t)std::clamp(raw, -kMaxDirtDepth, kMaxDirtDepth) : 0;
-        const bool sandy = beach && y < beach_level;
+        const bool sandy = col.beach && y < col.beach_level;
         const bool may_grass = ep.soils() ? y >= p.water_level : y > 0;
         if (depth <= 0) data[vi] = c_stone;
-        else if (may_grass && !river && !ground(dy + 1)) data[vi] = sandy ? c_sand : grass;
-        else if (!ground(dy + depth)) data[vi] = sandy ? c_sand : dirt;
+        else if (may_grass && !col.river && !ground(dy + 1)) data[vi] = sandy ? c_sand : col.grass;
+        else if (!ground(dy + depth)) data[vi] = sandy ? c_sand : col.dirt;
         else data[vi] = c_stone;
       }
     }
