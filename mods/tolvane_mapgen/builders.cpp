@@ -112,7 +112,9 @@ void Tlm::make_leavesblob(Vec3 c, const Canvas& canvas, content_t leaves, Vec3 a
   if (!positive(a.x) || !positive(a.y) || !positive(a.z)) return;
   if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
   if (std::fabs(c.x) > 1e9 || std::fabs(c.y) > 1e9 || std::fabs(c.z) > 1e9) return;
-  const Vec3 lo = c - a, hi = c + a;
+  // 2.0 rounds the semi-axes up and samples its noise from the box's whole-number corner.
+  const Vec3 reach = whole_blob_box ? Vec3{std::ceil(a.x), std::ceil(a.y), std::ceil(a.z)} : a;
+  const Vec3 lo = c - reach, hi = c + reach;
   const int x0 = (int)std::floor(lo.x), y0 = (int)std::floor(lo.y), z0 = (int)std::floor(lo.z);
   const int x1 = (int)std::ceil(hi.x), y1 = (int)std::ceil(hi.y), z1 = (int)std::ceil(hi.z);
   const int sy = y1 - y0 + 1, sz = z1 - z0 + 1;
@@ -128,7 +130,7 @@ void Tlm::make_leavesblob(Vec3 c, const Canvas& canvas, content_t leaves, Vec3 a
 
   engine::NoiseMap map(noise, world_seed(), x1 - x0 + 1, sy, sz);
   // Sampled from the unrounded low corner, in the map's own order (x fastest) ...
-  const double* v = map.map_3d(lo);
+  const double* v = map.map_3d(whole_blob_box ? Vec3(x0, y0, z0) : lo);
   const int64_t zstride = area.zstride();
   for (int x = cx0; x <= cx1; ++x) {
     const double tx = (x - c.x) / a.x;
@@ -219,19 +221,25 @@ std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, const Canvas& 
   return pos.y + (int64_t)std::floor((share + spread * draw()) * tr.height);
 }
 
-}  // namespace
-
 // Rings from the top down to between 20 % and 50 % of the height, widening linearly downwards
 // from 1.2 + step to `radius`.
-void Tlm::make_fir_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
-  auto low = conifer(*this, "fir tree", pos, cv, tr, 0.2, 0.3);
+void ring_crown(Tlm& t, const char* kind, Pos pos, const Canvas& cv, const TreeParts& tr) {
+  auto low = conifer(t, kind, pos, cv, tr, 0.2, 0.3);
   if (!low) return;
   const int64_t top = (int64_t)pos.y + tr.height;
   const double step = (tr.radius - 1.2) / (double)(top - *low);
   for (int64_t y = top - 1; y >= *low; y -= engine::shared_random().integer(2, 3)) {
     double ring = (double)(top - y) * step + 1.2;
-    make_leavesblob(Vec3(pos.x, (double)y, pos.z), cv, tr.leaves, {ring, 2, ring}, kFir);
+    t.make_leavesblob(Vec3(pos.x, (double)y, pos.z), cv, tr.leaves, {ring, 2, ring}, kFir);
   }
+}
+
+}  // namespace
+
+void Tlm::make_fir_tree(Pos pos, const Canvas& cv, const TreeParts& tr) { ring_crown(*this, "fir tree", pos, cv, tr); }
+// Version 2.0's pine: the fir's ring crown, under its own name.
+void Tlm::make_ring_pine_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  ring_crown(*this, "pine tree", pos, cv, tr);
 }
 
 // A top blob, then smaller blobs shifted sideways by less than half the radius, one or two
@@ -256,7 +264,7 @@ void build_tree(Tlm& t, TreeKind kind, Pos base, const Canvas& canvas, const Tre
   static constexpr void (Tlm::*kBuilders[])(Pos, const Canvas&, const TreeParts&) = {
       &Tlm::make_tree,   &Tlm::make_apple_tree,    &Tlm::make_banana_tree, &Tlm::make_birch_tree,
       &Tlm::make_cherry_blossom_tree, &Tlm::make_willow_tree, &Tlm::make_jungle_tree, &Tlm::make_mangrove_tree,
-      &Tlm::make_fir_tree, &Tlm::make_pine_tree};
+      &Tlm::make_fir_tree, &Tlm::make_pine_tree, &Tlm::make_ring_pine_tree};
   (t.*kBuilders[(size_t)kind])(base, canvas, tree);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "mods/tolvane_mapgen/climate.h"
+#include "mods/tolvane_mapgen/versions.h"
 
 namespace tlm {
 
@@ -106,6 +107,29 @@ void load_functions(engine::Api&, Tlm& t) {
   t.get_temperature = [self](engine::Vec3 p) { return temperature(*self, p); };
   t.test_snow = [self](engine::Vec3 p) { return temperature(*self, p) <= self->params.snow_threshold; };
   t.get_elevation = [self](Pos2d p) { return elevation(*self, p, noise, false); };
+}
+
+void load_2_0_queries(Tlm& t) {
+  const Tlm* self = &t;
+  auto q = [self](const NoisePos& p, Noise n) { return early_noise(*self, p, number(n)); };
+  t.get_noise = [self](const NoisePos& p, int i) { return early_noise(*self, p, i); };
+  t.get_humidity_raw = [q](Pos2d p) {
+    return raw_humidity_of(q(p, Noise::clay), q(p, Noise::sand), q(p, Noise::humidity));
+  };
+  // Raw humidity plus the water near; no dirt term.
+  t.get_humidity = [self, q](engine::Vec3 p) {
+    const Pos2d col = pos2d(p);
+    const double v3 = q(col, Noise::valley_depth);
+    const double base_ground = q(col, Noise::base_height) + v3 * v3;
+    const double raw = self->get_humidity_raw(col);
+    return raw + humidity_of(self->params, raw, 0, p.y, base_ground).water;
+  };
+  t.get_temperature = [self, q](engine::Vec3 p) {
+    const double v12 = p.y > 0 ? 0 : q(p, Noise::lava);
+    return temperature_of(self->params, q(p, Noise::temperature), v12, p.y);
+  };
+  t.get_elevation = [self](Pos2d p) { return elevation(*self, p, early_noise, true); };
+  load_early_spawn(t);
 }
 
 void load_early_queries(Tlm& t) {

@@ -116,6 +116,10 @@ void grow(engine::Api& api, const GrowerDef& g, Pos pos, TreeKind kind) {
   for (Pos p : changed) api.world().liquid_flow().on_change(p);
 }
 
+// Version 2.0's pine: the fir's ring crown of pine blocks.
+const GrowerDef kPine20{9, 6, 4, 2, "default:pinetree", names(kPineNeedles), nullptr,
+                        {-6, -1, -6}, {6, 2, 6}, TreeKind::ring_pine};
+
 Tlm::Grower grower(engine::Api* api, const GrowerDef& g) {
   return [api, &g](Pos& p) { grow(*api, g, p, g.kind); };
 }
@@ -144,6 +148,15 @@ void install_growers(engine::Api& api, Tlm& t) {
   d->growers["grow_new_jungle_tree"] = d->grow_jungle_tree;
   d->growers["grow_new_pine_tree"] = d->grow_pine_tree;
   d->growers["grow_mangrove_tree"] = grower(a, kMangrove);
+}
+
+void install_2_0_growers(engine::Api& api, Tlm&) {
+  auto* d = api.tables().find<default_::Default>("default");
+  if (!d) return;
+  engine::Api* a = &api;
+  d->grow_tree = [a](Pos& p, bool is_apple) { grow(*a, kPlain, p, is_apple ? TreeKind::apple : TreeKind::tree); };
+  d->grow_jungle_tree = grower(a, kJungle);
+  d->grow_pine_tree = grower(a, kPine20);
 }
 
 }  // namespace tlm

@@ -86,12 +86,17 @@ void column_shape(const Chunk& c, Column& col) {
   const double base_ground = v1 + v3;
   const double v2 = std::fabs(c.map(Noise::rivers)[i2]) - p.river_size;  // the river distance
   const bool river = v2 < 0;
-  const double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
+  // 2.0 shapes its valleys by noise 2 itself, so that they bottom out in the river's middle.
+  const double vv = c.later ? c.map(Noise::rivers)[i2] : v2;
+  const double valley_height = v3 * (1 - std::exp(-(vv / v4) * (vv / v4)));
   double mountain_ground = base_ground + valley_height;
   double slopes = v5 * valley_height;
-  // River bed: rounded, at most 6 below sea level unless the terrain is lower still; noise 6
-  // has no say in it.
-  if (river) {
+  // River bed: rounded (flat in 2.0), at most 6 below sea level unless the terrain is lower
+  // still; noise 6 has no say in it.
+  if (river && c.later) {
+    mountain_ground = std::min(std::max(base_ground - 3, p.water_level - 6), mountain_ground);
+    slopes = 0;
+  } else if (river) {
     double k = v2 / p.river_size + 1;
     double depth = p.river_depth * std::sqrt(1 - k * k);
     mountain_ground = std::min(std::max(base_ground - depth, p.water_level - 6), mountain_ground);
@@ -114,10 +119,12 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   if (loglevel >= 2) say(2, "Preparing to generate map from " + range);
   else if (loglevel == 1) say(1, "Generating map from " + range);
   Chunk c(*this, vm, minp, maxp, seed);
+  c.later = later ? &*later : nullptr;
   c.t0 = engine::cpu_seconds();
 
   // Block ids are looked up anew for every chunk.
   c.ids = lookup_blocks(*this);
+  if (c.later) c.cover = lookup_cover_blocks(*this);
 
   // Trees, snow and cave decorations reach this far beyond the chunk; the engine's margin is 16.
   const engine::IndexArea& area = vm.area();
@@ -245,8 +252,9 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
         } else if (y <= p.water_level) {
           // The sea up to its level, river water in a river bed below its banks.
           data[n.vi] = c_water;
-        } else if (col.river && y + 1 < col.base_ground) {
-          data[n.vi] = c_river;
+        } else if (c.later ? col.river && y - 2 <= col.mountain_ground : col.river && y + 1 < col.base_ground) {
+          // 2.0 fills its flat beds with plain water up to two nodes above them.
+          data[n.vi] = c.later ? c_water : c_river;
         }
       }
     }
@@ -259,7 +267,7 @@ void finish_chunk(Chunk& c) {
   Tlm& t = c.t;
   // Deferred jobs (tree roots), then the outside stone hook when a package defined one.
   t.execute_after_mapgen();
-  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen"); hook && *hook)
+  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen"); !c.later && hook && *hook)
     (*hook)(c.vm.data, c.vm.area(), c.minp, c.maxp, c.seed);
 
   double t3 = engine::cpu_seconds();
@@ -278,6 +286,7 @@ void finish_chunk(Chunk& c) {
   double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - t3));
   t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));
+  if (c.later) return;  // earlier versions keep no timings
   t.timings.preparation.push_back(c.t1 - c.t0);
   t.timings.noises.push_back(c.t2 - c.t1);
   t.timings.collecting.push_back(t3 - c.t2);

@@ -3,6 +3,7 @@
 // the files of its steps.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,15 @@ struct NodeAt {
   size_t iw = 0;    // index into Chunk::cls
 };
 
+// The trees and plants that version 2.0's rules place, looked up per chunk; CONTENT_IGNORE for a
+// name that nothing registers (what needs it is not placed).
+struct CoverBlocks {
+  engine::content_t tree, leaves, apple, jungletree, jungleleaves, pinetree, pine_needles;
+  engine::content_t grass[5];
+  engine::content_t junglegrass, dry_shrub, cactus, papyrus;
+};
+CoverBlocks lookup_cover_blocks(Tlm& t);
+
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
 // dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.
 struct Chunk {
@@ -69,6 +79,8 @@ struct Chunk {
   engine::VoxelBuffer& vm;
   engine::Pos minp, maxp;
   uint64_t seed;
+  const LaterProfile* later = nullptr;  // version 2.0's switches, or none
+  CoverBlocks cover{};                   // with `later`
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun
   BlockIds ids;
   engine::content_t stone = 0, sand = 0;  // the roles the walk writes most
@@ -110,6 +122,8 @@ void column_shape(const Chunk& c, Column& col);
 void column_soils(Chunk& c, Column& col);
 // A soil surface that is no beach: its block by climate, the snow layer, its plant.
 void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
+// Version 2.0's soil surface: its block by climate, the snow layer, the tree or plant roll.
+void soil_surface_2_0(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
 // A ground node that is a cave: lava, or the cave decorations.
 void cave_node(Chunk& c, const Column& col, const NodeAt& n);
 // A ground node right above a decorated cave node: the cave ceiling's decoration, or stone.
@@ -130,7 +144,9 @@ inline void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
   // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
   // whole part is the truncation.
   const double d = thickness + c.rng->real();
-  const int depth = d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0;
+  // 2.0 rounds up where the current version truncates; a depth of 0 or less gives no dirt.
+  const int depth = c.later ? (d > 0 ? (int)std::ceil(std::min(d, kMaxDirtDepth)) : 0)
+                            : (d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0);
   const bool beach = col.beach && n.y < col.beach_level;
   if (n.y >= c.water_level && !col.river && !c.ground_above(col, n, 1)) {
     if (beach) c.data[n.vi] = c.sand;

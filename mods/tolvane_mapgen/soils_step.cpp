@@ -49,6 +49,7 @@ void column_soils(Chunk& c, Column& col) {
 }
 
 void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth) {
+  if (c.later) return soil_surface_2_0(c, col, n, thickness, depth);
   Tlm& t = c.t;
   const Params& p = t.params;
   engine::content_t* data = c.data;

@@ -70,22 +70,24 @@ bool spawn(Tlm& t, const engine::PlayerPtr& player) {
                        [&](Pos2d, const Elevation& e) { return e.level >= p.water_level + 2 && !e.river; }});
 }
 
-// Versions 1.0 and 1.1 walk outward from the origin along one random direction; 1.2 and 1.3
-// from a random point toward the origin and past it, also leaving river columns (by noise 2 at
-// the point itself).
-bool spawn_early(Tlm& t, const engine::PlayerPtr& player) {
-  const Params& p = t.params;
+// Versions 1.0 and 1.1 walk outward from the origin along one random direction; their walk has
+// no end of its own, the later versions' distance bounds it.
+bool spawn_outward(Tlm& t, const engine::PlayerPtr& player) {
   engine::Random& rng = t.api->random();
-  const int minor = t.early->minor;
   double angle = rng.real() * 2 * std::numbers::pi;
   Pos2d dir{std::cos(angle), std::sin(angle)};
-  if (minor <= 1) {
-    // Their walk has no end of its own; the later versions' distance bounds it.
-    return walk_to_land(t, player, {{0, 0}, dir, 450, [](Pos2d, const Elevation& e) { return e.level >= 2; }});
-  }
+  return walk_to_land(t, player, {{0, 0}, dir, 450, [](Pos2d, const Elevation& e) { return e.level >= 2; }});
+}
+
+// Versions 1.2 to 2.0 walk from a random point toward the origin and past it, also leaving
+// river columns (by noise 2 at the point itself).
+bool spawn_toward(Tlm& t, const engine::PlayerPtr& player, double dry_from) {
+  const Params& p = t.params;
+  engine::Random& rng = t.api->random();
+  double angle = rng.real() * 2 * std::numbers::pi;
+  Pos2d dir{std::cos(angle), std::sin(angle)};
   const double spawn_distance = std::max(p.player_max_distance, 0.0);
   const double d = rng.real() * spawn_distance;
-  const double dry_from = minor >= 3 ? p.water_level + 2 : 3;
   Tlm* tp = &t;
   return walk_to_land(t, player,
                       {{-d * dir.x, -d * dir.y}, dir, std::ceil(d + spawn_distance),
@@ -103,7 +105,11 @@ void load_spawn(engine::Api&, Tlm& t) {
 
 void load_early_spawn(Tlm& t) {
   Tlm* self = &t;
-  t.spawnplayer = [self](engine::PlayerPtr player) { return spawn_early(*self, player); };
+  t.spawnplayer = [self](engine::PlayerPtr player) {
+    const int minor = self->early ? self->early->minor : 3;
+    if (minor <= 1) return spawn_outward(*self, player);
+    return spawn_toward(*self, player, minor == 2 ? 3 : self->params.water_level + 2);
+  };
 }
 
 }  // namespace tlm

@@ -153,7 +153,7 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   // execute_after_mapgen.
   using Builder = void(engine::Pos pos, const Canvas& canvas, const TreeParts& tree);
   Builder make_tree, make_apple_tree, make_banana_tree, make_birch_tree, make_cherry_blossom_tree, make_willow_tree,
-      make_jungle_tree, make_mangrove_tree, make_fir_tree, make_pine_tree;
+      make_jungle_tree, make_mangrove_tree, make_fir_tree, make_pine_tree, make_ring_pine_tree;
   // A noise-shaped crown around `centre` (reals allowed) with the given semi-axes: leaves (or,
   // with chance `fruit_chance`, fruit) go into air and "ignore" only. The noise set's seed is
   // drawn anew for every blob.
@@ -170,6 +170,11 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Versions 1.0 to 1.3: what sets the world's version apart; none in the later ones.
   std::optional<EarlyProfile> early;
+  // Version 2.0: the current generator with its switches; none in the current version.
+  std::optional<LaterProfile> later;
+  // 2.0's leaves blobs take their box from the semi-axes rounded up and their noise from its
+  // whole-number corner.
+  bool whole_blob_box = false;
   // Their write-out goes through this when set (tests record it), else to the engine.
   std::shared_ptr<ChunkWriter> chunk_writer;
   // Block names that nothing registers, warned about once per run.
@@ -194,6 +199,8 @@ void load_functions(engine::Api& api, Tlm& t);  // climate and elevation queries
 void load_spawn(engine::Api& api, Tlm& t);      // the spawn search
 void load_early_queries(Tlm& t);                // versions 1.0 to 1.3: point query, elevation, spawn
 void load_early_spawn(Tlm& t);
+void load_2_0_queries(Tlm& t);                  // version 2.0's climate and elevation queries, spawn
+void install_2_0_growers(engine::Api& api, Tlm& t);
 void load_nodes(engine::Api& api, Tlm& t);      // the valley's blocks
 
 }  // namespace tlm

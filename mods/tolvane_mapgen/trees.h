@@ -5,7 +5,7 @@
 
 namespace tlm {
 
-enum class TreeKind { tree, apple, banana, birch, cherry_blossom, willow, jungle, mangrove, fir, pine };
+enum class TreeKind { tree, apple, banana, birch, cherry_blossom, willow, jungle, mangrove, fir, pine, ring_pine };
 
 // Calls the builder of `kind`.
 void build_tree(Tlm& t, TreeKind kind, engine::Pos base, const Canvas& canvas, const TreeParts& tree);

@@ -35,6 +35,12 @@ struct EarlyProfile {
   double dirt_divisor = std::numeric_limits<double>::infinity();
 };
 
+// What sets the versions 2.0 to 2.2 apart from the current chunk generator.
+struct LaterProfile {
+  int minor = 0;  // 2.minor
+  double tree_density = 0.05, plant_density = 0.32;
+};
+
 // The passes after a chunk's walk, in the order each version runs them. The engine does each;
 // tests swap in a recorder.
 enum class WriteStep { light_zero, light, liquids, ores_in_buffer, ores_in_box, write, read_back };
@@ -46,6 +52,7 @@ class ChunkWriter {
 };
 
 void load_early(engine::Api& api, Tlm& t, int minor);
+void load_version_2_0(engine::Api& api, Tlm& t);
 void generate_early(Tlm& t, engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
 }  // namespace tlm

@@ -306,3 +306,31 @@ TEST(ValleyEarly, PointQueryAndElevation) {
   auto broken = world(version("1.2") + "noise_2 = 0, 0, (1,1,1), 1, 1, 1, 2\nnoise_4 = 0, 0, (1,1,1), 1, 1, 1, 2\n");
   EXPECT_TRUE(std::isinf(table(*broken).get_elevation({0, 0}).level));
 }
+
+namespace {
+
+// Part of the worked column in 2.0: G 23.506 from the raw noise 2.
+const std::map<int, double> kColumn20 = {{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 3}, {8, 1},
+                                         {9, 1},  {10, 1},  {11, 1}, {17, 2}};
+const std::string kOff = "trees = false\nplants = false\n";
+
+}  // namespace
+
+TEST(ValleyVersion20, KeysAndColumns) {
+  auto w = world("", {{"tlm_version", "2.0"}});
+  tlm::Tlm& t = table(*w);
+  EXPECT_EQ(t.settings.keys().size(), 39u);
+  for (const char* k : {"river_depth", "caves", "simple_caves", "cave_stuff", "dry_dirt_threshold", "river_water",
+                        "ores", "stone_ores", "leaves_colors", "noise_19", "noise_20"})
+    EXPECT_FALSE(t.settings.has(k)) << k;
+  EXPECT_EQ(t.settings.get("tree_density"), "5");
+  EXPECT_NEAR(t.params.dirt_reduction, 3.8333, 1e-4);
+  EXPECT_NEAR(t.params.snow_threshold, 0.92587, 1e-5);
+  for (const auto& o : (*w)->mapgen().ores()) EXPECT_NE(o.type, engine::OreDef::Type::sheet);
+
+  auto w1 = world(version("2.0") + constant_noises(kColumn20) + kOff);
+  EXPECT_EQ(column(*w1, 20, 24, 0.1), (Names{kStone, kStone, kDirt, kGrass, kAir}));
+  // A flat bed at B - 3 = 16 under plain water to 18.
+  auto w2 = world(version("2.0") + constant_noises(with(kColumn20, {{2, 0.02}})) + kOff);
+  EXPECT_EQ(column(*w2, 15, 19, 0.1), (Names{kDirt, kWater, kWater, kWater, kAir}));
+}

@@ -1,0 +1,172 @@
+// Version 2.0's surface cover: the climate of a soil surface and its tree roll and plant roll,
+// the trees and plants chosen by fixed rule tables.
+#include "mods/tolvane_mapgen/rules.h"
+
+#include <cmath>
+
+#include "engine/api/api.h"
+#include "mods/tolvane_mapgen/climate.h"
+#include "mods/tolvane_mapgen/mapgen.h"
+#include "mods/tolvane_mapgen/trees.h"
+
+namespace tlm {
+
+using engine::content_t;
+
+int first_rule(std::span<const Rule> rules, const RuleInput& in, engine::Random& rng) {
+  for (size_t k = 0; k < rules.size(); ++k) {
+    bool holds = true;
+    for (const RuleStep& s : rules[k].steps) {
+      if (s.chance) {
+        holds = rng.real() < s.p;
+      } else {
+        const double v = in.v[(size_t)s.in];
+        holds = (s.lo_incl ? v >= s.lo : v > s.lo) && (s.hi_incl ? v <= s.hi : v < s.hi);
+      }
+      if (!holds) break;
+    }
+    if (holds) return rules[k].action;
+  }
+  return -1;
+}
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr RuleStep gt(In i, double v) { return {.in = i, .lo = v}; }
+constexpr RuleStep ge(In i, double v) { return {.in = i, .lo = v, .lo_incl = true}; }
+constexpr RuleStep lt(In i, double v) { return {.in = i, .lo = -kInf, .hi = v}; }
+constexpr RuleStep between(In i, double lo, double hi) { return {.in = i, .lo = lo, .hi = hi}; }
+constexpr RuleStep from(In i, double lo, double hi) { return {.in = i, .lo = lo, .hi = hi, .lo_incl = true}; }
+constexpr RuleStep chance(double p) { return {.chance = true, .p = p}; }
+
+enum Tree20 { apple_or_plain, jungle, pine };
+enum Plant20 { papyrus, grass, junglegrass, dry_plants };
+
+const Rule kTrees20[] = {
+    {{lt(In::v15, 0.6), from(In::temp, 0.85, 2.3), lt(In::humidity, 3), lt(In::v16, 2), gt(In::v14, -0.5),
+      lt(In::v13, 0.8)},
+     apple_or_plain},
+    {{lt(In::v15, 0.7), ge(In::temp, 1.9), gt(In::humidity, 2), gt(In::v16, 2)}, jungle},
+    {{between(In::temp, 0.38, 1), gt(In::humidity, 0.9), between(In::v15, 0, 0.55)}, pine},
+};
+
+const Rule kPlants20[] = {
+    {{between(In::temp, 1, 1.8), gt(In::water, 0.7), gt(In::humidity, 3), gt(In::v13, -0.4), chance(0.04)}, papyrus},
+    {{lt(In::v15, 0.65), from(In::temp, 0.65, 1.5), lt(In::humidity, 2.6), lt(In::v16, 1.5), lt(In::v13, 0.8),
+      chance(0.7)},
+     grass},
+    {{gt(In::v15, -0.6), ge(In::temp, 1.8), gt(In::humidity, 2.2), gt(In::v16, 1.8)}, junglegrass},
+    {{between(In::v15, 0.6, 0.9), lt(In::humidity, 0.5), gt(In::temp, 1.8), chance(0.2)}, dry_plants},
+};
+
+// `n` nodes of `id` from the node above the surface up; nothing for a name that nothing
+// registers.
+void stack(Chunk& c, int64_t index, content_t id, int n) {
+  if (id == engine::CONTENT_IGNORE) return;
+  const engine::IndexArea& area = c.vm.area();
+  for (int k = 0; k < n; ++k, index += c.ystride)
+    if (area.contains(index)) c.data[index] = id;
+}
+
+void grow_tree_20(Chunk& c, int rule, engine::Pos pos, engine::Random& rng) {
+  const CoverBlocks& b = c.cover;
+  const double r = rng.real();
+  TreeKind kind;
+  TreeParts tree;
+  switch (rule) {
+    case apple_or_plain:
+      tree = {(int)std::floor(4 + 2.5 * r), 3 + r, b.tree, b.leaves, b.apple};
+      kind = rng.integer(1, 4) == 1 ? TreeKind::apple : TreeKind::tree;
+      break;
+    case jungle:
+      tree = {(int)std::floor(8 + 4 * r), 5 + 3 * r, b.jungletree, b.jungleleaves};
+      kind = TreeKind::jungle;
+      break;
+    default:
+      tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.pinetree, b.pine_needles};
+      kind = TreeKind::ring_pine;
+      break;
+  }
+  if (tree.trunk == engine::CONTENT_IGNORE || tree.leaves == engine::CONTENT_IGNORE ||
+      (kind == TreeKind::apple && tree.extra == engine::CONTENT_IGNORE))
+    return;
+  build_tree(c.t, kind, pos, {c.vm.data, c.vm.area(), c.ids[Role::air], engine::CONTENT_IGNORE}, tree);
+}
+
+void place_plant_20(Chunk& c, int rule, int64_t index, const RuleInput& in, engine::Random& rng) {
+  const CoverBlocks& b = c.cover;
+  switch (rule) {
+    case papyrus: return stack(c, index, b.papyrus, 4);
+    case grass: return stack(c, index, b.grass[rng.integer(1, 5) - 1], 1);
+    case junglegrass: return stack(c, index, b.junglegrass, 1);
+    default:
+      if (in.v[(size_t)In::v16] < 0 && rng.real() < 0.12) return stack(c, index, b.cactus, 4);
+      return stack(c, index, b.dry_shrub, 1);
+  }
+}
+
+}  // namespace
+
+CoverBlocks lookup_cover_blocks(Tlm& t) {
+  const engine::Registry& reg = t.api->registry();
+  auto id = [&](const char* name) {
+    auto v = reg.content_id(name);
+    if (!v && t.missing_blocks.insert(name).second)
+      t.api->log().warning(std::string("[Tolvane Mapgen] ") + name + " is not registered; the generator places none");
+    return v.value_or(engine::CONTENT_IGNORE);
+  };
+  CoverBlocks b;
+  b.tree = id("default:tree");
+  b.leaves = id("default:leaves");
+  b.apple = id("default:apple");
+  b.jungletree = id("default:jungletree");
+  b.jungleleaves = id("default:jungleleaves");
+  b.pinetree = id("default:pinetree");
+  b.pine_needles = id("default:pine_needles");
+  const char* grasses[] = {"default:grass_1", "default:grass_2", "default:grass_3", "default:grass_4",
+                           "default:grass_5"};
+  for (int k = 0; k < 5; ++k) b.grass[k] = id(grasses[k]);
+  b.junglegrass = id("default:junglegrass");
+  b.dry_shrub = id("default:dry_shrub");
+  b.cactus = id("default:cactus");
+  b.papyrus = id("default:papyrus");
+  return b;
+}
+
+void soil_surface_2_0(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth) {
+  Tlm& t = c.t;
+  const Params& p = t.params;
+  const LaterProfile& lp = *c.later;
+  const double above = n.y + 1;
+  // Humidity without the soil factor; the temperature's noise 17 from the point query.
+  const Humidity h = humidity_of(p, col.raw_humidity, thickness, n.y, col.base_ground);
+  RuleInput in;
+  in.v[(size_t)In::humidity] = col.raw_humidity + h.water;
+  in.v[(size_t)In::water] = h.water;
+  const double v17 = t.get_noise(engine::Vec3(col.x, above, col.z), number(Noise::temperature));
+  in.v[(size_t)In::temp] = temperature_of(p, v17, c.map(Noise::lava)[n.i3], above);
+  in.v[(size_t)In::v13] = c.map(Noise::clay)[col.i2];
+  in.v[(size_t)In::v14] = c.map(Noise::silt)[col.i2];
+  in.v[(size_t)In::v15] = c.map(Noise::sand)[col.i2];
+  in.v[(size_t)In::v16] = c.map(Noise::beaches)[col.i2];
+
+  if (in.v[(size_t)In::temp] > p.snow_threshold) {
+    c.data[n.vi] = depth >= 1 ? col.grass : c.ids[Role::stone];
+  } else {
+    c.data[n.vi] = depth >= 1 ? col.snow : c.ids[Role::stone];
+    c.data[n.vi + c.ystride] = c.ids[Role::snow_layer];
+  }
+
+  // The tree roll, then the plant roll where the tree roll did not pass.
+  engine::Random& rng = *c.rng;
+  const engine::Pos pos{col.x, n.y + 1, col.z};
+  if (p.trees && rng.real() < lp.tree_density && depth >= 1) {
+    if (int k = first_rule(kTrees20, in, rng); k >= 0) grow_tree_20(c, k, pos, rng);
+    return;
+  }
+  if (p.plants && rng.real() < lp.plant_density && depth >= 1)
+    if (int k = first_rule(kPlants20, in, rng); k >= 0) place_plant_20(c, k, n.vi + c.ystride, in, rng);
+}
+
+}  // namespace tlm

@@ -1,0 +1,36 @@
+#pragma once
+// The fixed rule tables of the earlier versions' trees and plants: a rule holds when its steps
+// hold from left to right, a condition on the surface's values or a draw "then u < p" that is
+// made only once every step before it held; the first rule that holds gives its action.
+#include <array>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "engine/core/random.h"
+
+namespace tlm {
+
+// What a rule reads of a soil surface.
+enum class In { temp, humidity, water, v13, v14, v15, v16, count };
+struct RuleInput {
+  std::array<double, (size_t)In::count> v{};
+};
+
+// lo < value < hi, either end possibly included; or, with `chance`, a draw below p.
+struct RuleStep {
+  In in = In::temp;
+  double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
+  bool lo_incl = false, hi_incl = false;
+  bool chance = false;
+  double p = 0;
+};
+struct Rule {
+  std::vector<RuleStep> steps;
+  int action = 0;
+};
+
+// The action of the first rule that holds, or -1.
+int first_rule(std::span<const Rule> rules, const RuleInput& in, engine::Random& rng);
+
+}  // namespace tlm

@@ -1,0 +1,58 @@
+// Version 2.0 of the valley generator: its noise sets and parameters over the current chunk
+// generator's switches, its growers and its queries.
+#include <cmath>
+
+#include "engine/api/api.h"
+#include "mods/tolvane_mapgen/tlm.h"
+#include "mods/tolvane_mapgen/versions.h"
+
+namespace tlm {
+
+void load_version_2_0(engine::Api& api, Tlm& t) {
+  t.noises.clear();
+  for (int i = 1; i <= 18; ++i) {
+    engine::NoiseParams np = builtin_noise(i);
+    if (i == number(Noise::dirt_thickness)) np.offset = 3;
+    t.noises.push_back(t.define("noise_" + std::to_string(i), np));
+  }
+  t.after_mapgen = {};
+
+  constexpr double kHuge = 1e9;
+  Params& p = t.params;
+  p = Params{};
+  LaterProfile lp;
+  p.river_size = t.define("river_size", 5, 0, kHuge) / 100;
+  p.caves_size = t.define("caves_size", 7, 0, kHuge) / 100;
+  p.lava_depth = t.define("lava_depth", 2000, 0.001, kHuge);
+  p.lava_max_height = t.define("lava_max_height", -1, -kHuge, kHuge);
+  p.altitude_chill = t.define("altitude_chill", 90, 0.001, kHuge);
+  const double average_stone_level = t.define("average_stone_level", 180, 0, kHuge);
+  const double average_snow_level = t.define("average_snow_level", 100, -kHuge, kHuge);
+  p.player_max_distance = t.define("player_max_distance", 450, 0, 31000);
+  p.clay_threshold = t.define("clay_threshold", 1, -kHuge, kHuge);
+  p.silt_threshold = t.define("silt_threshold", 1, -kHuge, kHuge);
+  p.sand_threshold = t.define("sand_threshold", 0.75, -kHuge, kHuge);
+  p.dirt_threshold = t.define("dirt_threshold", 0.5, -kHuge, kHuge);
+  lp.tree_density = t.define("tree_density", 5, 0, 100) / 100;
+  p.trees = t.define("trees", true);
+  lp.plant_density = t.define("plant_density", 32, 0, 100) / 100;
+  p.plants = t.define("plants", true);
+  p.water_level = t.define("water_level", 1, -31000, 31000);
+  p.dirt_reduction = std::sqrt(average_stone_level) / (t.noise(Noise::dirt_thickness).offset + 0.5);
+  p.snow_threshold = t.noise(Noise::temperature).offset * std::pow(0.5, average_snow_level / p.altitude_chill);
+  // Always the four-noise caves without decorations, plain river water, the ores, no sheets
+  // and no leaf colours.
+  p.caves = true;
+  p.simple_caves = p.cave_stuff = false;
+  p.river_water = false;
+  p.ores = true;
+  p.stone_ores = p.leaves_colors = false;
+  t.later = lp;
+  t.whole_blob_box = true;
+
+  load_generate(api, t);
+  install_2_0_growers(api, t);
+  load_2_0_queries(t);
+}
+
+}  // namespace tlm
