@@ -60,6 +60,13 @@ const Rule kPlants20[] = {
     {{between(In::v15, 0.6, 0.9), lt(In::humidity, 0.5), gt(In::temp, 1.8), chance(0.2)}, dry_plants},
 };
 
+}  // namespace
+
+std::span<const Rule> tree_rules_2_0() { return kTrees20; }
+std::span<const Rule> plant_rules_2_0() { return kPlants20; }
+
+namespace {
+
 // `n` nodes of `id` from the node above the surface up; nothing for a name that nothing
 // registers.
 void stack(Chunk& c, int64_t index, content_t id, int n) {

@@ -5,6 +5,9 @@
 
 #include "engine/core/log.h"
 #include "engine/players/player.h"
+#include "games/quarnish/mods/default/default.h"
+#include "mods/tolvane_mapgen/rules.h"
+#include "mods/tolvane_mapgen/tests/trees_util.h"
 #include "mods/tolvane_mapgen/tests/util.h"
 
 using namespace valley_test;
@@ -333,4 +336,146 @@ TEST(ValleyVersion20, KeysAndColumns) {
   // A flat bed at B - 3 = 16 under plain water to 18.
   auto w2 = world(version("2.0") + constant_noises(with(kColumn20, {{2, 0.02}})) + kOff);
   EXPECT_EQ(column(*w2, 15, 19, 0.1), (Names{kDirt, kWater, kWater, kWater, kAir}));
+}
+
+TEST(ValleyVersion20, PinesWhereTheirRuleHolds) {
+  // Temperature 0.83 and humidity 1.26 at the surface: only the pine rule holds.
+  auto w = world(version("2.0") + constant_noises(with(kColumn20, {{17, 1}, {15, 0.3}})) + "plants = false\n");
+  engine::ScopedRandom rng(std::make_unique<engine::ScriptedRandom>());
+  auto vm = chunk_buffer(kMinp, kMaxp);
+  table(*w).generate_in(vm, kMinp, kMaxp, 0);
+  auto count = [&](const char* name) { return std::count(vm.data.begin(), vm.data.end(), *(*w)->registry().content_id(name)); };
+  EXPECT_GT(count("default:pinetree"), 0);
+  EXPECT_GT(count("default:pine_needles"), 0);
+  EXPECT_EQ(count("default:tree") + count("default:jungletree"), 0);
+}
+
+TEST(ValleyVersion20, BareSurfacesDrawButGrowNothing) {
+  // Noise 7 at -5: no node gets dirt. Every ground node of the column draws its depth; the
+  // surface (23) also draws a tree roll and a plant roll, and stays bare stone; cold, it takes
+  // a snow layer.
+  for (bool cold : {false, true}) {
+    // A snow line of 10 puts the surface above it.
+    auto w = world(version("2.0") + constant_noises(with(kColumn20, {{7, -5}})) +
+                   (cold ? "average_snow_level = 10\n" : ""));
+    auto src = std::make_unique<engine::ScriptedRandom>(std::vector<double>(26, 0.0));
+    engine::ScriptedRandom& r = *src;
+    engine::ScopedRandom rng(std::move(src));
+    const Pos minp{0, 0, 0}, maxp{0, 31, 0};
+    auto vm = chunk_buffer(minp, maxp);
+    table(*w).generate_in(vm, minp, maxp, 0);
+    EXPECT_EQ(r.draws(), 26) << cold;
+    EXPECT_EQ(r.extra_draws(), 0) << cold;
+    EXPECT_EQ(name_at(**w, vm, {0, 23, 0}), kStone);
+    EXPECT_EQ(name_at(**w, vm, {0, 24, 0}), cold ? "default:snow" : kAir);
+  }
+}
+
+TEST(ValleyVersion20, RuleTables) {
+  using tlm::In;
+  auto input = [](double temp, double humidity, double water, double v13, double v14, double v15, double v16) {
+    tlm::RuleInput in;
+    in.v = {temp, humidity, water, v13, v14, v15, v16};
+    return in;
+  };
+  struct Case {
+    bool trees;
+    tlm::RuleInput in;
+    std::vector<double> draws;
+    int want;
+  } cases[] = {
+      // Apple or plain from a temperature of 0.85 on, below 2.3.
+      {true, input(0.85, 1, 0, 0, 0, 0.3, 0), {}, 0},
+      {true, input(2.3, 1, 0, 0, 0, 0.3, 0), {}, -1},
+      // The pine between 0.38 and 1, both open, and with 0 < v15 < 0.55.
+      {true, input(0.38, 1, 0, 0, 0, 0.3, 0), {}, -1},
+      {true, input(0.5, 1, 0, 0, 0, 0.3, 0), {}, 2},
+      {true, input(0.5, 1, 0, 0, 0, 0, 0), {}, -1},
+      {true, input(2, 2.5, 0, 0, 0, 0.3, 2.5), {}, 1},
+      // Papyrus needs its draw below 0.04; a failed draw goes on to the grass rule and its draw.
+      {false, input(1.2, 3.5, 0.8, 0, 0, 0.3, 0), {0.03}, 0},
+      {false, input(1.2, 3.5, 0.8, 0, 0, 0.3, 0), {0.05}, -1},
+      {false, input(1.2, 2, 0.8, 0, 0, 0.3, 0), {0.69}, 1},
+      {false, input(1.2, 2, 0.8, 0, 0, 0.3, 0), {0.7}, -1},
+      {false, input(1.9, 2.3, 0, 0, 0, 0.3, 1.9), {}, 2},
+      {false, input(1.9, 0.4, 0, 0, 0, 0.7, -1), {0.1}, 3},
+  };
+  for (const Case& c : cases) {
+    auto src = std::make_unique<engine::ScriptedRandom>(c.draws);
+    engine::ScriptedRandom& r = *src;
+    engine::ScopedRandom rng(std::move(src));
+    auto rules = c.trees ? tlm::tree_rules_2_0() : tlm::plant_rules_2_0();
+    EXPECT_EQ(tlm::first_rule(rules, c.in, r), c.want) << c.in.v[0] << " " << c.in.v[5];
+    EXPECT_EQ(r.draws(), (int)c.draws.size());
+  }
+}
+
+TEST(ValleyVersion20, BlobBoxFromTheWholeNumberCorner) {
+  auto w = world(version("2.0"));
+  tlm::Tlm& t = table(*w);
+  const engine::content_t leaves = 7;
+  engine::VoxelBuffer vm(engine::IndexArea({-10, 0, -10}, {10, 20, 10}), engine::CONTENT_AIR);
+  auto rng = constant_random(0.5);  // the blob's seed is 0
+  engine::NoiseParams np{.offset = 0.8, .scale = 0.4, .spread = {8, 4, 8}, .seed = 0, .octaves = 3, .persistence = 0.5};
+  const Vec3 c{0, 10, 0}, a{2.2, 1.5, 2.2};
+  t.make_leavesblob(c, {vm.data, vm.area()}, leaves, a, np);
+  // A box of 7 x 5 x 7 whose noise map starts at the centre minus (3, 2, 3).
+  engine::NoiseMap map(np, t.world_seed(), 7, 5, 7);
+  const double* v = map.map_3d({-3, 8, -3});
+  int written = 0;
+  for (int z = -10; z <= 10; ++z)
+    for (int y = 0; y <= 20; ++y)
+      for (int x = -10; x <= 10; ++x) {
+        bool in_box = std::abs(x) <= 3 && std::abs(y - 10) <= 2 && std::abs(z) <= 3;
+        bool want = false;
+        if (in_box) {
+          double tx = x / a.x, ty = (y - 10) / a.y, tz = z / a.z;
+          want = v[((z + 3) * 5 + (y - 8)) * 7 + (x + 3)] > std::sqrt(tx * tx + ty * ty + tz * tz);
+        }
+        EXPECT_EQ(vm.get_node({x, y, z}).content == leaves, want) << x << "," << y << "," << z;
+        written += want;
+      }
+  EXPECT_GT(written, 0);
+}
+
+TEST(ValleyVersion20, BaseGrowersBuildTheVersionsTrees) {
+  for (const char* v : {"2.0", "1.2"}) {
+    auto w = world(version(v), {{"tlm_log_level", "3"}});
+    load_floor(**w);
+    auto* d = (*w)->tables().find<default_::Default>("default");
+    ASSERT_TRUE(d && d->grow_tree && d->grow_pine_tree);
+    auto rng = constant_random(0.5);
+    testing::internal::CaptureStdout();
+    Pos p{0, 1, 0};
+    d->grow_tree(p, false);
+    Pos q{15, 1, 15};
+    d->grow_pine_tree(q);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const bool old = v == std::string("2.0");
+    EXPECT_EQ(out.find("Generating tree at (0,1,0)") != std::string::npos, old) << v;
+    EXPECT_EQ(out.find("Generating pine tree at (15,1,15)") != std::string::npos, old) << v;
+    if (old) {
+      EXPECT_EQ((*w)->registry().node_name((*w)->map().get_node({15, 1, 15}).content), "default:pinetree");
+      EXPECT_EQ((*w)->registry().node_name((*w)->map().get_node({0, 1, 0}).content), "default:tree");
+    }
+  }
+}
+
+TEST(ValleyVersion20, Queries) {
+  // The worked surface node: humidity 1.866 + 0.391 without the soil factor.
+  auto w = world(version("2.0") + constant_noises({{1, 11}, {2, 0.5}, {3, 2}, {4, 0.6}, {5, 2}, {6, 1}, {7, 4.25},
+                                                   {13, 0.2}, {15, -0.1}, {18, 0.3}, {17, 2}, {12, 0.5}}));
+  tlm::Tlm& t = table(*w);
+  EXPECT_NEAR(t.get_humidity_raw({0, 0}), 1.866, 5e-4);
+  EXPECT_NEAR(t.get_humidity({0, 20, 0}), 2.257, 5e-4);
+  EXPECT_NEAR(t.get_temperature({0, 9, 0}), 2 * std::pow(0.5, 0.1), 1e-9);
+  EXPECT_NEAR(t.get_temperature({0, -10, 0}), 2 * std::pow(0.5, 10 / 90.0) + 20 * 1.5 * (1 - std::pow(2, -10 / 2000.0)),
+              1e-9);
+  EXPECT_FALSE(t.test_dry || t.test_snow);
+  // The point query has no lacunarity: noise 17's (4) is not the 2.0 value.
+  auto plain = world(version("2.0"));
+  const tlm::Tlm& tp = table(*plain);
+  const Vec3 at{300.5, 20, -77.25};
+  EXPECT_GT(std::fabs(tp.get_noise(at, 17) - engine::noise_3d(tp.noises[16], at, tp.world_seed())), 1e-6);
+  EXPECT_NEAR(tp.get_noise(at, 6), engine::noise_3d(tp.noises[5], at, tp.world_seed()), 1e-9);
 }
