@@ -6,7 +6,7 @@
 // row through the engine's pipeline into the world's database under 400 MB of peak memory. One
 // sapling grown into a tree (the box read, the tree built, written back with its light) under
 // 2 ms. One chunk of each earlier version (1.0 to 1.3) under 25 ms median over the same 27
-// chunks.
+// chunks; of version 2.0, with its trees and plants, under 50 ms; one 2.0 grower call under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,6 +134,26 @@ void BM_ValleyEarlyChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_ValleyEarlyChunk)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(27);
 
+// Version 2.0 (argument 0) with its trees and plants over the 27 chunks at the height of the
+// land of BM_ValleyChunkWithPlants.
+void BM_ValleyLaterChunk(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  engine::Settings settings;
+  settings.set("tlm_version", "2." + std::to_string(state.range(0)));
+  BenchWorld w(false, std::move(settings));
+  tlm::Tlm& t = *tlm::find(*w.api);
+  std::vector<double> ms;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ms.push_back(generate_timed(state, t, {-32 + 80 * (k % 9 - 4), -32, -32 + 80 * (k / 9 % 3 - 1)}));
+    ++k;
+  }
+  state.counters["median_ms"] = median(ms);
+  state.counters["target_median_ms"] = 50;
+}
+BENCHMARK(BM_ValleyLaterChunk)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(27);
+
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);
   for (auto _ : state) {
@@ -171,10 +191,12 @@ BENCHMARK(BM_ValleyChunkWithPlants)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // A flat lit meadow of 16 by 16 map blocks; each iteration grows a sapling at a fresh place of
 // it: 0 the plain tree of the base table's grow_tree, 1 its jungle tree (the largest box, with
-// roots), 2 a fir.
+// roots), 2 a fir; 3 the ring pine of a 2.0 world.
 void BM_SaplingGrowth(benchmark::State& state) {
   engine::log().set_quiet(true);
-  BenchWorld w;
+  engine::Settings settings;
+  if (state.range(0) == 3) settings.set("tlm_version", "2.0");
+  BenchWorld w(false, std::move(settings));
   engine::Api& api = *w.api;
   engine::Map& map = api.map();
   for (int bz = -8; bz < 8; ++bz)
@@ -190,7 +212,8 @@ void BM_SaplingGrowth(benchmark::State& state) {
   switch (state.range(0)) {
     case 0: grow = [d](engine::Pos& p) { d->grow_tree(p, false); }; break;
     case 1: grow = d->grow_jungle_tree; break;
-    default: grow = t.grow_fir_tree; break;
+    case 2: grow = t.grow_fir_tree; break;
+    default: grow = d->grow_pine_tree; break;
   }
   int k = 0;
   for (auto _ : state) {
@@ -201,6 +224,6 @@ void BM_SaplingGrowth(benchmark::State& state) {
   }
   state.counters["target_ms"] = 2;
 }
-BENCHMARK(BM_SaplingGrowth)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(225);
+BENCHMARK(BM_SaplingGrowth)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(225);
 
 }  // namespace
