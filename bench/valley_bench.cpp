@@ -134,7 +134,7 @@ void BM_ValleyEarlyChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_ValleyEarlyChunk)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(27);
 
-// Version 2.0 (argument 0) with its trees and plants over the 27 chunks at the height of the
+// Version 2.0 (argument 0) or 2.1 (1) with its trees and plants over the 27 chunks at the height of the
 // land of BM_ValleyChunkWithPlants.
 void BM_ValleyLaterChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
@@ -152,7 +152,7 @@ void BM_ValleyLaterChunk(benchmark::State& state) {
   state.counters["median_ms"] = median(ms);
   state.counters["target_median_ms"] = 50;
 }
-BENCHMARK(BM_ValleyLaterChunk)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(27);
+BENCHMARK(BM_ValleyLaterChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);

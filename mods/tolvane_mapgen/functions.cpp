@@ -109,7 +109,7 @@ void load_functions(engine::Api&, Tlm& t) {
   t.get_elevation = [self](Pos2d p) { return elevation(*self, p, noise, false); };
 }
 
-void load_2_0_queries(Tlm& t) {
+void load_later_queries(Tlm& t, int minor) {
   const Tlm* self = &t;
   auto q = [self](const NoisePos& p, Noise n) { return early_noise(*self, p, number(n)); };
   t.get_noise = [self](const NoisePos& p, int i) { return early_noise(*self, p, i); };
@@ -128,7 +128,8 @@ void load_2_0_queries(Tlm& t) {
     const double v12 = p.y > 0 ? 0 : q(p, Noise::lava);
     return temperature_of(self->params, q(p, Noise::temperature), v12, p.y);
   };
-  t.get_elevation = [self](Pos2d p) { return elevation(*self, p, early_noise, true); };
+  // 2.1 finds river columns at once and shapes its valleys by the river distance.
+  t.get_elevation = [self, minor](Pos2d p) { return elevation(*self, p, early_noise, minor == 0); };
   load_early_spawn(t);
 }
 

@@ -150,13 +150,19 @@ void install_growers(engine::Api& api, Tlm& t) {
   d->growers["grow_mangrove_tree"] = grower(a, kMangrove);
 }
 
-void install_2_0_growers(engine::Api& api, Tlm&) {
+void install_later_growers(engine::Api& api, Tlm& t, int minor) {
   auto* d = api.tables().find<default_::Default>("default");
-  if (!d) return;
   engine::Api* a = &api;
-  d->grow_tree = [a](Pos& p, bool is_apple) { grow(*a, kPlain, p, is_apple ? TreeKind::apple : TreeKind::tree); };
-  d->grow_jungle_tree = grower(a, kJungle);
-  d->grow_pine_tree = grower(a, kPine20);
+  if (d) {
+    d->grow_tree = [a](Pos& p, bool is_apple) { grow(*a, kPlain, p, is_apple ? TreeKind::apple : TreeKind::tree); };
+    d->grow_jungle_tree = grower(a, kJungle);
+    // 2.0's pine has the ring crown, 2.1's the shifted blobs.
+    d->grow_pine_tree = grower(a, minor == 0 ? kPine20 : kPine);
+  }
+  if (minor >= 1) {
+    t.grow_fir_tree = grower(a, kFir);
+    register_saplings(api, t, 1);
+  }
 }
 
 }  // namespace tlm

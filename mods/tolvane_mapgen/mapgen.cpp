@@ -87,13 +87,13 @@ void column_shape(const Chunk& c, Column& col) {
   const double v2 = std::fabs(c.map(Noise::rivers)[i2]) - p.river_size;  // the river distance
   const bool river = v2 < 0;
   // 2.0 shapes its valleys by noise 2 itself, so that they bottom out in the river's middle.
-  const double vv = c.later ? c.map(Noise::rivers)[i2] : v2;
+  const double vv = c.flat_beds ? c.map(Noise::rivers)[i2] : v2;
   const double valley_height = v3 * (1 - std::exp(-(vv / v4) * (vv / v4)));
   double mountain_ground = base_ground + valley_height;
   double slopes = v5 * valley_height;
   // River bed: rounded (flat in 2.0), at most 6 below sea level unless the terrain is lower
   // still; noise 6 has no say in it.
-  if (river && c.later) {
+  if (river && c.flat_beds) {
     mountain_ground = std::min(std::max(base_ground - 3, p.water_level - 6), mountain_ground);
     slopes = 0;
   } else if (river) {
@@ -120,6 +120,7 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   else if (loglevel == 1) say(1, "Generating map from " + range);
   Chunk c(*this, vm, minp, maxp, seed);
   c.later = later ? &*later : nullptr;
+  c.flat_beds = c.later && c.later->minor == 0;
   c.t0 = engine::cpu_seconds();
 
   // Block ids are looked up anew for every chunk.
@@ -252,9 +253,9 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
         } else if (y <= p.water_level) {
           // The sea up to its level, river water in a river bed below its banks.
           data[n.vi] = c_water;
-        } else if (c.later ? col.river && y - 2 <= col.mountain_ground : col.river && y + 1 < col.base_ground) {
+        } else if (c.flat_beds ? col.river && y - 2 <= col.mountain_ground : col.river && y + 1 < col.base_ground) {
           // 2.0 fills its flat beds with plain water up to two nodes above them.
-          data[n.vi] = c.later ? c_water : c_river;
+          data[n.vi] = c.flat_beds ? c_water : c_river;
         }
       }
     }

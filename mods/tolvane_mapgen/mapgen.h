@@ -65,6 +65,7 @@ struct NodeAt {
 // name that nothing registers (what needs it is not placed).
 struct CoverBlocks {
   engine::content_t tree, leaves, apple, jungletree, jungleleaves, pinetree, pine_needles;
+  engine::content_t fir_tree = engine::CONTENT_IGNORE, fir_needles = engine::CONTENT_IGNORE;
   engine::content_t grass[5];
   engine::content_t junglegrass, dry_shrub, cactus, papyrus;
 };
@@ -79,7 +80,8 @@ struct Chunk {
   engine::VoxelBuffer& vm;
   engine::Pos minp, maxp;
   uint64_t seed;
-  const LaterProfile* later = nullptr;  // version 2.0's switches, or none
+  const LaterProfile* later = nullptr;  // versions 2.0 and 2.1's switches, or none
+  bool flat_beds = false;               // 2.0: valleys by noise 2 itself, flat beds of plain water
   CoverBlocks cover{};                   // with `later`
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun
   BlockIds ids;
@@ -122,7 +124,7 @@ void column_shape(const Chunk& c, Column& col);
 void column_soils(Chunk& c, Column& col);
 // A soil surface that is no beach: its block by climate, the snow layer, its plant.
 void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
-// Version 2.0's soil surface: its block by climate, the snow layer, the tree or plant roll.
+// Versions 2.0 and 2.1's soil surface: its block by climate, the snow layer, the tree or plant roll.
 void soil_surface_2_0(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
 // A ground node that is a cave: lava, or the cave decorations.
 void cave_node(Chunk& c, const Column& col, const NodeAt& n);
@@ -144,7 +146,7 @@ inline void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
   // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
   // whole part is the truncation.
   const double d = thickness + c.rng->real();
-  // 2.0 rounds up where the current version truncates; a depth of 0 or less gives no dirt.
+  // 2.0 and 2.1 round up where the current version truncates; a depth of 0 or less gives no dirt.
   const int depth = c.later ? (d > 0 ? (int)std::ceil(std::min(d, kMaxDirtDepth)) : 0)
                             : (d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0);
   const bool beach = col.beach && n.y < col.beach_level;

@@ -1,4 +1,4 @@
-// Version 2.0's surface cover: the climate of a soil surface and its tree roll and plant roll,
+// Versions 2.0 and 2.1's surface cover: the climate of a soil surface and its tree roll and plant roll,
 // the trees and plants chosen by fixed rule tables.
 #include "mods/tolvane_mapgen/rules.h"
 
@@ -40,15 +40,25 @@ constexpr RuleStep between(In i, double lo, double hi) { return {.in = i, .lo = 
 constexpr RuleStep from(In i, double lo, double hi) { return {.in = i, .lo = lo, .hi = hi, .lo_incl = true}; }
 constexpr RuleStep chance(double p) { return {.chance = true, .p = p}; }
 
-enum Tree20 { apple_or_plain, jungle, pine };
-enum Plant20 { papyrus, grass, junglegrass, dry_plants };
+enum TreeAction { apple_or_plain, jungle, ring_pine, pine, fir };
+enum PlantAction { papyrus, grass, junglegrass, dry_plants, dry_plants_21 };
 
 const Rule kTrees20[] = {
     {{lt(In::v15, 0.6), from(In::temp, 0.85, 2.3), lt(In::humidity, 3), lt(In::v16, 2), gt(In::v14, -0.5),
       lt(In::v13, 0.8)},
      apple_or_plain},
     {{lt(In::v15, 0.7), ge(In::temp, 1.9), gt(In::humidity, 2), gt(In::v16, 2)}, jungle},
-    {{between(In::temp, 0.38, 1), gt(In::humidity, 0.9), between(In::v15, 0, 0.55)}, pine},
+    {{between(In::temp, 0.38, 1), gt(In::humidity, 0.9), between(In::v15, 0, 0.55)}, ring_pine},
+};
+
+// 2.1: a pine with a draw of its own first; 2.0's pine conditions now give a fir.
+const Rule kTrees21[] = {
+    {{lt(In::v14, 0), from(In::temp, 0.9, 1.5), lt(In::humidity, 1), lt(In::v15, 0.8), between(In::v13, -0.2, 0.2),
+      chance(0.3)},
+     pine},
+    kTrees20[0],
+    kTrees20[1],
+    {kTrees20[2].steps, fir},
 };
 
 const Rule kPlants20[] = {
@@ -60,10 +70,23 @@ const Rule kPlants20[] = {
     {{between(In::v15, 0.6, 0.9), lt(In::humidity, 0.5), gt(In::temp, 1.8), chance(0.2)}, dry_plants},
 };
 
+const Rule kPlants21[] = {
+    kPlants20[0],
+    kPlants20[1],
+    kPlants20[2],
+    {{gt(In::v15, 0.65), lt(In::humidity, 0.5), chance(0.2)}, dry_plants_21},
+};
+
 }  // namespace
 
-std::span<const Rule> tree_rules_2_0() { return kTrees20; }
-std::span<const Rule> plant_rules_2_0() { return kPlants20; }
+std::span<const Rule> tree_rules(int minor) {
+  if (minor == 0) return kTrees20;
+  return kTrees21;
+}
+std::span<const Rule> plant_rules(int minor) {
+  if (minor == 0) return kPlants20;
+  return kPlants21;
+}
 
 namespace {
 
@@ -90,9 +113,14 @@ void grow_tree_20(Chunk& c, int rule, engine::Pos pos, engine::Random& rng) {
       tree = {(int)std::floor(8 + 4 * r), 5 + 3 * r, b.jungletree, b.jungleleaves};
       kind = TreeKind::jungle;
       break;
-    default:
+    case ring_pine:
+    case pine:
       tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.pinetree, b.pine_needles};
-      kind = TreeKind::ring_pine;
+      kind = rule == pine ? TreeKind::pine : TreeKind::ring_pine;
+      break;
+    default:
+      tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.fir_tree, b.fir_needles};
+      kind = TreeKind::fir;
       break;
   }
   if (tree.trunk == engine::CONTENT_IGNORE || tree.leaves == engine::CONTENT_IGNORE ||
@@ -107,9 +135,14 @@ void place_plant_20(Chunk& c, int rule, int64_t index, const RuleInput& in, engi
     case papyrus: return stack(c, index, b.papyrus, 4);
     case grass: return stack(c, index, b.grass[rng.integer(1, 5) - 1], 1);
     case junglegrass: return stack(c, index, b.junglegrass, 1);
-    default:
+    case dry_plants:
       if (in.v[(size_t)In::v16] < 0 && rng.real() < 0.12) return stack(c, index, b.cactus, 4);
       return stack(c, index, b.dry_shrub, 1);
+    default: {
+      const double temp = in.v[(size_t)In::temp];
+      if (in.v[(size_t)In::v16] > 0 && temp > 1.6 && rng.real() < 0.12) return stack(c, index, b.cactus, 4);
+      if (temp > 1.2) stack(c, index, b.dry_shrub, 1);
+    }
   }
 }
 
@@ -131,6 +164,10 @@ CoverBlocks lookup_cover_blocks(Tlm& t) {
   b.jungleleaves = id("default:jungleleaves");
   b.pinetree = id("default:pinetree");
   b.pine_needles = id("default:pine_needles");
+  if (t.later && t.later->minor >= 1) {
+    b.fir_tree = id("tolvane_mapgen:fir_tree");
+    b.fir_needles = id("tolvane_mapgen:fir_needles");
+  }
   const char* grasses[] = {"default:grass_1", "default:grass_2", "default:grass_3", "default:grass_4",
                            "default:grass_5"};
   for (int k = 0; k < 5; ++k) b.grass[k] = id(grasses[k]);
@@ -169,11 +206,11 @@ void soil_surface_2_0(Chunk& c, const Column& col, const NodeAt& n, double thick
   engine::Random& rng = *c.rng;
   const engine::Pos pos{col.x, n.y + 1, col.z};
   if (p.trees && rng.real() < lp.tree_density && depth >= 1) {
-    if (int k = first_rule(kTrees20, in, rng); k >= 0) grow_tree_20(c, k, pos, rng);
+    if (int k = first_rule(tree_rules(lp.minor), in, rng); k >= 0) grow_tree_20(c, k, pos, rng);
     return;
   }
   if (p.plants && rng.real() < lp.plant_density && depth >= 1)
-    if (int k = first_rule(kPlants20, in, rng); k >= 0) place_plant_20(c, k, n.vi + c.ystride, in, rng);
+    if (int k = first_rule(plant_rules(lp.minor), in, rng); k >= 0) place_plant_20(c, k, n.vi + c.ystride, in, rng);
 }
 
 }  // namespace tlm

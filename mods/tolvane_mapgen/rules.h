@@ -33,9 +33,9 @@ struct Rule {
 // The action of the first rule that holds, or -1.
 int first_rule(std::span<const Rule> rules, const RuleInput& in, engine::Random& rng);
 
-// Version 2.0's tables. Trees: 0 apple or plain, 1 jungle, 2 pine. Plants: 0 papyrus, 1 grass,
-// 2 jungle grass, 3 dry plants.
-std::span<const Rule> tree_rules_2_0();
-std::span<const Rule> plant_rules_2_0();
+// The tables of version 2.minor. Trees: 0 apple or plain, 1 jungle, 2 2.0's ring pine, 3 pine,
+// 4 fir. Plants: 0 papyrus, 1 grass, 2 jungle grass, 3 dry plants, 4 2.1's dry plants.
+std::span<const Rule> tree_rules(int minor);
+std::span<const Rule> plant_rules(int minor);
 
 }  // namespace tlm

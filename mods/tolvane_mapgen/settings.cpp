@@ -185,11 +185,15 @@ template <int Minor>
 void load_early_version(engine::Api& api, Tlm& t) {
   load_early(api, t, Minor);
 }
+template <int Minor>
+void load_later_version(engine::Api& api, Tlm& t) {
+  load_later(api, t, Minor);
+}
 
 // Versions without a loader are not built yet.
 constexpr VersionInfo kVersions[] = {
     {"1.0", load_early_version<0>}, {"1.1", load_early_version<1>}, {"1.2", load_early_version<2>},
-    {"1.3", load_early_version<3>}, {"2.0", load_version_2_0},                {"2.1", nullptr},
+    {"1.3", load_early_version<3>}, {"2.0", load_later_version<0>},                {"2.1", load_later_version<1>},
     {"2.2", nullptr},               {"2.3", load_current_version},
 };
 

@@ -79,9 +79,9 @@ bool spawn_outward(Tlm& t, const engine::PlayerPtr& player) {
   return walk_to_land(t, player, {{0, 0}, dir, 450, [](Pos2d, const Elevation& e) { return e.level >= 2; }});
 }
 
-// Versions 1.2 to 2.0 walk from a random point toward the origin and past it, also leaving
+// Versions 1.2 to 2.1 walk from a random point toward the origin and past it, also leaving
 // river columns (by noise 2 at the point itself).
-bool spawn_toward(Tlm& t, const engine::PlayerPtr& player, double dry_from) {
+bool spawn_toward(Tlm& t, const engine::PlayerPtr& player, double dry_from, bool river_flag = false) {
   const Params& p = t.params;
   engine::Random& rng = t.api->random();
   double angle = rng.real() * 2 * std::numbers::pi;
@@ -91,7 +91,9 @@ bool spawn_toward(Tlm& t, const engine::PlayerPtr& player, double dry_from) {
   Tlm* tp = &t;
   return walk_to_land(t, player,
                       {{-d * dir.x, -d * dir.y}, dir, std::ceil(d + spawn_distance),
-                       [tp, dry_from, &p](Pos2d at, const Elevation& e) {
+                       [tp, dry_from, river_flag, &p](Pos2d at, const Elevation& e) {
+                         // 2.1 asks the elevation's river flag instead of noise 2.
+                         if (river_flag) return e.level >= dry_from && !e.river;
                          return e.level >= dry_from && !(std::fabs(tp->get_noise(at, 2)) < p.river_size);
                        }});
 }
@@ -106,6 +108,7 @@ void load_spawn(engine::Api&, Tlm& t) {
 void load_early_spawn(Tlm& t) {
   Tlm* self = &t;
   t.spawnplayer = [self](engine::PlayerPtr player) {
+    if (self->later) return spawn_toward(*self, player, self->params.water_level + 2, self->later->minor >= 1);
     const int minor = self->early ? self->early->minor : 3;
     if (minor <= 1) return spawn_outward(*self, player);
     return spawn_toward(*self, player, minor == 2 ? 3 : self->params.water_level + 2);

@@ -170,7 +170,7 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Versions 1.0 to 1.3: what sets the world's version apart; none in the later ones.
   std::optional<EarlyProfile> early;
-  // Version 2.0: the current generator with its switches; none in the current version.
+  // Versions 2.0 and 2.1: the current generator with switches; none in the current version.
   std::optional<LaterProfile> later;
   // 2.0's leaves blobs take their box from the semi-axes rounded up and their noise from its
   // whole-number corner.
@@ -199,8 +199,8 @@ void load_functions(engine::Api& api, Tlm& t);  // climate and elevation queries
 void load_spawn(engine::Api& api, Tlm& t);      // the spawn search
 void load_early_queries(Tlm& t);                // versions 1.0 to 1.3: point query, elevation, spawn
 void load_early_spawn(Tlm& t);
-void load_2_0_queries(Tlm& t);                  // version 2.0's climate and elevation queries, spawn
-void install_2_0_growers(engine::Api& api, Tlm& t);
+void load_later_queries(Tlm& t, int minor);     // versions 2.0, 2.1: climate and elevation queries, spawn
+void install_later_growers(engine::Api& api, Tlm& t, int minor);
 void load_nodes(engine::Api& api, Tlm& t);      // the valley's blocks
 
 }  // namespace tlm

@@ -23,8 +23,9 @@ Reach tree_reach(int height, double radius);
 namespace tlm {
 
 // The growers of the tables `tlm` and `default` (the base table's three are replaced), and the
-// periodic actions of the valley's saplings.
+// periodic actions of the valley's saplings (the first `count` of fir, banana, birch, cherry
+// blossom, mangrove, willow).
 void install_growers(engine::Api& api, Tlm& t);
-void register_saplings(engine::Api& api, Tlm& t);
+void register_saplings(engine::Api& api, Tlm& t, size_t count = 6);
 
 }  // namespace tlm

@@ -1,5 +1,5 @@
-// Version 2.0 of the valley generator: its noise sets and parameters over the current chunk
-// generator's switches, its growers and its queries.
+// Versions 2.0 and 2.1 of the valley generator: their noise sets and parameters over the current
+// chunk generator's switches, their growers and their queries.
 #include <cmath>
 
 #include "engine/api/api.h"
@@ -8,7 +8,7 @@
 
 namespace tlm {
 
-void load_version_2_0(engine::Api& api, Tlm& t) {
+void load_later(engine::Api& api, Tlm& t, int minor) {
   t.noises.clear();
   for (int i = 1; i <= 18; ++i) {
     engine::NoiseParams np = builtin_noise(i);
@@ -21,6 +21,9 @@ void load_version_2_0(engine::Api& api, Tlm& t) {
   Params& p = t.params;
   p = Params{};
   LaterProfile lp;
+  lp.minor = minor;
+  // 2.1 carves rounded beds of this depth (plus 1).
+  if (minor >= 1) p.river_depth = t.define("river_depth", 3, 0, 1000) + 1;
   p.river_size = t.define("river_size", 5, 0, kHuge) / 100;
   p.caves_size = t.define("caves_size", 7, 0, kHuge) / 100;
   p.lava_depth = t.define("lava_depth", 2000, 0.001, kHuge);
@@ -38,21 +41,20 @@ void load_version_2_0(engine::Api& api, Tlm& t) {
   lp.plant_density = t.define("plant_density", 32, 0, 100) / 100;
   p.plants = t.define("plants", true);
   p.water_level = t.define("water_level", 1, -31000, 31000);
+  p.river_water = minor >= 1 && t.define("river_water", true);
   p.dirt_reduction = std::sqrt(average_stone_level) / (t.noise(Noise::dirt_thickness).offset + 0.5);
   p.snow_threshold = t.noise(Noise::temperature).offset * std::pow(0.5, average_snow_level / p.altitude_chill);
-  // Always the four-noise caves without decorations, plain river water, the ores, no sheets
-  // and no leaf colours.
+  // Always the four-noise caves without decorations, the ores, no sheets and no leaf colours.
   p.caves = true;
   p.simple_caves = p.cave_stuff = false;
-  p.river_water = false;
   p.ores = true;
   p.stone_ores = p.leaves_colors = false;
   t.later = lp;
-  t.whole_blob_box = true;
+  t.whole_blob_box = minor == 0;
 
   load_generate(api, t);
-  install_2_0_growers(api, t);
-  load_2_0_queries(t);
+  install_later_growers(api, t, minor);
+  load_later_queries(t, minor);
 }
 
 }  // namespace tlm

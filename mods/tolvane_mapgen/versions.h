@@ -52,7 +52,7 @@ class ChunkWriter {
 };
 
 void load_early(engine::Api& api, Tlm& t, int minor);
-void load_version_2_0(engine::Api& api, Tlm& t);
+void load_later(engine::Api& api, Tlm& t, int minor);  // 2.minor
 void generate_early(Tlm& t, engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
 }  // namespace tlm

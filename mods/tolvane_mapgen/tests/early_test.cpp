@@ -383,6 +383,7 @@ TEST(ValleyVersion20, RuleTables) {
     tlm::RuleInput in;
     std::vector<double> draws;
     int want;
+    int minor = 0;
   } cases[] = {
       // Apple or plain from a temperature of 0.85 on, below 2.3.
       {true, input(0.85, 1, 0, 0, 0, 0.3, 0), {}, 0},
@@ -399,13 +400,21 @@ TEST(ValleyVersion20, RuleTables) {
       {false, input(1.2, 2, 0.8, 0, 0, 0.3, 0), {0.7}, -1},
       {false, input(1.9, 2.3, 0, 0, 0, 0.3, 1.9), {}, 2},
       {false, input(1.9, 0.4, 0, 0, 0, 0.7, -1), {0.1}, 3},
+      // 2.1: the pine first, its draw below 0.3; a failed draw falls to the apple rule.
+      {true, input(1, 0.5, 0, 0, -0.1, 0.3, 0), {0.2}, 3, 1},
+      {true, input(1, 0.5, 0, 0, -0.1, 0.3, 0), {0.3}, 0, 1},
+      // 2.0's pine conditions give 2.1's fir.
+      {true, input(0.5, 1, 0, 0, 0, 0.3, 0), {}, 4, 1},
+      // 2.1's dry plants: no bound above on v15 and no temperature here.
+      {false, input(1, 0.4, 0, 0, 0, 0.95, 0), {0.1}, 4, 1},
+      {false, input(1, 0.4, 0, 0, 0, 0.95, 0), {}, -1, 0},
   };
   for (const Case& c : cases) {
     auto src = std::make_unique<engine::ScriptedRandom>(c.draws);
     engine::ScriptedRandom& r = *src;
     engine::ScopedRandom rng(std::move(src));
-    auto rules = c.trees ? tlm::tree_rules_2_0() : tlm::plant_rules_2_0();
-    EXPECT_EQ(tlm::first_rule(rules, c.in, r), c.want) << c.in.v[0] << " " << c.in.v[5];
+    auto rules = c.trees ? tlm::tree_rules(c.minor) : tlm::plant_rules(c.minor);
+    EXPECT_EQ(tlm::first_rule(rules, c.in, r), c.want) << c.minor << ": " << c.in.v[0] << " " << c.in.v[5];
     EXPECT_EQ(r.draws(), (int)c.draws.size());
   }
 }
@@ -478,4 +487,53 @@ TEST(ValleyVersion20, Queries) {
   const Vec3 at{300.5, 20, -77.25};
   EXPECT_GT(std::fabs(tp.get_noise(at, 17) - engine::noise_3d(tp.noises[16], at, tp.world_seed())), 1e-6);
   EXPECT_NEAR(tp.get_noise(at, 6), engine::noise_3d(tp.noises[5], at, tp.world_seed()), 1e-9);
+}
+
+TEST(ValleyVersion21, KeysRoundedRiversAndFirs) {
+  auto w = world("", {{"tlm_version", "2.1"}});
+  tlm::Tlm& t = table(*w);
+  const auto keys = t.settings.keys();
+  EXPECT_EQ(keys.size(), 41u);
+  EXPECT_EQ(keys[19], "river_depth");
+  EXPECT_EQ(keys[20], "river_size");
+  EXPECT_EQ(keys[37], "river_water");
+  EXPECT_DOUBLE_EQ(t.params.river_depth, 4);
+  EXPECT_TRUE(t.grow_fir_tree);
+
+  // The rounded bed of the current version: ground to 15, river water at 16 and 17.
+  const std::string kRiver = "default:river_water_source";
+  auto river = constant_noises(with(kColumn20, {{2, 0.02}})) + kOff;
+  EXPECT_EQ(column(*world(version("2.1") + river), 15, 18, 0.1), (Names{kDirt, kRiver, kRiver, kAir}));
+  EXPECT_EQ(column(*world(version("2.1") + river + "river_water = false\n"), 15, 18, 0.1),
+            (Names{kDirt, kWater, kWater, kAir}));
+
+  // Where 2.0 grows pines, 2.1 grows firs.
+  for (const char* v : {"2.0", "2.1"}) {
+    auto wv = world(version(v) + constant_noises(with(kColumn20, {{17, 1}, {15, 0.3}})) + "plants = false\n");
+    engine::ScopedRandom rng(std::make_unique<engine::ScriptedRandom>());
+    auto vm = chunk_buffer(kMinp, kMaxp);
+    table(*wv).generate_in(vm, kMinp, kMaxp, 0);
+    auto count = [&](const char* name) {
+      return std::count(vm.data.begin(), vm.data.end(), *(*wv)->registry().content_id(name));
+    };
+    const bool firs = v == std::string("2.1");
+    EXPECT_EQ(count("tolvane_mapgen:fir_tree") > 0, firs) << v;
+    EXPECT_EQ(count("default:pinetree") > 0, !firs) << v;
+  }
+}
+
+TEST(ValleyVersion21, OnlyTheFirSaplingGrowsAndTheElevationKnowsRivers) {
+  auto w = world(version("2.1"));
+  load_floor(**w);
+  engine::ScopedRandom rnd(std::make_unique<FixedDraws>(0.5));
+  for (auto [p, s] : {std::pair{Pos{5, 1, 5}, "tolvane_mapgen:fir_sapling"}, {Pos{-15, 1, -15}, "tolvane_mapgen:banana_sapling"}})
+    (*w)->map().set_node(p, engine::Node(*(*w)->registry().content_id(s)));
+  for (int i = 0; i < 30; ++i) (*w)->world().step(1);
+  EXPECT_EQ((*w)->registry().node_name((*w)->map().get_node({5, 1, 5}).content), "tolvane_mapgen:fir_tree");
+  EXPECT_EQ((*w)->registry().node_name((*w)->map().get_node({-15, 1, -15}).content), "tolvane_mapgen:banana_sapling");
+
+  auto r = world(version("2.1") + constant_noises(with(kColumn20, {{2, 0.02}})));
+  tlm::Elevation e = table(*r).get_elevation({3, 4});
+  EXPECT_TRUE(e.river);
+  EXPECT_EQ(e.level, 19);  // ceil(base ground 19)
 }
