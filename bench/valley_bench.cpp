@@ -6,7 +6,8 @@
 // row through the engine's pipeline into the world's database under 400 MB of peak memory. One
 // sapling grown into a tree (the box read, the tree built, written back with its light) under
 // 2 ms. One chunk of each earlier version (1.0 to 1.3) under 25 ms median over the same 27
-// chunks; of version 2.0, with its trees and plants, under 50 ms; one 2.0 grower call under 2 ms.
+// chunks; of versions 2.0 to 2.2, with their trees and plants, under 50 ms; one 2.0 grower call
+// under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void BM_ValleyEarlyChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_ValleyEarlyChunk)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(27);
 
-// Version 2.0 (argument 0) or 2.1 (1) with its trees and plants over the 27 chunks at the height of the
+// Version 2.0, 2.1 or 2.2 (argument: the minor number) with its trees and plants over the 27 chunks at the height of the
 // land of BM_ValleyChunkWithPlants.
 void BM_ValleyLaterChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
@@ -152,7 +153,7 @@ void BM_ValleyLaterChunk(benchmark::State& state) {
   state.counters["median_ms"] = median(ms);
   state.counters["target_median_ms"] = 50;
 }
-BENCHMARK(BM_ValleyLaterChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(27);
+BENCHMARK(BM_ValleyLaterChunk)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);

@@ -126,12 +126,12 @@ Tlm::Grower grower(engine::Api* api, const GrowerDef& g) {
 
 }  // namespace
 
-void install_growers(engine::Api& api, Tlm& t) {
+void install_growers(engine::Api& api, Tlm& t, bool mangrove_and_willow) {
   engine::Api* a = &api;
   t.grow_banana_tree = grower(a, kBanana);
   t.grow_birch = grower(a, kBirch);
   t.grow_cherry_blossom_tree = grower(a, kCherry);
-  t.grow_willow_tree = grower(a, kWillow);
+  if (mangrove_and_willow) t.grow_willow_tree = grower(a, kWillow);
   t.grow_fir_tree = grower(a, kFir);
 
   auto* d = api.tables().find<default_::Default>("default");
@@ -147,10 +147,16 @@ void install_growers(engine::Api& api, Tlm& t) {
   };
   d->growers["grow_new_jungle_tree"] = d->grow_jungle_tree;
   d->growers["grow_new_pine_tree"] = d->grow_pine_tree;
-  d->growers["grow_mangrove_tree"] = grower(a, kMangrove);
+  if (mangrove_and_willow) d->growers["grow_mangrove_tree"] = grower(a, kMangrove);
 }
 
 void install_later_growers(engine::Api& api, Tlm& t, int minor) {
+  if (minor >= 2) {
+    // The current growers and saplings without the mangrove and the willow.
+    install_growers(api, t, false);
+    register_saplings(api, t, 4);
+    return;
+  }
   auto* d = api.tables().find<default_::Default>("default");
   engine::Api* a = &api;
   if (d) {

@@ -266,9 +266,11 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
 
 void finish_chunk(Chunk& c) {
   Tlm& t = c.t;
-  // Deferred jobs (tree roots), then the outside stone hook when a package defined one.
+  // Deferred jobs (tree roots), then the outside stone hook when a package defined one (from
+  // 2.2 on).
   t.execute_after_mapgen();
-  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen"); !c.later && hook && *hook)
+  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen");
+      (!c.later || c.later->minor >= 2) && hook && *hook)
     (*hook)(c.vm.data, c.vm.area(), c.minp, c.maxp, c.seed);
 
   double t3 = engine::cpu_seconds();

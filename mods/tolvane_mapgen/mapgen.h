@@ -65,7 +65,19 @@ struct NodeAt {
 // name that nothing registers (what needs it is not placed).
 struct CoverBlocks {
   engine::content_t tree, leaves, apple, jungletree, jungleleaves, pinetree, pine_needles;
+  // 2.1 on: the fir; 2.2 on: the others.
   engine::content_t fir_tree = engine::CONTENT_IGNORE, fir_needles = engine::CONTENT_IGNORE;
+  engine::content_t banana_tree = engine::CONTENT_IGNORE, banana_leaves = engine::CONTENT_IGNORE,
+                    banana = engine::CONTENT_IGNORE, birch_tree = engine::CONTENT_IGNORE,
+                    birch_leaves = engine::CONTENT_IGNORE, cherry_tree = engine::CONTENT_IGNORE,
+                    cherry_leaves = engine::CONTENT_IGNORE;
+  engine::content_t arrow_arum = engine::CONTENT_IGNORE, bird_of_paradise = engine::CONTENT_IGNORE,
+                    calla_lily = engine::CONTENT_IGNORE, hibiscus = engine::CONTENT_IGNORE,
+                    orchid = engine::CONTENT_IGNORE, mushroom_red = engine::CONTENT_IGNORE,
+                    mushroom_brown = engine::CONTENT_IGNORE;
+  engine::content_t flowers[7] = {engine::CONTENT_IGNORE, engine::CONTENT_IGNORE, engine::CONTENT_IGNORE,
+                                  engine::CONTENT_IGNORE, engine::CONTENT_IGNORE, engine::CONTENT_IGNORE,
+                                  engine::CONTENT_IGNORE};
   engine::content_t grass[5];
   engine::content_t junglegrass, dry_shrub, cactus, papyrus;
 };
@@ -80,7 +92,7 @@ struct Chunk {
   engine::VoxelBuffer& vm;
   engine::Pos minp, maxp;
   uint64_t seed;
-  const LaterProfile* later = nullptr;  // versions 2.0 and 2.1's switches, or none
+  const LaterProfile* later = nullptr;  // versions 2.0 to 2.2's switches, or none
   bool flat_beds = false;               // 2.0: valleys by noise 2 itself, flat beds of plain water
   CoverBlocks cover{};                   // with `later`
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun

@@ -1,4 +1,4 @@
-// Versions 2.0 and 2.1's surface cover: the climate of a soil surface and its tree roll and plant roll,
+// Versions 2.0 to 2.2's surface cover: the climate of a soil surface and its tree roll and plant roll,
 // the trees and plants chosen by fixed rule tables.
 #include "mods/tolvane_mapgen/rules.h"
 
@@ -18,7 +18,7 @@ int first_rule(std::span<const Rule> rules, const RuleInput& in, engine::Random&
     bool holds = true;
     for (const RuleStep& s : rules[k].steps) {
       if (s.chance) {
-        holds = rng.real() < s.p;
+        holds = s.whole ? rng.integer(1, 100) <= s.p : rng.real() < s.p;
       } else {
         const double v = in.v[(size_t)s.in];
         holds = (s.lo_incl ? v >= s.lo : v > s.lo) && (s.hi_incl ? v <= s.hi : v < s.hi);
@@ -38,10 +38,15 @@ constexpr RuleStep ge(In i, double v) { return {.in = i, .lo = v, .lo_incl = tru
 constexpr RuleStep lt(In i, double v) { return {.in = i, .lo = -kInf, .hi = v}; }
 constexpr RuleStep between(In i, double lo, double hi) { return {.in = i, .lo = lo, .hi = hi}; }
 constexpr RuleStep from(In i, double lo, double hi) { return {.in = i, .lo = lo, .hi = hi, .lo_incl = true}; }
+constexpr RuleStep le(In i, double v) { return {.in = i, .lo = -kInf, .hi = v, .hi_incl = true}; }
 constexpr RuleStep chance(double p) { return {.chance = true, .p = p}; }
+constexpr RuleStep one_in_100(int k) { return {.chance = true, .whole = true, .p = (double)k}; }
 
-enum TreeAction { apple_or_plain, jungle, ring_pine, pine, fir };
-enum PlantAction { papyrus, grass, junglegrass, dry_plants, dry_plants_21 };
+enum TreeAction { apple_or_plain, jungle, ring_pine, pine, fir, banana, cherry_blossom, birch };
+enum PlantAction {
+  papyrus, grass, junglegrass, dry_plants, dry_plants_21, arrow_arum, hibiscus, calla_lily, jungle_plants, orchid,
+  flowers, mushrooms
+};
 
 const Rule kTrees20[] = {
     {{lt(In::v15, 0.6), from(In::temp, 0.85, 2.3), lt(In::humidity, 3), lt(In::v16, 2), gt(In::v14, -0.5),
@@ -70,6 +75,18 @@ const Rule kPlants20[] = {
     {{between(In::v15, 0.6, 0.9), lt(In::humidity, 0.5), gt(In::temp, 1.8), chance(0.2)}, dry_plants},
 };
 
+const Rule kTrees22[] = {
+    kTrees21[0],
+    kTrees20[0],
+    kTrees20[1],
+    {{gt(In::v15, -0.6), ge(In::temp, 1.8), gt(In::humidity, 2.2), gt(In::v16, 1.8)}, banana},
+    {kTrees20[2].steps, fir},
+    {{between(In::temp, 0.6, 1), lt(In::humidity, 1.4), between(In::v15, 0, 0.55), gt(In::y, 30)}, cherry_blossom},
+    {{between(In::temp, 0.5, 1), lt(In::humidity, 1.4), lt(In::v13, 1), lt(In::v14, 0.1), lt(In::v15, 0.75),
+      gt(In::y, 10)},
+     birch},
+};
+
 const Rule kPlants21[] = {
     kPlants20[0],
     kPlants20[1],
@@ -79,13 +96,46 @@ const Rule kPlants21[] = {
 
 }  // namespace
 
+const Rule kPlants22[] = {
+    kPlants20[0],
+    {{gt(In::humidity, 1), lt(In::v2, 0.01), gt(In::v13, 0.1), lt(In::v15, 0.25), gt(In::y, 3)}, arrow_arum},
+    {{between(In::temp, 1, 1.6), lt(In::v2, 0.05), one_in_100(2), between(In::y, 3, 60)}, hibiscus},
+    {{gt(In::temp, 1.2), lt(In::v2, 0.02), lt(In::v13, 1), lt(In::v14, 0.1), lt(In::v15, 0.75), one_in_100(20),
+      gt(In::y, 3)},
+     calla_lily},
+    kPlants20[1],
+    {kPlants20[2].steps, jungle_plants},
+    {kTrees20[1].steps, orchid},
+    kPlants21[3],
+    {{chance(0.04), between(In::temp, 0.98, 1.8), lt(In::humidity, 1.7), ge(In::v14, -0.1), from(In::v15, -0.6, 0.4),
+      lt(In::v13, 0.82)},
+     flowers},
+    {{chance(0.02), between(In::temp, 1.2, 1.6), gt(In::humidity, 0.5), lt(In::v13, 0.5), lt(In::v14, 0.5),
+      lt(In::v15, 0.5)},
+     mushrooms},
+};
+
+// The flower rule's choice; the last row always holds.
+enum Flower { rose, gerbera, geranium, viola, tulip, dandelion_white, dandelion_yellow };
+const Rule kFlowers22[] = {
+    {{gt(In::temp, 1.2), chance(0.3)}, rose},
+    {{gt(In::temp, 1.2), chance(0.2)}, gerbera},
+    {{le(In::thickness, 1.3), chance(0.4)}, geranium},
+    {{lt(In::v16, 1.6), chance(0.7)}, viola},
+    {{gt(In::temp, 1.3), lt(In::humidity, 1.5), chance(0.2)}, tulip},
+    {{chance(0.5)}, dandelion_white},
+    {{}, dandelion_yellow},
+};
+
 std::span<const Rule> tree_rules(int minor) {
   if (minor == 0) return kTrees20;
-  return kTrees21;
+  if (minor == 1) return kTrees21;
+  return kTrees22;
 }
 std::span<const Rule> plant_rules(int minor) {
   if (minor == 0) return kPlants20;
-  return kPlants21;
+  if (minor == 1) return kPlants21;
+  return kPlants22;
 }
 
 namespace {
@@ -118,13 +168,28 @@ void grow_tree_20(Chunk& c, int rule, engine::Pos pos, engine::Random& rng) {
       tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.pinetree, b.pine_needles};
       kind = rule == pine ? TreeKind::pine : TreeKind::ring_pine;
       break;
-    default:
+    case fir:
       tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.fir_tree, b.fir_needles};
       kind = TreeKind::fir;
       break;
+    // The banana and the cherry blossom grow only one time in ten; otherwise nothing grows.
+    case banana:
+      if (rng.integer(1, 100) > 10) return;
+      tree = {(int)std::floor(4 + 2.5 * r), 3 + r, b.banana_tree, b.banana_leaves, b.banana};
+      kind = TreeKind::banana;
+      break;
+    case cherry_blossom:
+      if (rng.integer(1, 100) > 10) return;
+      tree = {(int)std::floor(4 + 2.5 * r), 3 + r, b.cherry_tree, b.cherry_leaves};
+      kind = TreeKind::cherry_blossom;
+      break;
+    default:
+      tree = {(int)std::floor(6 + 2.5 * r), 2 + r, b.birch_tree, b.birch_leaves};
+      kind = TreeKind::birch;
+      break;
   }
   if (tree.trunk == engine::CONTENT_IGNORE || tree.leaves == engine::CONTENT_IGNORE ||
-      (kind == TreeKind::apple && tree.extra == engine::CONTENT_IGNORE))
+      ((kind == TreeKind::apple || kind == TreeKind::banana) && tree.extra == engine::CONTENT_IGNORE))
     return;
   build_tree(c.t, kind, pos, {c.vm.data, c.vm.area(), c.ids[Role::air], engine::CONTENT_IGNORE}, tree);
 }
@@ -138,11 +203,21 @@ void place_plant_20(Chunk& c, int rule, int64_t index, const RuleInput& in, engi
     case dry_plants:
       if (in.v[(size_t)In::v16] < 0 && rng.real() < 0.12) return stack(c, index, b.cactus, 4);
       return stack(c, index, b.dry_shrub, 1);
-    default: {
+    case dry_plants_21: {
       const double temp = in.v[(size_t)In::temp];
       if (in.v[(size_t)In::v16] > 0 && temp > 1.6 && rng.real() < 0.12) return stack(c, index, b.cactus, 4);
       if (temp > 1.2) stack(c, index, b.dry_shrub, 1);
+      return;
     }
+    case arrow_arum: return stack(c, index, b.arrow_arum, 1);
+    case hibiscus: return stack(c, index, b.hibiscus, 1);
+    case calla_lily: return stack(c, index, b.calla_lily, 1);
+    case jungle_plants: return stack(c, index, rng.integer(1, 100) <= 2 ? b.bird_of_paradise : b.junglegrass, 1);
+    case orchid:
+      if (rng.integer(1, 100) <= 2) stack(c, index, b.orchid, 1);
+      return;
+    case flowers: return stack(c, index, b.flowers[first_rule(kFlowers22, in, rng)], 1);
+    default: return stack(c, index, rng.real() < 0.5 ? b.mushroom_red : b.mushroom_brown, 1);
   }
 }
 
@@ -164,9 +239,30 @@ CoverBlocks lookup_cover_blocks(Tlm& t) {
   b.jungleleaves = id("default:jungleleaves");
   b.pinetree = id("default:pinetree");
   b.pine_needles = id("default:pine_needles");
-  if (t.later && t.later->minor >= 1) {
+  const int minor = t.later ? t.later->minor : 0;
+  if (minor >= 1) {
     b.fir_tree = id("tolvane_mapgen:fir_tree");
     b.fir_needles = id("tolvane_mapgen:fir_needles");
+  }
+  if (minor >= 2) {
+    b.banana_tree = id("tolvane_mapgen:banana_tree");
+    b.banana_leaves = id("tolvane_mapgen:banana_leaves");
+    b.banana = id("tolvane_mapgen:banana");
+    b.birch_tree = id("tolvane_mapgen:birch_tree");
+    b.birch_leaves = id("tolvane_mapgen:birch_leaves");
+    b.cherry_tree = id("tolvane_mapgen:cherry_blossom_tree");
+    b.cherry_leaves = id("tolvane_mapgen:cherry_blossom_leaves");
+    b.arrow_arum = id("tolvane_mapgen:arrow_arum");
+    b.bird_of_paradise = id("tolvane_mapgen:bird_of_paradise");
+    b.calla_lily = id("tolvane_mapgen:calla_lily");
+    b.hibiscus = id("tolvane_mapgen:hibiscus");
+    b.orchid = id("tolvane_mapgen:orchid");
+    // In the order of the flower choice.
+    const char* flowers[] = {"flowers:rose",   "tolvane_mapgen:gerbera",  "flowers:geranium",        "flowers:viola",
+                             "flowers:tulip", "flowers:dandelion_white", "flowers:dandelion_yellow"};
+    for (int k = 0; k < 7; ++k) b.flowers[k] = id(flowers[k]);
+    b.mushroom_red = id("flowers:mushroom_fertile_red");
+    b.mushroom_brown = id("flowers:mushroom_fertile_brown");
   }
   const char* grasses[] = {"default:grass_1", "default:grass_2", "default:grass_3", "default:grass_4",
                            "default:grass_5"};
@@ -194,6 +290,9 @@ void soil_surface_2_0(Chunk& c, const Column& col, const NodeAt& n, double thick
   in.v[(size_t)In::v14] = c.map(Noise::silt)[col.i2];
   in.v[(size_t)In::v15] = c.map(Noise::sand)[col.i2];
   in.v[(size_t)In::v16] = c.map(Noise::beaches)[col.i2];
+  in.v[(size_t)In::v2] = col.river_distance;
+  in.v[(size_t)In::thickness] = thickness;
+  in.v[(size_t)In::y] = above;
 
   if (in.v[(size_t)In::temp] > p.snow_threshold) {
     c.data[n.vi] = depth >= 1 ? col.grass : c.ids[Role::stone];

@@ -190,11 +190,10 @@ void load_later_version(engine::Api& api, Tlm& t) {
   load_later(api, t, Minor);
 }
 
-// Versions without a loader are not built yet.
 constexpr VersionInfo kVersions[] = {
     {"1.0", load_early_version<0>}, {"1.1", load_early_version<1>}, {"1.2", load_early_version<2>},
-    {"1.3", load_early_version<3>}, {"2.0", load_later_version<0>},                {"2.1", load_later_version<1>},
-    {"2.2", nullptr},               {"2.3", load_current_version},
+    {"1.3", load_early_version<3>}, {"2.0", load_later_version<0>}, {"2.1", load_later_version<1>},
+    {"2.2", load_later_version<2>}, {"2.3", load_current_version},
 };
 
 }  // namespace
@@ -217,13 +216,9 @@ void load_settings(engine::Api& api, Tlm& t) {
   t.say(2, "Loading mapgen ...");
   std::string version = t.define("version", t.version);
   const VersionInfo* info = find_version(version);
-  if (info && info->load) {
+  if (info) {
     t.version = version;
     info->load(api, t);
-  } else if (info) {
-    api.log().error("[Tolvane Mapgen] This world was made by version " + version +
-                    " of the valley generator, which is not available; the generator stays off for this world");
-    return;
   } else {
     api.log().error("[Tolvane Mapgen] " + t.settings.path() + " records the unknown generator version \"" + version +
                     "\"; the generator stays off for this world");

@@ -108,6 +108,7 @@ void load_spawn(engine::Api&, Tlm& t) {
 void load_early_spawn(Tlm& t) {
   Tlm* self = &t;
   t.spawnplayer = [self](engine::PlayerPtr player) {
+    if (self->later && self->later->minor >= 2) return spawn(*self, player);
     if (self->later) return spawn_toward(*self, player, self->params.water_level + 2, self->later->minor >= 1);
     const int minor = self->early ? self->early->minor : 3;
     if (minor <= 1) return spawn_outward(*self, player);

@@ -25,7 +25,7 @@ namespace tlm {
 // The growers of the tables `tlm` and `default` (the base table's three are replaced), and the
 // periodic actions of the valley's saplings (the first `count` of fir, banana, birch, cherry
 // blossom, mangrove, willow).
-void install_growers(engine::Api& api, Tlm& t);
+void install_growers(engine::Api& api, Tlm& t, bool mangrove_and_willow = true);
 void register_saplings(engine::Api& api, Tlm& t, size_t count = 6);
 
 }  // namespace tlm

@@ -1,4 +1,4 @@
-// Versions 2.0 and 2.1 of the valley generator: their noise sets and parameters over the current
+// Versions 2.0 to 2.2 of the valley generator: their noise sets and parameters over the current
 // chunk generator's switches, their growers and their queries.
 #include <cmath>
 
@@ -29,6 +29,7 @@ void load_later(engine::Api& api, Tlm& t, int minor) {
   p.lava_depth = t.define("lava_depth", 2000, 0.001, kHuge);
   p.lava_max_height = t.define("lava_max_height", -1, -kHuge, kHuge);
   p.altitude_chill = t.define("altitude_chill", 90, 0.001, kHuge);
+  const bool cave_stuff = minor >= 2 && t.define("cave_stuff", false);
   const double average_stone_level = t.define("average_stone_level", 180, 0, kHuge);
   const double average_snow_level = t.define("average_snow_level", 100, -kHuge, kHuge);
   p.player_max_distance = t.define("player_max_distance", 450, 0, 31000);
@@ -46,7 +47,8 @@ void load_later(engine::Api& api, Tlm& t, int minor) {
   p.snow_threshold = t.noise(Noise::temperature).offset * std::pow(0.5, average_snow_level / p.altitude_chill);
   // Always the four-noise caves without decorations, the ores, no sheets and no leaf colours.
   p.caves = true;
-  p.simple_caves = p.cave_stuff = false;
+  p.simple_caves = false;
+  p.cave_stuff = cave_stuff;
   p.ores = true;
   p.stone_ores = p.leaves_colors = false;
   t.later = lp;

@@ -16,7 +16,7 @@ namespace tlm {
 
 struct Tlm;
 
-// One entry of the version table; `load` is null for a version that is not built yet.
+// One entry of the version table: what loads the version's generator.
 struct VersionInfo {
   const char* name;
   void (*load)(engine::Api& api, Tlm& t);

@@ -503,12 +503,15 @@ TEST(ValleyVersion21, KeysRoundedRiversAndFirs) {
   // The rounded bed of the current version: ground to 15, river water at 16 and 17.
   const std::string kRiver = "default:river_water_source";
   auto river = constant_noises(with(kColumn20, {{2, 0.02}})) + kOff;
-  EXPECT_EQ(column(*world(version("2.1") + river), 15, 18, 0.1), (Names{kDirt, kRiver, kRiver, kAir}));
-  EXPECT_EQ(column(*world(version("2.1") + river + "river_water = false\n"), 15, 18, 0.1),
-            (Names{kDirt, kWater, kWater, kAir}));
+  for (const char* v : {"2.1", "2.2"}) {
+    EXPECT_EQ(column(*world(version(v) + river), 15, 18, 0.1), (Names{kDirt, kRiver, kRiver, kAir})) << v;
+    EXPECT_EQ(column(*world(version(v) + river + "river_water = false\n"), 15, 18, 0.1),
+              (Names{kDirt, kWater, kWater, kAir}))
+        << v;
+  }
 
-  // Where 2.0 grows pines, 2.1 grows firs.
-  for (const char* v : {"2.0", "2.1"}) {
+  // Where 2.0 grows pines, 2.1 and 2.2 grow firs.
+  for (const char* v : {"2.0", "2.1", "2.2"}) {
     auto wv = world(version(v) + constant_noises(with(kColumn20, {{17, 1}, {15, 0.3}})) + "plants = false\n");
     engine::ScopedRandom rng(std::make_unique<engine::ScriptedRandom>());
     auto vm = chunk_buffer(kMinp, kMaxp);
@@ -516,7 +519,7 @@ TEST(ValleyVersion21, KeysRoundedRiversAndFirs) {
     auto count = [&](const char* name) {
       return std::count(vm.data.begin(), vm.data.end(), *(*wv)->registry().content_id(name));
     };
-    const bool firs = v == std::string("2.1");
+    const bool firs = v != std::string("2.0");
     EXPECT_EQ(count("tolvane_mapgen:fir_tree") > 0, firs) << v;
     EXPECT_EQ(count("default:pinetree") > 0, !firs) << v;
   }
@@ -536,4 +539,105 @@ TEST(ValleyVersion21, OnlyTheFirSaplingGrowsAndTheElevationKnowsRivers) {
   tlm::Elevation e = table(*r).get_elevation({3, 4});
   EXPECT_TRUE(e.river);
   EXPECT_EQ(e.level, 19);  // ceil(base ground 19)
+}
+
+TEST(ValleyVersion22, KeysOresAndDirtDepth) {
+  auto w = world("", {{"tlm_version", "2.2"}, {"tlm_ores", "false"}, {"tlm_stone_ores", "true"}});
+  tlm::Tlm& t = table(*w);
+  const auto keys = t.settings.keys();
+  EXPECT_EQ(keys.size(), 42u);
+  EXPECT_EQ(keys[25], "cave_stuff");
+  for (const char* k : {"caves", "simple_caves", "dry_dirt_threshold", "ores", "stone_ores", "leaves_colors"})
+    EXPECT_FALSE(t.settings.has(k)) << k;
+  EXPECT_TRUE(t.params.ores);
+  for (const auto& o : (*w)->mapgen().ores()) EXPECT_NE(o.type, engine::OreDef::Type::sheet);
+
+  // The depth rounds up (2.2) where the current version rounds down from a thickness one more:
+  // thickness 1.5 and u 0.5 give 2 at height 0, where 2.3 (thickness 2.5) gives 3.
+  auto col = [](double n7) { return with(kColumn20, {{1, 2.5}, {3, 0}, {7, n7}, {17, 2}}); };
+  EXPECT_EQ(column(*world(version("2.2") + constant_noises(col(1.5)) + kOff), 0, 3, 0.5),
+            (Names{kStone, kDirt, kGrass, kAir}));
+  EXPECT_EQ(column(*world(constant_noises(col(2.5)) + kOff + "ores = false\n"), 0, 3, 0.5),
+            (Names{kDirt, kDirt, kGrass, kAir}));
+}
+
+TEST(ValleyVersion22, BananaDrawsNeverFallThrough) {
+  // Temperature 1.92, humidity 2.52, v15 0.62, v16 1.9 at the surface 22: the banana rule holds.
+  // Draws: 23 depths, the tree roll, r, then the 1-to-100 number: 10 grows a banana, 11 nothing,
+  // and no plant roll follows.
+  const auto noises = with(kColumn20, {{17, 2.3}, {15, 0.62}, {16, 1.9}, {18, 0.8}});
+  for (int k : {10, 11}) {
+    auto w = world(version("2.2") + constant_noises(noises));
+    std::vector<double> draws(23, 0.5);
+    draws.insert(draws.end(), {0, 0.5, (double)k, 0.5, 0.5});
+    auto src = std::make_unique<engine::ScriptedRandom>(draws);
+    engine::ScriptedRandom& r = *src;
+    engine::ScopedRandom rng(std::move(src));
+    const Pos minp{0, 0, 0}, maxp{0, 31, 0};
+    auto vm = chunk_buffer(minp, maxp);
+    table(*w).generate_in(vm, minp, maxp, 0);
+    EXPECT_EQ(name_at(**w, vm, {0, 23, 0}), k == 10 ? "tolvane_mapgen:banana_tree" : kAir) << k;
+    if (k == 11) {
+      EXPECT_EQ(r.draws(), 26);
+      EXPECT_EQ(r.extra_draws(), 0);
+    }
+  }
+}
+
+TEST(ValleyVersion22, StoneHookOncePerChunkFromThisVersionOn) {
+  for (const char* v : {"2.1", "2.2"}) {
+    auto w = world(version(v));
+    struct Call {
+      size_t size;
+      Pos minp, maxp;
+      uint64_t seed;
+    };
+    std::vector<Call> calls;
+    (*w)->tables().create<tlm::StoneHook>(
+        "grismoke_mapgen", [&](std::span<engine::content_t> data, const engine::IndexArea& area, Pos minp, Pos maxp,
+                               uint64_t seed) {
+          EXPECT_EQ(data.size(), (size_t)area.volume());
+          calls.push_back({data.size(), minp, maxp, seed});
+        });
+    auto vm = chunk_buffer(kMinp, kMaxp);
+    table(*w).generate_in(vm, kMinp, kMaxp, 99);
+    if (v == std::string("2.1")) {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].size, vm.data.size());
+    EXPECT_EQ(calls[0].minp, kMinp);
+    EXPECT_EQ(calls[0].maxp, kMaxp);
+    EXPECT_EQ(calls[0].seed, 99u);
+  }
+}
+
+TEST(ValleyVersion22, SaplingsAndGrowerBindings) {
+  auto w = world(version("2.2"));
+  load_floor(**w);
+  engine::ScopedRandom rnd(std::make_unique<FixedDraws>(0.5));
+  const std::pair<Pos, const char*> saplings[] = {
+      {{5, 1, 5}, "fir"}, {{-15, 1, -15}, "banana"}, {{15, 1, -15}, "birch"}, {{-15, 1, 15}, "cherry_blossom"},
+      {{20, 1, 20}, "mangrove"}};
+  for (auto [p, s] : saplings)
+    (*w)->map().set_node(p, engine::Node(*(*w)->registry().content_id(std::string("tolvane_mapgen:") + s + "_sapling")));
+  for (int i = 0; i < 30; ++i) (*w)->world().step(1);
+  for (auto [p, s] : saplings)
+    EXPECT_EQ((*w)->registry().node_name((*w)->map().get_node(p).content),
+              std::string("tolvane_mapgen:") + s + (s == std::string("mangrove") ? "_sapling" : "_tree"));
+
+  auto* d = (*w)->tables().find<default_::Default>("default");
+  EXPECT_FALSE(d->growers.count("grow_mangrove_tree"));
+  EXPECT_FALSE(table(*w).grow_willow_tree);
+  // Another package reassigns the three growers: grow_new_apple_tree follows grow_tree, the
+  // other two stay this version's.
+  int called = 0;
+  d->grow_tree = [&](Pos&, bool) { ++called; };
+  d->grow_jungle_tree = d->grow_pine_tree = [&](Pos&) { called += 100; };
+  Pos p{-25, 1, 25};
+  d->growers["grow_new_apple_tree"](p);
+  d->growers["grow_new_pine_tree"](p);
+  EXPECT_EQ(called, 1);
+  EXPECT_EQ((*w)->registry().node_name((*w)->map().get_node(p).content), "default:pinetree");
 }

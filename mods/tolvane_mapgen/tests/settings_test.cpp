@@ -177,7 +177,7 @@ TEST(ValleySettings, StoneSheetsFollowTheirSetting) {
 }
 
 TEST(ValleySettings, OtherVersionsLeaveTheGeneratorOffAndTheFileAlone) {
-  for (const char* version : {"2.2", "9.9", "../2.3"}) {
+  for (const char* version : {"2.4", "9.9", "../2.3"}) {
     engine::LogCapture log(engine::LogLevel::error);
     std::string conf = std::string("version = ") + version + "\nriver_size = 8\n";
     auto w = world(conf);
