@@ -115,12 +115,14 @@ void BM_ValleyChunk(benchmark::State& state) {
 // A whole number of rounds over the 27 chunks; argument 0 without plants and trees, 1 with them.
 BENCHMARK(BM_ValleyChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
 
-// The earlier versions 1.0 to 1.3 (argument: the minor number) over the 27 chunks of
-// BM_ValleyChunk, in one world per version.
-void BM_ValleyEarlyChunk(benchmark::State& state) {
+// An earlier version over 27 chunks in one world of that version: 1.0 to 1.3 (argument 10 to
+// 13) over the 27 chunks of BM_ValleyChunk, target 25 ms; 2.0 to 2.2 (20 to 22) with their trees
+// and plants over the 27 chunks at the height of the land of BM_ValleyChunkWithPlants, 50 ms.
+void BM_ValleyVersionChunk(benchmark::State& state) {
   engine::log().set_quiet(true);
+  const int v = (int)state.range(0);
   engine::Settings settings;
-  settings.set("tlm_version", "1." + std::to_string(state.range(0)));
+  settings.set("tlm_version", std::to_string(v / 10) + "." + std::to_string(v % 10));
   BenchWorld w(false, std::move(settings));
   tlm::Tlm& t = *tlm::find(*w.api);
   std::vector<double> ms;
@@ -128,32 +130,18 @@ void BM_ValleyEarlyChunk(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const int i = k++ % 27;
-    ms.push_back(generate_timed(state, t, {-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}));
+    const engine::Pos minp = v < 20 ? engine::Pos{-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}
+                                    : engine::Pos{-32 + 80 * (i % 9 - 4), -32, -32 + 80 * (i / 9 % 3 - 1)};
+    ms.push_back(generate_timed(state, t, minp));
   }
   state.counters["median_ms"] = median(ms);
-  state.counters["target_median_ms"] = 25;
+  state.counters["target_median_ms"] = v < 20 ? 25 : 50;
 }
-BENCHMARK(BM_ValleyEarlyChunk)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(27);
-
-// Version 2.0, 2.1 or 2.2 (argument: the minor number) with its trees and plants over the 27 chunks at the height of the
-// land of BM_ValleyChunkWithPlants.
-void BM_ValleyLaterChunk(benchmark::State& state) {
-  engine::log().set_quiet(true);
-  engine::Settings settings;
-  settings.set("tlm_version", "2." + std::to_string(state.range(0)));
-  BenchWorld w(false, std::move(settings));
-  tlm::Tlm& t = *tlm::find(*w.api);
-  std::vector<double> ms;
-  int k = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ms.push_back(generate_timed(state, t, {-32 + 80 * (k % 9 - 4), -32, -32 + 80 * (k / 9 % 3 - 1)}));
-    ++k;
-  }
-  state.counters["median_ms"] = median(ms);
-  state.counters["target_median_ms"] = 50;
-}
-BENCHMARK(BM_ValleyLaterChunk)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(27);
+BENCHMARK(BM_ValleyVersionChunk)
+    ->DenseRange(10, 13)
+    ->DenseRange(20, 22)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(27);
 
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);

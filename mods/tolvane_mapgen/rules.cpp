@@ -149,47 +149,43 @@ void stack(Chunk& c, int64_t index, content_t id, int n) {
     if (area.contains(index)) c.data[index] = id;
 }
 
+// A tree rule's tree: height h0 + hu r (whole part), radius r0 + ru r, its kind and blocks. After
+// r, the plain tree becomes an apple tree one time in four; the banana and the cherry blossom
+// grow only one time in ten, otherwise nothing grows.
+struct TreeRow {
+  double h0, hu, r0, ru;
+  TreeKind kind;
+  content_t CoverBlocks::*trunk;
+  content_t CoverBlocks::*leaves;
+  content_t CoverBlocks::*extra;
+  enum { always, apple_in_4, one_in_10 } draw;
+};
+using B = CoverBlocks;
+// In the order of TreeAction.
+constexpr TreeRow kTreeRows[] = {
+    {4, 2.5, 3, 1, TreeKind::tree, &B::tree, &B::leaves, &B::apple, TreeRow::apple_in_4},
+    {8, 4, 5, 3, TreeKind::jungle, &B::jungletree, &B::jungleleaves, nullptr, TreeRow::always},
+    {9, 6, 4, 2, TreeKind::ring_pine, &B::pinetree, &B::pine_needles, nullptr, TreeRow::always},
+    {9, 6, 4, 2, TreeKind::pine, &B::pinetree, &B::pine_needles, nullptr, TreeRow::always},
+    {9, 6, 4, 2, TreeKind::fir, &B::fir_tree, &B::fir_needles, nullptr, TreeRow::always},
+    {4, 2.5, 3, 1, TreeKind::banana, &B::banana_tree, &B::banana_leaves, &B::banana, TreeRow::one_in_10},
+    {4, 2.5, 3, 1, TreeKind::cherry_blossom, &B::cherry_tree, &B::cherry_leaves, nullptr, TreeRow::one_in_10},
+    {6, 2.5, 2, 1, TreeKind::birch, &B::birch_tree, &B::birch_leaves, nullptr, TreeRow::always},
+};
+
 void grow_tree_20(Chunk& c, int rule, engine::Pos pos, engine::Random& rng) {
+  const TreeRow& row = kTreeRows[rule];
   const CoverBlocks& b = c.cover;
   const double r = rng.real();
-  TreeKind kind;
-  TreeParts tree;
-  switch (rule) {
-    case apple_or_plain:
-      tree = {(int)std::floor(4 + 2.5 * r), 3 + r, b.tree, b.leaves, b.apple};
-      kind = rng.integer(1, 4) == 1 ? TreeKind::apple : TreeKind::tree;
-      break;
-    case jungle:
-      tree = {(int)std::floor(8 + 4 * r), 5 + 3 * r, b.jungletree, b.jungleleaves};
-      kind = TreeKind::jungle;
-      break;
-    case ring_pine:
-    case pine:
-      tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.pinetree, b.pine_needles};
-      kind = rule == pine ? TreeKind::pine : TreeKind::ring_pine;
-      break;
-    case fir:
-      tree = {(int)std::floor(9 + 6 * r), 4 + 2 * r, b.fir_tree, b.fir_needles};
-      kind = TreeKind::fir;
-      break;
-    // The banana and the cherry blossom grow only one time in ten; otherwise nothing grows.
-    case banana:
-      if (rng.integer(1, 100) > 10) return;
-      tree = {(int)std::floor(4 + 2.5 * r), 3 + r, b.banana_tree, b.banana_leaves, b.banana};
-      kind = TreeKind::banana;
-      break;
-    case cherry_blossom:
-      if (rng.integer(1, 100) > 10) return;
-      tree = {(int)std::floor(4 + 2.5 * r), 3 + r, b.cherry_tree, b.cherry_leaves};
-      kind = TreeKind::cherry_blossom;
-      break;
-    default:
-      tree = {(int)std::floor(6 + 2.5 * r), 2 + r, b.birch_tree, b.birch_leaves};
-      kind = TreeKind::birch;
-      break;
-  }
+  TreeKind kind = row.kind;
+  if (row.draw == TreeRow::apple_in_4 && rng.integer(1, 4) == 1) kind = TreeKind::apple;
+  if (row.draw == TreeRow::one_in_10 && rng.integer(1, 100) > 10) return;
+  const TreeParts tree{(int)std::floor(row.h0 + row.hu * r), row.r0 + row.ru * r, b.*row.trunk, b.*row.leaves,
+                       row.extra ? b.*row.extra : engine::CONTENT_IGNORE};
+  // A tree of a block that nothing registers is not built.
+  const bool fruit = kind == TreeKind::apple || kind == TreeKind::banana;
   if (tree.trunk == engine::CONTENT_IGNORE || tree.leaves == engine::CONTENT_IGNORE ||
-      ((kind == TreeKind::apple || kind == TreeKind::banana) && tree.extra == engine::CONTENT_IGNORE))
+      (fruit && tree.extra == engine::CONTENT_IGNORE))
     return;
   build_tree(c.t, kind, pos, {c.vm.data, c.vm.area(), c.ids[Role::air], engine::CONTENT_IGNORE}, tree);
 }
