@@ -116,15 +116,7 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
   auto map3d = [&](Noise n) { return t.noisemap(n, origin3d, size); };
   const auto n1 = map2d(Noise::base_height), n2 = map2d(Noise::rivers), n3 = map2d(Noise::valley_depth),
              n4 = map2d(Noise::valley_profile), n5 = map2d(Noise::slopes), n7 = map2d(Noise::dirt_thickness);
-  const auto n6 = t.noisemap(Noise::filling, origin3d, Pos{sx, rows, sz});
-  std::span<const double> n8, n9, n10, n11, n12, n13, n14, n15, n16;
-  if (ep.caves()) {
-    n8 = map3d(Noise::cave1);
-    n9 = map3d(Noise::cave2);
-    n10 = map3d(Noise::cave3);
-    n11 = map3d(Noise::cave4);
-  }
-  if (ep.lava()) n12 = map3d(Noise::lava);
+  std::span<const double> n13, n14, n15, n16;
   if (ep.soils()) {
     n13 = map2d(Noise::clay);
     n14 = map2d(Noise::silt);
@@ -132,29 +124,11 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
     n16 = map2d(Noise::beaches);
   }
 
-  const double t2 = engine::cpu_seconds();
-  t.say(2, "Noises calculation finished in " + displaytime(t2 - t1));
-  t.say(2, "Collecting data ...");
-
-  engine::Random& rng = t.api->random();
-  content_t* data = vm.data.data();
-  const content_t c_stone = ids[Role::stone], c_water = ids[Role::water], c_lava = ids[Role::lava],
-                  c_sand = ids[Role::sand];
   // Below its height the sea and, from 1.3 on, the grass follow the water level.
   const double water_level = ep.soils() ? p.water_level : 1;
   const double river_floor = ep.soils() ? p.water_level - 6 : -5;
   const double lava_ceiling = ep.soils() ? p.water_level - 1 : 0;
-  std::vector<double> thinning((size_t)sy), lava_floor((size_t)sy);
-  for (int dy = 0; dy < sy; ++dy) {
-    const double y = minp.y + dy;
-    thinning[(size_t)dy] = std::isinf(ep.dirt_divisor) ? 0 : std::sqrt(std::fabs(y)) / ep.dirt_divisor;
-    lava_floor[(size_t)dy] = std::pow(2.0, y / p.lava_depth);
-  }
-  const engine::NoiseParams& np6 = t.noise(Noise::filling);
-  const uint64_t world_seed = t.world_seed();
-
-  // Column terms, then what every node is (ground, cave, lava), both in the maps' own order so
-  // that the walk below reads one byte per node in turn.
+  // Column terms, in the maps' own order.
   struct Col {
     double g = 0, s = 0;
     bool river = false;
@@ -196,8 +170,46 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
       col.beach_level = v15 * n16[i2] + p.water_level;
     }
   }
+  // The 3D maps only where a column may reach into the chunk: the filling noise is bounded, so
+  // a column whose ground lies below the chunk whatever it says leaves the chunk open.
+  const engine::NoiseParams& fill = t.noise(Noise::filling);
+  const double fill_bound = std::fabs(fill.offset) + std::fabs(fill.scale) * engine::noise_amplitude(fill);
+  bool any_ground = false;
+  for (const Col& col : cols)
+    any_ground = any_ground || col.g + (col.s == 0 ? 0 : std::fabs(col.s) * fill_bound) > minp.y;
+  std::span<const double> n6, n8, n9, n10, n11, n12;
+  if (any_ground) {
+    n6 = t.noisemap(Noise::filling, origin3d, Pos{sx, rows, sz});
+    if (ep.caves()) {
+      n8 = map3d(Noise::cave1);
+      n9 = map3d(Noise::cave2);
+      n10 = map3d(Noise::cave3);
+      n11 = map3d(Noise::cave4);
+    }
+    if (ep.lava()) n12 = map3d(Noise::lava);
+  }
+
+  const double t2 = engine::cpu_seconds();
+  t.say(2, "Noises calculation finished in " + displaytime(t2 - t1));
+  t.say(2, "Collecting data ...");
+
+  engine::Random& rng = t.api->random();
+  content_t* data = vm.data.data();
+  const content_t c_stone = ids[Role::stone], c_water = ids[Role::water], c_lava = ids[Role::lava],
+                  c_sand = ids[Role::sand];
+  std::vector<double> thinning((size_t)sy), lava_floor((size_t)sy);
+  for (int dy = 0; dy < sy; ++dy) {
+    const double y = minp.y + dy;
+    thinning[(size_t)dy] = std::isinf(ep.dirt_divisor) ? 0 : std::sqrt(std::fabs(y)) / ep.dirt_divisor;
+    lava_floor[(size_t)dy] = std::pow(2.0, y / p.lava_depth);
+  }
+  const engine::NoiseParams& np6 = t.noise(Noise::filling);
+  const uint64_t world_seed = t.world_seed();
+
+  // What every node is (ground, cave, lava), in the maps' order, so that the walk below reads one
+  // byte per node in turn; all open without the maps.
   std::vector<uint8_t> cls((size_t)sx * rows * sz);
-  for (int dz = 0; dz < sz; ++dz)
+  for (int dz = 0; dz < sz && any_ground; ++dz)
     for (int dy = 0; dy < rows; ++dy) {
       const double y = minp.y + dy;
       const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
