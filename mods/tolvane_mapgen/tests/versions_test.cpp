@@ -1,4 +1,4 @@
-// Worlds of the valley generator's versions 1.0 to 1.3.
+// Worlds of the valley generator's earlier versions, 1.0 to 2.2.
 #include <gtest/gtest.h>
 
 #include <cmath>
