@@ -5,7 +5,9 @@
 // trees are, under 50 ms. 1,000 chunks in a
 // row through the engine's pipeline into the world's database under 400 MB of peak memory. One
 // sapling grown into a tree (the box read, the tree built, written back with its light) under
-// 2 ms.
+// 2 ms. One chunk of each earlier version (1.0 to 1.3) under 25 ms median over the same 27
+// chunks; of versions 2.0 to 2.2, with their trees and plants, under 50 ms; one 2.0 grower call
+// under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,6 +115,34 @@ void BM_ValleyChunk(benchmark::State& state) {
 // A whole number of rounds over the 27 chunks; argument 0 without plants and trees, 1 with them.
 BENCHMARK(BM_ValleyChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(27 * 4);
 
+// An earlier version over 27 chunks in one world of that version: 1.0 to 1.3 (argument 10 to
+// 13) over the 27 chunks of BM_ValleyChunk, target 25 ms; 2.0 to 2.2 (20 to 22) with their trees
+// and plants over the 27 chunks at the height of the land of BM_ValleyChunkWithPlants, 50 ms.
+void BM_ValleyVersionChunk(benchmark::State& state) {
+  engine::log().set_quiet(true);
+  const int v = (int)state.range(0);
+  engine::Settings settings;
+  settings.set("tlm_version", std::to_string(v / 10) + "." + std::to_string(v % 10));
+  BenchWorld w(false, std::move(settings));
+  tlm::Tlm& t = *tlm::find(*w.api);
+  std::vector<double> ms;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int i = k++ % 27;
+    const engine::Pos minp = v < 20 ? engine::Pos{-32 + 80 * (i % 3 - 1), -32 + 80 * (i / 3 % 3 - 1), -32 + 80 * (i / 9 - 1)}
+                                    : engine::Pos{-32 + 80 * (i % 9 - 4), -32, -32 + 80 * (i / 9 % 3 - 1)};
+    ms.push_back(generate_timed(state, t, minp));
+  }
+  state.counters["median_ms"] = median(ms);
+  state.counters["target_median_ms"] = v < 20 ? 25 : 50;
+}
+BENCHMARK(BM_ValleyVersionChunk)
+    ->DenseRange(10, 13)
+    ->DenseRange(20, 22)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(27);
+
 void BM_Valley1000Chunks_PeakMemory(benchmark::State& state) {
   engine::log().set_quiet(true);
   for (auto _ : state) {
@@ -150,10 +180,12 @@ BENCHMARK(BM_ValleyChunkWithPlants)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // A flat lit meadow of 16 by 16 map blocks; each iteration grows a sapling at a fresh place of
 // it: 0 the plain tree of the base table's grow_tree, 1 its jungle tree (the largest box, with
-// roots), 2 a fir.
+// roots), 2 a fir; 3 the ring pine of a 2.0 world.
 void BM_SaplingGrowth(benchmark::State& state) {
   engine::log().set_quiet(true);
-  BenchWorld w;
+  engine::Settings settings;
+  if (state.range(0) == 3) settings.set("tlm_version", "2.0");
+  BenchWorld w(false, std::move(settings));
   engine::Api& api = *w.api;
   engine::Map& map = api.map();
   for (int bz = -8; bz < 8; ++bz)
@@ -169,7 +201,8 @@ void BM_SaplingGrowth(benchmark::State& state) {
   switch (state.range(0)) {
     case 0: grow = [d](engine::Pos& p) { d->grow_tree(p, false); }; break;
     case 1: grow = d->grow_jungle_tree; break;
-    default: grow = t.grow_fir_tree; break;
+    case 2: grow = t.grow_fir_tree; break;
+    default: grow = d->grow_pine_tree; break;
   }
   int k = 0;
   for (auto _ : state) {
@@ -180,6 +213,6 @@ void BM_SaplingGrowth(benchmark::State& state) {
   }
   state.counters["target_ms"] = 2;
 }
-BENCHMARK(BM_SaplingGrowth)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(225);
+BENCHMARK(BM_SaplingGrowth)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(225);
 
 }  // namespace

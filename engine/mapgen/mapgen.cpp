@@ -105,6 +105,13 @@ void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
   place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
 }
 
+void Mapgen::place_ores(VoxelBuffer& vm) {
+  if (&vm == current_) return place_ores(vm, current_min_, current_max_, current_seed_);
+  const IndexArea& a = vm.area();
+  const uint64_t seed = current_ ? current_seed_ : chunk_seed(params_.seed, a.min);
+  place_ores(vm, a.min, a.max, seed);
+}
+
 int64_t Mapgen::write_buffer(const VoxelBuffer& vm) { return vm.write_to_map(api_.map()); }
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
@@ -183,8 +190,13 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
   auto th = std::chrono::steady_clock::now();
   VoxelBuffer* outer = current_;
   bool outer_stale = current_stale_;
+  const Pos outer_min = current_min_, outer_max = current_max_;
+  const uint64_t outer_seed = current_seed_;
   current_ = &vm;
   current_stale_ = relit;
+  current_min_ = minp;
+  current_max_ = maxp;
+  current_seed_ = job.seed;
   std::vector<GeneratedHandler> handlers = handlers_;  // a handler may register another
   for (size_t i = 0; i < handlers.size(); ++i) {
     if (i > 0) current_stale_ = true;
@@ -195,6 +207,9 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
     }
   }
   current_ = outer;
+  current_min_ = outer_min;
+  current_max_ = outer_max;
+  current_seed_ = outer_seed;
   current_stale_ = outer_stale || outer != nullptr;  // the map changed under the outer buffer
   timing.handlers_ms = ms_since(th);
   timing.total_ms = ms_since(t0);

@@ -154,6 +154,10 @@ class Mapgen {
   // Places every registered ore, in registration order, into the buffer between minp and maxp
   // (ores.h tells how).
   void place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed);
+  // The same, given the buffer alone: the chunk's buffer gets ores only within the chunk (never
+  // in the margin, which may belong to a generated neighbour), any other buffer within its own
+  // area; the seed is that of the chunk being generated (of the buffer's corner outside it).
+  void place_ores(VoxelBuffer& vm);
   // Stores a buffer as step 3 above does; returns the number of nodes written.
   int64_t write_buffer(const VoxelBuffer& vm);
 
@@ -192,6 +196,8 @@ class Mapgen {
   std::vector<std::pair<std::string, std::function<void(MapgenParams&)>>> init_handlers_;  // (package, handler)
   std::string generator_;
   VoxelBuffer* current_ = nullptr;
+  Pos current_min_, current_max_;  // the chunk of current_
+  uint64_t current_seed_ = 0;
   bool current_stale_ = false;  // the map may have changed since current_ was read
   std::unique_ptr<GeneratorKind> kind_;
   std::unique_ptr<Finishers> finishers_;

@@ -1,5 +1,5 @@
 #pragma once
-// Inside the valley's block script: the pieces its block tables share.
+// Inside the valley's block registration: the pieces its block tables share.
 #include <string>
 #include <vector>
 
@@ -28,7 +28,7 @@ engine::NodeDef plant(std::string description, const std::string& image, engine:
 engine::NodeDef boxes(std::string description, std::vector<engine::Tile> tiles, engine::Groups groups,
                       engine::SoundSet sounds, std::vector<engine::Box> shape);
 
-// The valley's blocks, in the order the block script registers them.
+// The valley's blocks, in the order they are registered.
 void load_soils(engine::Api& api, struct Tlm& t);    // silt, red clay, the soil families and their actions
 void load_species(engine::Api& api, struct Tlm& t);  // trees, plants, mushrooms, cave blocks, tinted leaves
 

@@ -99,8 +99,11 @@ constexpr double kMaxBlobSide = 1024;
 
 }  // namespace
 
-void Tlm::make_leavesblob(Vec3 c, Blocks data, const IndexArea& area, content_t leaves, content_t air,
-                          content_t ignore, Vec3 a, engine::NoiseParams noise, double fruit_chance, content_t fruit) {
+void Tlm::make_leavesblob(Vec3 c, const Canvas& canvas, content_t leaves, Vec3 a, engine::NoiseParams noise,
+                          double fruit_chance, content_t fruit) {
+  const std::span<content_t> data = canvas.data;
+  const IndexArea& area = canvas.area;
+  const content_t air = canvas.air, ignore = canvas.ignore;
   engine::Random& rnd = engine::shared_random();
   noise.seed = rnd.integer(0, 16777215);
 
@@ -109,7 +112,9 @@ void Tlm::make_leavesblob(Vec3 c, Blocks data, const IndexArea& area, content_t 
   if (!positive(a.x) || !positive(a.y) || !positive(a.z)) return;
   if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
   if (std::fabs(c.x) > 1e9 || std::fabs(c.y) > 1e9 || std::fabs(c.z) > 1e9) return;
-  const Vec3 lo = c - a, hi = c + a;
+  // 2.0 rounds the semi-axes up and samples its noise from the box's whole-number corner.
+  const Vec3 reach = whole_blob_box ? Vec3{std::ceil(a.x), std::ceil(a.y), std::ceil(a.z)} : a;
+  const Vec3 lo = c - reach, hi = c + reach;
   const int x0 = (int)std::floor(lo.x), y0 = (int)std::floor(lo.y), z0 = (int)std::floor(lo.z);
   const int x1 = (int)std::ceil(hi.x), y1 = (int)std::ceil(hi.y), z1 = (int)std::ceil(hi.z);
   const int sy = y1 - y0 + 1, sz = z1 - z0 + 1;
@@ -125,7 +130,7 @@ void Tlm::make_leavesblob(Vec3 c, Blocks data, const IndexArea& area, content_t 
 
   engine::NoiseMap map(noise, world_seed(), x1 - x0 + 1, sy, sz);
   // Sampled from the unrounded low corner, in the map's own order (x fastest) ...
-  const double* v = map.map_3d(lo);
+  const double* v = map.map_3d(whole_blob_box ? Vec3(x0, y0, z0) : lo);
   const int64_t zstride = area.zstride();
   for (int x = cx0; x <= cx1; ++x) {
     const double tx = (x - c.x) / a.x;
@@ -159,135 +164,108 @@ void log_tree(const Tlm& t, const char* kind, Pos base) {
 namespace {
 
 // One round crown on the highest trunk node; fruit trees hang fruit on 6 % of its nodes.
-void round_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area, int height, double radius,
-                content_t trunk_id, content_t leaves, content_t air, content_t ignore, double fruit_chance = 0,
-                content_t fruit = engine::CONTENT_IGNORE) {
+void round_tree(Tlm& t, const char* kind, Pos pos, const Canvas& cv, const TreeParts& tr, double fruit_chance = 0) {
   log_tree(t, kind, pos);
-  Buffer b(data, area);
-  trunk(b, pos, height, trunk_id);
-  t.make_leavesblob(Vec3(pos.x, (double)pos.y + height - 1, pos.z), data, area, leaves, air, ignore,
-                    {radius, radius, radius}, kRound, fruit_chance, fruit);
+  Buffer b(cv.data, cv.area);
+  trunk(b, pos, tr.height, tr.trunk);
+  t.make_leavesblob(Vec3(pos.x, (double)pos.y + tr.height - 1, pos.z), cv, tr.leaves, {tr.radius, tr.radius, tr.radius},
+                    kRound, fruit_chance, fruit_chance > 0 ? tr.extra : engine::CONTENT_IGNORE);
 }
 
-// B3: roots queued, then a flattened crown resting on the trunk.
-void flat_tree(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area, int height, double radius,
-               content_t trunk_id, content_t leaves, content_t root, content_t air, content_t ignore) {
+// Roots queued, then a flattened crown resting on the trunk.
+void flat_tree(Tlm& t, const char* kind, Pos pos, const Canvas& cv, const TreeParts& tr, content_t root) {
   log_tree(t, kind, pos);
-  Buffer b(data, area);
-  trunk(b, pos, height, trunk_id);
-  t.register_after_mapgen(roots_job, pos.x, pos.y, pos.z, data, area, root, air);
-  t.make_leavesblob(Vec3(pos.x, (double)pos.y + height, pos.z), data, area, leaves, air, ignore,
-                    {radius, radius / 2, radius}, kFlat);
+  Buffer b(cv.data, cv.area);
+  trunk(b, pos, tr.height, tr.trunk);
+  t.register_after_mapgen(roots_job, pos.x, pos.y, pos.z, cv.data, cv.area, root, cv.air);
+  t.make_leavesblob(Vec3(pos.x, (double)pos.y + tr.height, pos.z), cv, tr.leaves, {tr.radius, tr.radius / 2, tr.radius},
+                    kFlat);
 }
 
 }  // namespace
 
-void Tlm::make_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                    content_t leaves, content_t air, content_t ignore) {
-  round_tree(*this, "tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+void Tlm::make_tree(Pos pos, const Canvas& cv, const TreeParts& tr) { round_tree(*this, "tree", pos, cv, tr); }
+void Tlm::make_birch_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  round_tree(*this, "birch tree", pos, cv, tr);
 }
-
-void Tlm::make_birch_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                          content_t leaves, content_t air, content_t ignore) {
-  round_tree(*this, "birch tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+void Tlm::make_cherry_blossom_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  round_tree(*this, "cherry blossom tree", pos, cv, tr);
 }
-
-void Tlm::make_cherry_blossom_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius,
-                                   content_t trunk_id, content_t leaves, content_t air, content_t ignore) {
-  round_tree(*this, "cherry blossom tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+void Tlm::make_willow_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  round_tree(*this, "willow tree", pos, cv, tr);
 }
-
-void Tlm::make_willow_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                           content_t leaves, content_t air, content_t ignore) {
-  round_tree(*this, "willow tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore);
+void Tlm::make_apple_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  round_tree(*this, "apple tree", pos, cv, tr, 0.06);
 }
-
-void Tlm::make_apple_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                          content_t leaves, content_t fruit, content_t air, content_t ignore) {
-  round_tree(*this, "apple tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore, 0.06, fruit);
+void Tlm::make_banana_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  round_tree(*this, "banana tree", pos, cv, tr, 0.06);
 }
-
-void Tlm::make_banana_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                           content_t leaves, content_t fruit, content_t air, content_t ignore) {
-  round_tree(*this, "banana tree", pos, data, area, height, radius, trunk_id, leaves, air, ignore, 0.06, fruit);
+void Tlm::make_jungle_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  flat_tree(*this, "jungle tree", pos, cv, tr, tr.trunk);
 }
-
-void Tlm::make_jungle_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                           content_t leaves, content_t air, content_t ignore) {
-  flat_tree(*this, "jungle tree", pos, data, area, height, radius, trunk_id, leaves, trunk_id, air, ignore);
-}
-
-void Tlm::make_mangrove_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius,
-                             content_t trunk_id, content_t leaves, content_t roots, content_t air, content_t ignore) {
-  flat_tree(*this, "mangrove tree", pos, data, area, height, radius, trunk_id, leaves, roots, air, ignore);
+void Tlm::make_mangrove_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  flat_tree(*this, "mangrove tree", pos, cv, tr, tr.extra);
 }
 
 namespace {
 
 // Fir and pine begin alike: log line, trunk, top leaves, then the lowest height of the crown,
 // by + floor((share + spread u) height). Nothing more for a trunk without height.
-std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, Tlm::Blocks data, const IndexArea& area,
-                               int height, content_t trunk_id, content_t leaves, double share, double spread) {
+std::optional<int64_t> conifer(Tlm& t, const char* kind, Pos pos, const Canvas& cv, const TreeParts& tr, double share,
+                               double spread) {
   log_tree(t, kind, pos);
-  Buffer b(data, area);
-  trunk(b, pos, height, trunk_id);
-  top_leaves(b, pos, height, leaves);
-  if (height < 1) return std::nullopt;
-  return pos.y + (int64_t)std::floor((share + spread * draw()) * height);
+  Buffer b(cv.data, cv.area);
+  trunk(b, pos, tr.height, tr.trunk);
+  top_leaves(b, pos, tr.height, tr.leaves);
+  if (tr.height < 1) return std::nullopt;
+  return pos.y + (int64_t)std::floor((share + spread * draw()) * tr.height);
+}
+
+// Rings from the top down to between 20 % and 50 % of the height, widening linearly downwards
+// from 1.2 + step to `radius`.
+void ring_crown(Tlm& t, const char* kind, Pos pos, const Canvas& cv, const TreeParts& tr) {
+  auto low = conifer(t, kind, pos, cv, tr, 0.2, 0.3);
+  if (!low) return;
+  const int64_t top = (int64_t)pos.y + tr.height;
+  const double step = (tr.radius - 1.2) / (double)(top - *low);
+  for (int64_t y = top - 1; y >= *low; y -= engine::shared_random().integer(2, 3)) {
+    double ring = (double)(top - y) * step + 1.2;
+    t.make_leavesblob(Vec3(pos.x, (double)y, pos.z), cv, tr.leaves, {ring, 2, ring}, kFir);
+  }
 }
 
 }  // namespace
 
-// Rings from the top down to between 20 % and 50 % of the height, widening linearly downwards
-// from 1.2 + step to `radius`.
-void Tlm::make_fir_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                        content_t leaves, content_t air, content_t ignore) {
-  auto low = conifer(*this, "fir tree", pos, data, area, height, trunk_id, leaves, 0.2, 0.3);
-  if (!low) return;
-  const int64_t top = (int64_t)pos.y + height;
-  const double step = (radius - 1.2) / (double)(top - *low);
-  for (int64_t y = top - 1; y >= *low; y -= engine::shared_random().integer(2, 3)) {
-    double ring = (double)(top - y) * step + 1.2;
-    make_leavesblob(Vec3(pos.x, (double)y, pos.z), data, area, leaves, air, ignore, {ring, 2, ring}, kFir);
-  }
+void Tlm::make_fir_tree(Pos pos, const Canvas& cv, const TreeParts& tr) { ring_crown(*this, "fir tree", pos, cv, tr); }
+// Version 2.0's pine: the fir's ring crown, under its own name.
+void Tlm::make_ring_pine_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  ring_crown(*this, "pine tree", pos, cv, tr);
 }
 
 // A top blob, then smaller blobs shifted sideways by less than half the radius, one or two
 // nodes apart, down to between 40 % and 60 % of the height.
-void Tlm::make_pine_tree(Pos pos, Blocks data, const IndexArea& area, int height, double radius, content_t trunk_id,
-                         content_t leaves, content_t air, content_t ignore) {
-  auto low = conifer(*this, "pine tree", pos, data, area, height, trunk_id, leaves, 0.4, 0.2);
+void Tlm::make_pine_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
+  auto low = conifer(*this, "pine tree", pos, cv, tr, 0.4, 0.2);
   if (!low) return;
   engine::Random& rnd = engine::shared_random();
-  const double half = radius / 2;
-  int64_t y = (int64_t)pos.y + height - 1;
-  make_leavesblob(Vec3(pos.x, (double)y, pos.z), data, area, leaves, air, ignore, {radius, 1.5, radius}, kPine);
+  const double half = tr.radius / 2;
+  int64_t y = (int64_t)pos.y + tr.height - 1;
+  make_leavesblob(Vec3(pos.x, (double)y, pos.z), cv, tr.leaves, {tr.radius, 1.5, tr.radius}, kPine);
   for (; y >= *low; y -= rnd.integer(1, 2)) {
     double angle = 2 * std::numbers::pi * rnd.real();
     double distance = half * rnd.real();
-    make_leavesblob(Vec3(pos.x + std::cos(angle) * distance, (double)y, pos.z + std::sin(angle) * distance), data,
-                    area, leaves, air, ignore, {half, 1.5, half}, kPine);
+    make_leavesblob(Vec3(pos.x + std::cos(angle) * distance, (double)y, pos.z + std::sin(angle) * distance), cv,
+                    tr.leaves, {half, 1.5, half}, kPine);
   }
 }
 
-void build_tree(Tlm& t, TreeKind kind, Pos base, Tlm::Blocks data, const IndexArea& area, int height, double radius,
-                content_t trunk_id, content_t leaves, content_t extra, content_t air, content_t ignore) {
-  switch (kind) {
-    case TreeKind::tree: return t.make_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-    case TreeKind::apple:
-      return t.make_apple_tree(base, data, area, height, radius, trunk_id, leaves, extra, air, ignore);
-    case TreeKind::banana:
-      return t.make_banana_tree(base, data, area, height, radius, trunk_id, leaves, extra, air, ignore);
-    case TreeKind::birch: return t.make_birch_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-    case TreeKind::cherry_blossom:
-      return t.make_cherry_blossom_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-    case TreeKind::willow: return t.make_willow_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-    case TreeKind::jungle: return t.make_jungle_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-    case TreeKind::mangrove:
-      return t.make_mangrove_tree(base, data, area, height, radius, trunk_id, leaves, extra, air, ignore);
-    case TreeKind::fir: return t.make_fir_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-    case TreeKind::pine: return t.make_pine_tree(base, data, area, height, radius, trunk_id, leaves, air, ignore);
-  }
+void build_tree(Tlm& t, TreeKind kind, Pos base, const Canvas& canvas, const TreeParts& tree) {
+  // In the order of TreeKind.
+  static constexpr void (Tlm::*kBuilders[])(Pos, const Canvas&, const TreeParts&) = {
+      &Tlm::make_tree,   &Tlm::make_apple_tree,    &Tlm::make_banana_tree, &Tlm::make_birch_tree,
+      &Tlm::make_cherry_blossom_tree, &Tlm::make_willow_tree, &Tlm::make_jungle_tree, &Tlm::make_mangrove_tree,
+      &Tlm::make_fir_tree, &Tlm::make_pine_tree, &Tlm::make_ring_pine_tree};
+  (t.*kBuilders[(size_t)kind])(base, canvas, tree);
 }
 
 Reach tree_reach(int height, double radius) {

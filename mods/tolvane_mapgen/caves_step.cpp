@@ -20,7 +20,7 @@ bool lava_here(const Chunk& c, const NodeAt& n) {
   if (c.simple_caves) {
     if (n.y > c.t.params.lava_max_height) return false;
     // A draw from the noises: 0 to 999, also for negative sums.
-    const double sum = (c.n19[n.i3] + c.n20[n.i3]) * 100000;
+    const double sum = (c.map(Noise::simple_cave1)[n.i3] + c.map(Noise::simple_cave2)[n.i3]) * 100000;
     const int64_t k = (int64_t)std::floor(sum);
     const int64_t sr = ((k % 1000) + 1000) % 1000;
     return (double)sr < std::ceil(-n.y / 10000.0) && n.y > c.minp.y &&

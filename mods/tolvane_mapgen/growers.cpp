@@ -100,7 +100,7 @@ void grow(engine::Api& api, const GrowerDef& g, Pos pos, TreeKind kind) {
   vm.read_from_map(api.map(), pos + lo, pos + hi);
   const std::vector<content_t> before = vm.data;
 
-  build_tree(*t, kind, pos, vm.data, vm.area(), height, radius, *trunk, *leaves, *extra, air, ignore);
+  build_tree(*t, kind, pos, {vm.data, vm.area(), air, ignore}, {height, radius, *trunk, *leaves, *extra});
   // The root job the builder just queued, into the same buffer.
   if (kind == TreeKind::jungle || kind == TreeKind::mangrove) t->execute_after_mapgen();
 
@@ -116,18 +116,22 @@ void grow(engine::Api& api, const GrowerDef& g, Pos pos, TreeKind kind) {
   for (Pos p : changed) api.world().liquid_flow().on_change(p);
 }
 
+// Version 2.0's pine: the fir's ring crown of pine blocks.
+const GrowerDef kPine20{9, 6, 4, 2, "default:pinetree", names(kPineNeedles), nullptr,
+                        {-6, -1, -6}, {6, 2, 6}, TreeKind::ring_pine};
+
 Tlm::Grower grower(engine::Api* api, const GrowerDef& g) {
   return [api, &g](Pos& p) { grow(*api, g, p, g.kind); };
 }
 
 }  // namespace
 
-void install_growers(engine::Api& api, Tlm& t) {
+void install_growers(engine::Api& api, Tlm& t, bool mangrove_and_willow) {
   engine::Api* a = &api;
   t.grow_banana_tree = grower(a, kBanana);
   t.grow_birch = grower(a, kBirch);
   t.grow_cherry_blossom_tree = grower(a, kCherry);
-  t.grow_willow_tree = grower(a, kWillow);
+  if (mangrove_and_willow) t.grow_willow_tree = grower(a, kWillow);
   t.grow_fir_tree = grower(a, kFir);
 
   auto* d = api.tables().find<default_::Default>("default");
@@ -143,7 +147,28 @@ void install_growers(engine::Api& api, Tlm& t) {
   };
   d->growers["grow_new_jungle_tree"] = d->grow_jungle_tree;
   d->growers["grow_new_pine_tree"] = d->grow_pine_tree;
-  d->growers["grow_mangrove_tree"] = grower(a, kMangrove);
+  if (mangrove_and_willow) d->growers["grow_mangrove_tree"] = grower(a, kMangrove);
+}
+
+void install_later_growers(engine::Api& api, Tlm& t, int minor) {
+  if (minor >= 2) {
+    // The current growers and saplings without the mangrove and the willow.
+    install_growers(api, t, false);
+    register_saplings(api, t, 4);
+    return;
+  }
+  auto* d = api.tables().find<default_::Default>("default");
+  engine::Api* a = &api;
+  if (d) {
+    d->grow_tree = [a](Pos& p, bool is_apple) { grow(*a, kPlain, p, is_apple ? TreeKind::apple : TreeKind::tree); };
+    d->grow_jungle_tree = grower(a, kJungle);
+    // 2.0's pine has the ring crown, 2.1's the shifted blobs.
+    d->grow_pine_tree = grower(a, minor == 0 ? kPine20 : kPine);
+  }
+  if (minor >= 1) {
+    t.grow_fir_tree = grower(a, kFir);
+    register_saplings(api, t, 1);
+  }
 }
 
 }  // namespace tlm

@@ -1,4 +1,4 @@
-// Start-up of the valley generator: the table `tlm`, the shared helpers, the settings script
+// Start-up of the valley generator: the table `tlm`, the shared helpers, the settings store
 // (which loads the generator of the world's version), the spawn hooks, the chunk handler at the
 // head of the list, and the blocks.
 #include <cmath>
@@ -41,7 +41,7 @@ std::string displaytime(double seconds) {
   return engine::fmt_num(micro / 1000) + " ms";
 }
 
-Tlm::Tlm(engine::Api& a) : api(&a) {}
+Tlm::Tlm(engine::Api& a) : NoiseSets(a), SettingsStore(a), PlantRegistry(a), api(&a) {}
 
 Tlm* find(engine::Api& api) { return api.tables().find<Tlm>("tlm"); }
 
@@ -115,7 +115,7 @@ void load(engine::Api& api) {
       return tt && tt->spawnplayer && tt->spawnplayer(std::move(p));
     });
 
-  // The handler is taken as the generator script left it.
+  // The handler is taken as the version's generator left it.
   if (t.generate) api.mapgen().register_on_generated(t.generate, /*at_head=*/true);
 
   t.say(2, "Loading nodes ...");

@@ -85,16 +85,22 @@ BlockIds lookup_blocks(Tlm& t) {
 void column_shape(const Chunk& c, Column& col) {
   const Params& p = c.t.params;
   const size_t i2 = col.i2;
-  const double v1 = c.n1[i2], v3 = c.n3[i2] * c.n3[i2], v4 = c.n4[i2], v5 = c.n5[i2];
+  const double v1 = c.map(Noise::base_height)[i2], depth3 = c.map(Noise::valley_depth)[i2];
+  const double v3 = depth3 * depth3, v4 = c.map(Noise::valley_profile)[i2], v5 = c.map(Noise::slopes)[i2];
   const double base_ground = v1 + v3;
-  const double v2 = std::fabs(c.n2[i2]) - p.river_size;  // the river distance
+  const double v2 = std::fabs(c.map(Noise::rivers)[i2]) - p.river_size;  // the river distance
   const bool river = v2 < 0;
-  const double valley_height = v3 * (1 - std::exp(-(v2 / v4) * (v2 / v4)));
+  // 2.0 shapes its valleys by noise 2 itself, so that they bottom out in the river's middle.
+  const double vv = c.flat_beds ? c.map(Noise::rivers)[i2] : v2;
+  const double valley_height = v3 * (1 - std::exp(-(vv / v4) * (vv / v4)));
   double mountain_ground = base_ground + valley_height;
   double slopes = v5 * valley_height;
-  // River bed: rounded, at most 6 below sea level unless the terrain is lower still; noise 6
-  // has no say in it.
-  if (river) {
+  // River bed: rounded (flat in 2.0), at most 6 below sea level unless the terrain is lower
+  // still; noise 6 has no say in it.
+  if (river && c.flat_beds) {
+    mountain_ground = std::min(std::max(base_ground - 3, p.water_level - 6), mountain_ground);
+    slopes = 0;
+  } else if (river) {
     double k = v2 / p.river_size + 1;
     double depth = p.river_depth * std::sqrt(1 - k * k);
     mountain_ground = std::min(std::max(base_ground - depth, p.water_level - 6), mountain_ground);
@@ -109,6 +115,7 @@ void column_shape(const Chunk& c, Column& col) {
 
 void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
+  if (early) return generate_early(*this, vm, minp, maxp, seed);
   // The first chunk of a run runs the first-chunk hooks.
   run_first_mapgen_hooks();
 
@@ -116,10 +123,13 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   if (loglevel >= 2) say(2, "Preparing to generate map from " + range);
   else if (loglevel == 1) say(1, "Generating map from " + range);
   Chunk c(*this, vm, minp, maxp, seed);
+  c.later = later ? &*later : nullptr;
+  c.flat_beds = c.later && c.later->minor == 0;
   c.t0 = engine::cpu_seconds();
 
   // Block ids are looked up anew for every chunk.
   c.ids = lookup_blocks(*this);
+  if (c.later) c.cover = lookup_cover_blocks(*this);
 
   // Trees, snow and cave decorations reach this far beyond the chunk; the engine's margin is 16.
   const engine::IndexArea& area = vm.area();
@@ -143,29 +153,17 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
 
   // Noise 17 is never a map: only surface nodes need it, as single values.
   const Params& p = params;
-  c.n1 = noisemap(1, origin2d, size2d);
-  c.n2 = noisemap(2, origin2d, size2d);
-  c.n3 = noisemap(3, origin2d, size2d);
-  c.n4 = noisemap(4, origin2d, size2d);
-  c.n5 = noisemap(5, origin2d, size2d);
-  c.n7 = noisemap(7, origin2d, size2d);
-  c.n13 = noisemap(13, origin2d, size2d);
-  c.n14 = noisemap(14, origin2d, size2d);
-  c.n15 = noisemap(15, origin2d, size2d);
-  c.n16 = noisemap(16, origin2d, size2d);
-  c.n18 = noisemap(18, origin2d, size2d);
-  c.n6 = noisemap(6, engine::Vec3(minp), size6);
+  for (Noise n : {Noise::base_height, Noise::rivers, Noise::valley_depth, Noise::valley_profile, Noise::slopes,
+                  Noise::dirt_thickness, Noise::clay, Noise::silt, Noise::sand, Noise::beaches, Noise::humidity})
+    c.map(n) = noisemap(n, origin2d, size2d);
+  c.map(Noise::filling) = noisemap(Noise::filling, engine::Vec3(minp), size6);
   c.simple_caves = p.caves && p.simple_caves;
   c.four_noise_caves = p.caves && !p.simple_caves;
   if (c.simple_caves) {
-    c.n19 = noisemap(19, engine::Vec3(minp), c.size);
-    c.n20 = noisemap(20, engine::Vec3(minp), c.size);
+    for (Noise n : {Noise::simple_cave1, Noise::simple_cave2}) c.map(n) = noisemap(n, engine::Vec3(minp), c.size);
   } else if (c.four_noise_caves) {
-    c.n8 = noisemap(8, engine::Vec3(minp), c.size);
-    c.n9 = noisemap(9, engine::Vec3(minp), c.size);
-    c.n10 = noisemap(10, engine::Vec3(minp), c.size);
-    c.n11 = noisemap(11, engine::Vec3(minp), c.size);
-    c.n12 = noisemap(12, engine::Vec3(minp), c.size);
+    for (Noise n : {Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava})
+      c.map(n) = noisemap(n, engine::Vec3(minp), c.size);
   }
 
   c.t2 = engine::cpu_seconds();
@@ -210,7 +208,7 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
       const int y = minp.y + dy;
       const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
       uint8_t* cls = row_cls.data();
-      const double* v6 = &c.n6[i6];
+      const double* v6 = &c.map(Noise::filling)[i6];
       uint8_t any = 0;
       for (int dx = 0; dx < sx; ++dx) {
         cls[dx] = v6[dx] * row[dx].slopes > y - row[dx].mountain_ground ? kGround : 0;
@@ -219,14 +217,15 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
       // Caves and lava matter only in the ground: rows of open air skip their maps, and the
       // rows above the chunk tell only the ground.
       if (any && dy < sy && c.four_noise_caves) {
-        const double *a = &c.n8[i3], *b = &c.n9[i3], *d = &c.n10[i3], *e = &c.n11[i3], *f = &c.n12[i3];
+        const double *a = &c.map(Noise::cave1)[i3], *b = &c.map(Noise::cave2)[i3], *d = &c.map(Noise::cave3)[i3];
+        const double *e = &c.map(Noise::cave4)[i3], *f = &c.map(Noise::lava)[i3];
         const double lava_floor = c.lava_floor[(size_t)dy];
         for (int dx = 0; dx < sx; ++dx) {
           if (a[dx] * a[dx] + b[dx] * b[dx] + d[dx] * d[dx] + e[dx] * e[dx] < caves_size) cls[dx] |= kCave;
           if (e[dx] + f[dx] > lava_floor && y <= lava_max) cls[dx] |= kLava;
         }
       } else if (any && dy < sy && c.simple_caves) {
-        const double *a = &c.n19[i3], *b = &c.n20[i3];
+        const double *a = &c.map(Noise::simple_cave1)[i3], *b = &c.map(Noise::simple_cave2)[i3];
         for (int dx = 0; dx < sx; ++dx)
           if (std::fabs(a[dx]) < 0.07 && std::fabs(b[dx]) < 0.07) cls[dx] |= kCave;
       }
@@ -258,8 +257,9 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
         } else if (y <= p.water_level) {
           // The sea up to its level, river water in a river bed below its banks.
           data[n.vi] = c_water;
-        } else if (col.river && y + 1 < col.base_ground) {
-          data[n.vi] = c_river;
+        } else if (c.flat_beds ? col.river && y - 2 <= col.mountain_ground : col.river && y + 1 < col.base_ground) {
+          // 2.0 fills its flat beds with plain water up to two nodes above them.
+          data[n.vi] = c.flat_beds ? c_water : c_river;
         }
       }
     }
@@ -270,9 +270,11 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
 
 void finish_chunk(Chunk& c) {
   Tlm& t = c.t;
-  // Deferred jobs (tree roots), then the outside stone hook when a package defined one.
+  // Deferred jobs (tree roots), then the outside stone hook when a package defined one (from
+  // 2.2 on).
   t.execute_after_mapgen();
-  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen"); hook && *hook)
+  if (auto* hook = t.api->tables().find<StoneHook>("grismoke_mapgen");
+      (!c.later || c.later->minor >= 2) && hook && *hook)
     (*hook)(c.vm.data, c.vm.area(), c.minp, c.maxp, c.seed);
 
   double t3 = engine::cpu_seconds();
@@ -291,6 +293,7 @@ void finish_chunk(Chunk& c) {
   double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - t3));
   t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));
+  if (c.later) return;  // earlier versions keep no timings
   t.timings.preparation.push_back(c.t1 - c.t0);
   t.timings.noises.push_back(c.t2 - c.t1);
   t.timings.collecting.push_back(t3 - c.t2);

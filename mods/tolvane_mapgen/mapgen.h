@@ -3,6 +3,7 @@
 // the files of its steps.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,28 @@ struct NodeAt {
   size_t iw = 0;    // index into Chunk::cls
 };
 
+// The trees and plants that version 2.0's rules place, looked up per chunk; CONTENT_IGNORE for a
+// name that nothing registers (what needs it is not placed).
+struct CoverBlocks {
+  engine::content_t tree, leaves, apple, jungletree, jungleleaves, pinetree, pine_needles;
+  // 2.1 on: the fir; 2.2 on: the others.
+  engine::content_t fir_tree = engine::CONTENT_IGNORE, fir_needles = engine::CONTENT_IGNORE;
+  engine::content_t banana_tree = engine::CONTENT_IGNORE, banana_leaves = engine::CONTENT_IGNORE,
+                    banana = engine::CONTENT_IGNORE, birch_tree = engine::CONTENT_IGNORE,
+                    birch_leaves = engine::CONTENT_IGNORE, cherry_tree = engine::CONTENT_IGNORE,
+                    cherry_leaves = engine::CONTENT_IGNORE;
+  engine::content_t arrow_arum = engine::CONTENT_IGNORE, bird_of_paradise = engine::CONTENT_IGNORE,
+                    calla_lily = engine::CONTENT_IGNORE, hibiscus = engine::CONTENT_IGNORE,
+                    orchid = engine::CONTENT_IGNORE, mushroom_red = engine::CONTENT_IGNORE,
+                    mushroom_brown = engine::CONTENT_IGNORE;
+  engine::content_t flowers[7] = {engine::CONTENT_IGNORE, engine::CONTENT_IGNORE, engine::CONTENT_IGNORE,
+                                  engine::CONTENT_IGNORE, engine::CONTENT_IGNORE, engine::CONTENT_IGNORE,
+                                  engine::CONTENT_IGNORE};
+  engine::content_t grass[5];
+  engine::content_t junglegrass, dry_shrub, cactus, papyrus;
+};
+CoverBlocks lookup_cover_blocks(Tlm& t);
+
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
 // dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.
 struct Chunk {
@@ -69,6 +92,9 @@ struct Chunk {
   engine::VoxelBuffer& vm;
   engine::Pos minp, maxp;
   uint64_t seed;
+  const LaterProfile* later = nullptr;  // versions 2.0 to 2.2's switches, or none
+  bool flat_beds = false;               // 2.0: valleys by noise 2 itself, flat beds of plain water
+  CoverBlocks cover{};                   // with `later`
   double t0 = 0, t1 = 0, t2 = 0;  // processor-time marks: start, noises begun, walk begun
   BlockIds ids;
   engine::content_t stone = 0, sand = 0;  // the roles the walk writes most
@@ -78,11 +104,12 @@ struct Chunk {
   int ystride = 0;
   engine::content_t* data = nullptr;
   engine::Random* rng = nullptr;
-  std::span<const double> n1, n2, n3, n4, n5, n7, n13, n14, n15, n16, n18;
-  std::span<const double> n6;  // reaches 6 rows above the chunk
-  // Cave maps: noises 8 to 12 for the four-noise caves, 19 and 20 for the simple ones; empty
-  // when the caves are off.
-  std::span<const double> n8, n9, n10, n11, n12, n19, n20;
+  // The maps by noise. The filling reaches 6 rows above the chunk. Cave maps: cave1 to cave4 and
+  // lava for the four-noise caves, the simple ones' two; empty when the caves are off. The
+  // temperature is never a map.
+  std::array<std::span<const double>, kNoiseCount + 1> maps;
+  std::span<const double>& map(Noise n) { return maps[(size_t)number(n)]; }
+  std::span<const double> map(Noise n) const { return maps[(size_t)number(n)]; }
   bool four_noise_caves = false, simple_caves = false;
   // Per row dy: sqrt(|y|) / dirt reduction, and 2 ^ (y / lava depth).
   std::vector<double> dirt_fall, lava_floor;
@@ -102,13 +129,15 @@ struct Chunk {
   bool ground_beyond_map(const Column& col, const NodeAt& n, int k) const;
 };
 
-// Steps 9 and 10 of the terrain shape: base ground, river distance, valley, slopes, river bed.
+// The terrain shape of a column: base ground, river distance, valley, slopes, river bed.
 void column_shape(const Chunk& c, Column& col);
 
-// Steps 1 to 3 of a column: soil family, beach, raw humidity.
+// A column's soil family, beach, raw humidity.
 void column_soils(Chunk& c, Column& col);
 // A soil surface that is no beach: its block by climate, the snow layer, its plant.
 void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
+// Versions 2.0 and 2.1's soil surface: its block by climate, the snow layer, the tree or plant roll.
+void soil_surface_2_0(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth);
 // A ground node that is a cave: lava, or the cave decorations.
 void cave_node(Chunk& c, const Column& col, const NodeAt& n);
 // A ground node right above a decorated cave node: the cave ceiling's decoration, or stone.
@@ -125,11 +154,13 @@ inline void stone_node(Chunk& c, const Column& col, const NodeAt& n) {
 inline void ground_node(Chunk& c, const Column& col, const NodeAt& n) {
   // Deep enough for any column, small enough that y + depth stays a whole number.
   constexpr double kMaxDirtDepth = 1 << 20;
-  const double thickness = c.n7[col.i2] - c.dirt_fall[(size_t)n.dy];
+  const double thickness = c.map(Noise::dirt_thickness)[col.i2] - c.dirt_fall[(size_t)n.dy];
   // One draw for every such node; a thickness that is no number gives no dirt. From 1 up the
   // whole part is the truncation.
   const double d = thickness + c.rng->real();
-  const int depth = d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0;
+  // 2.0 and 2.1 round up where the current version truncates; a depth of 0 or less gives no dirt.
+  const int depth = c.later ? (d > 0 ? (int)std::ceil(std::min(d, kMaxDirtDepth)) : 0)
+                            : (d >= 1 ? (int)std::min(d, kMaxDirtDepth) : 0);
   const bool beach = col.beach && n.y < col.beach_level;
   if (n.y >= c.water_level && !col.river && !c.ground_above(col, n, 1)) {
     if (beach) c.data[n.vi] = c.sand;

@@ -89,9 +89,9 @@ const engine::NoiseParams& builtin_noise(int i) {
   return sets.at((size_t)(i - 1));
 }
 
-uint64_t Tlm::world_seed() const { return api->mapgen().params().seed; }
+uint64_t NoiseSets::world_seed() const { return api_->mapgen().params().seed; }
 
-engine::NoiseMap& Tlm::map_for(int i, engine::Pos size, bool three_d) {
+engine::NoiseMap& NoiseSets::map_for(int i, engine::Pos size, bool three_d) {
   for (auto& m : maps_)
     if (m.i == i && m.size == size && m.three_d == three_d) return *m.map;
   MapCache c;
@@ -103,15 +103,15 @@ engine::NoiseMap& Tlm::map_for(int i, engine::Pos size, bool three_d) {
   return *maps_.back().map;
 }
 
-std::span<const double> Tlm::noisemap(int i, Pos2d origin, Pos2d size) {
+std::span<const double> NoiseSets::noisemap(Noise n, Pos2d origin, Pos2d size) {
   engine::Pos s{(int)size.x, 1, (int)size.y};
-  engine::NoiseMap& m = map_for(i, s, false);
+  engine::NoiseMap& m = map_for(number(n), s, false);
   const double* p = m.map_2d(origin.x, origin.y);
   return {p, (size_t)s.x * (size_t)s.z};
 }
 
-std::span<const double> Tlm::noisemap(int i, engine::Vec3 origin, engine::Pos size) {
-  engine::NoiseMap& m = map_for(i, size, true);
+std::span<const double> NoiseSets::noisemap(Noise n, engine::Vec3 origin, engine::Pos size) {
+  engine::NoiseMap& m = map_for(number(n), size, true);
   const double* p = m.map_3d(origin);
   return {p, (size_t)size.x * (size_t)size.y * (size_t)size.z};
 }
@@ -127,32 +127,35 @@ void Tlm::execute_after_mapgen() {
 
 void load_noises(engine::Api& api, Tlm& t) {
   t.noises.clear();
-  for (int i = 1; i <= 20; ++i) t.noises.push_back(t.define("noise_" + std::to_string(i), builtin_noise(i)));
+  for (int i = 1; i <= kNoiseCount; ++i) t.noises.push_back(t.define("noise_" + std::to_string(i), builtin_noise(i)));
 
   t.after_mapgen = {};
   t.timings = {};
 
+  // Numbers outside these ranges would divide by zero, take roots of negative numbers or reach
+  // beyond the map; they fall back to the default.
+  constexpr double kHuge = 1e9, kMap = 31000;
   Params& p = t.params;
-  p.river_depth = t.define("river_depth", 3) + 1;
-  p.river_size = t.define("river_size", 5) / 100;
-  p.caves_size = t.define("caves_size", 7) / 100;
-  p.lava_depth = t.define("lava_depth", 2000);
-  p.lava_max_height = t.define("lava_max_height", -1);
-  p.altitude_chill = t.define("altitude_chill", 90);
+  p.river_depth = t.define("river_depth", 3, 0, 1000) + 1;
+  p.river_size = t.define("river_size", 5, 0, kHuge) / 100;
+  p.caves_size = t.define("caves_size", 7, 0, kHuge) / 100;
+  p.lava_depth = t.define("lava_depth", 2000, 0.001, kHuge);
+  p.lava_max_height = t.define("lava_max_height", -1, -kHuge, kHuge);
+  p.altitude_chill = t.define("altitude_chill", 90, 0.001, kHuge);
   p.caves = t.define("caves", true);
   p.simple_caves = t.define("simple_caves", false);
   p.cave_stuff = t.define("cave_stuff", false);
-  double average_stone_level = t.define("average_stone_level", 180);
-  p.dirt_reduction = std::sqrt(average_stone_level) / (t.noises[6].offset - 0.5);
-  double average_snow_level = t.define("average_snow_level", 100);
-  p.snow_threshold = t.noises[16].offset * std::pow(0.5, average_snow_level / p.altitude_chill);
-  p.dry_threshold = t.define("dry_dirt_threshold", 0.6);
-  p.player_max_distance = t.define("player_max_distance", 450);
-  p.clay_threshold = t.define("clay_threshold", 1);
-  p.silt_threshold = t.define("silt_threshold", 1);
-  p.sand_threshold = t.define("sand_threshold", 0.75);
-  p.dirt_threshold = t.define("dirt_threshold", 0.5);
-  p.water_level = t.define("water_level", 1);
+  double average_stone_level = t.define("average_stone_level", 180, 0, kHuge);
+  p.dirt_reduction = std::sqrt(average_stone_level) / (t.noise(Noise::dirt_thickness).offset - 0.5);
+  double average_snow_level = t.define("average_snow_level", 100, -kHuge, kHuge);
+  p.snow_threshold = t.noise(Noise::temperature).offset * std::pow(0.5, average_snow_level / p.altitude_chill);
+  p.dry_threshold = t.define("dry_dirt_threshold", 0.6, -kHuge, kHuge);
+  p.player_max_distance = t.define("player_max_distance", 450, 0, kMap);
+  p.clay_threshold = t.define("clay_threshold", 1, -kHuge, kHuge);
+  p.silt_threshold = t.define("silt_threshold", 1, -kHuge, kHuge);
+  p.sand_threshold = t.define("sand_threshold", 0.75, -kHuge, kHuge);
+  p.dirt_threshold = t.define("dirt_threshold", 0.5, -kHuge, kHuge);
+  p.water_level = t.define("water_level", 1, -kMap, kMap);
   p.river_water = t.define("river_water", true);
   p.ores = t.define("ores", true);
   p.stone_ores = t.define("stone_ores", true);

@@ -43,7 +43,7 @@ engine::content_t PlantNodes::first(std::string_view name) const {
 
 namespace {
 
-void warn(Tlm& t, const std::string& s) { t.api->log().warning("[Tolvane Mapgen] " + s); }
+void warn(engine::Api& api, const std::string& s) { api.log().warning("[Tolvane Mapgen] " + s); }
 
 // Turns every name into its block id; the first name that nothing registers, or nothing.
 std::optional<std::string> convert(const engine::Registry& reg, PlantNodes& p) {
@@ -66,10 +66,10 @@ std::optional<std::string> convert(const engine::Registry& reg, PlantNodes& p) {
 
 }  // namespace
 
-bool Tlm::register_plant(PlantDef def) {
+bool PlantRegistry::register_plant(PlantDef def) {
   if (plants_sorted) {
     // Such a record would be neither sorted nor converted.
-    warn(*this, "register_plant after the first generated chunk is refused; register plants while loading");
+    warn(*api_, "register_plant after the first generated chunk is refused; register plants while loading");
     return false;
   }
   double n = (double)registered_plants.size() + 1;
@@ -78,24 +78,24 @@ bool Tlm::register_plant(PlantDef def) {
   return true;
 }
 
-void Tlm::sort_plants() {
+void PlantRegistry::sort_plants() {
   if (plants_sorted) return;
   plants_sorted = true;
   // The keys differ, so the order is total: whole priority first, then registration order.
   std::stable_sort(registered_plants.begin(), registered_plants.end(),
                    [](const PlantDef& a, const PlantDef& b) { return a.priority > b.priority; });
-  const engine::Registry& reg = api->registry();
+  const engine::Registry& reg = api_->registry();
   std::vector<PlantDef> kept;
   kept.reserve(registered_plants.size());
   for (auto& def : registered_plants) {
     // A list with nothing to draw from, or a name nothing registers, must never reach a buffer.
     bool empty_list = def.nodes.kind != PlantNodes::Kind::roles && def.nodes.names.empty() && !def.grow;
     if (empty_list) {
-      warn(*this, "a plant record names no block; it is left out");
+      warn(*api_, "a plant record names no block; it is left out");
       continue;
     }
     if (auto bad = convert(reg, def.nodes)) {
-      warn(*this, "the plant record naming " + *bad + " is left out: no block is registered under that name");
+      warn(*api_, "the plant record naming " + *bad + " is left out: no block is registered under that name");
       continue;
     }
     kept.push_back(std::move(def));
@@ -103,9 +103,9 @@ void Tlm::sort_plants() {
   registered_plants = std::move(kept);
 }
 
-void Tlm::choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
+void PlantRegistry::choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
                                 const engine::IndexArea& area, int64_t index) {
-  engine::Random& rng = api->random();
+  engine::Random& rng = api_->random();
   double r = rng.real();
   for (const PlantDef& def : registered_plants) {
     if (!def.check || !def.check(c, pos)) continue;
@@ -137,7 +137,7 @@ void load_plants(engine::Api&, Tlm& t) {
   t.registered_plants.clear();
   t.plants_sorted = false;
   t.register_on_first_mapgen([&t] { t.sort_plants(); });
-  // The tree script defined leaves_colors first; this finds what it recorded.
+  // The trees' start-up defined leaves_colors first; this finds what it recorded.
   t.params.leaves_colors = t.define("leaves_colors", true);
   t.params.plants = t.define("plants", true);
   t.params.trees = t.define("trees", true);

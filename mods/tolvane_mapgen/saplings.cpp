@@ -42,9 +42,9 @@ Tlm::Grower grower_of(engine::Api& api, const SaplingDef& s) {
 
 }  // namespace
 
-void register_saplings(engine::Api& api, Tlm&) {
+void register_saplings(engine::Api& api, Tlm&, size_t count) {
   engine::Api* a = &api;
-  for (const SaplingDef& s : kSaplings) {
+  for (const SaplingDef& s : std::span(kSaplings).first(std::min(count, std::size(kSaplings)))) {
     engine::AbmDef def;
     def.label = std::string(s.block) + " grows";
     def.nodenames = {s.block};

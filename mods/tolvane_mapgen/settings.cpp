@@ -1,5 +1,6 @@
 // The per-world settings store on tlm.conf, `define`, the noise texts, and the choice of the
 // generator version that the world recorded.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/api/api.h"
@@ -32,6 +33,20 @@ NoiseFields string_to_noise(std::string_view text) {
   return out;
 }
 
+bool noise_in_range(const engine::NoiseParams& np) {
+  // The finest octave's lattice coordinate at the far edge of the map must stay an exact whole
+  // number in a double; beyond that the sampling's conversions overflow.
+  constexpr double kFarthest = 62000, kMaxCell = 1e12;
+  const double spread = std::min({np.spread.x, np.spread.y, np.spread.z});
+  if (!(spread > 0) || !std::isfinite(np.offset) || !std::isfinite(np.scale) || !std::isfinite(np.persistence) ||
+      !std::isfinite(np.lacunarity))
+    return false;
+  double cell = kFarthest / spread;
+  const double lac = std::max(std::fabs(np.lacunarity), 1.0);
+  for (int k = 1; k < np.octaves && cell <= kMaxCell; ++k) cell *= lac;
+  return cell <= kMaxCell;
+}
+
 engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoiseParams& fallback, int* taken) {
   engine::NoiseParams np = fallback;
   int missing = 0;
@@ -54,30 +69,26 @@ engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoisePara
   return np;
 }
 
-namespace {
+void SettingsStore::warn(const std::string& s) const { api_->log().warning("[Tolvane Mapgen] " + s); }
 
-void warn(Tlm& t, const std::string& s) { t.api->log().warning("[Tolvane Mapgen] " + s); }
+std::string SettingsStore::where(std::string_view key) const { return settings.path() + ": " + std::string(key); }
 
-std::string where(const Tlm& t, std::string_view key) { return t.settings.path() + ": " + std::string(key); }
-
-}  // namespace
-
-// Every kind follows the same three steps; the kinds differ in how a text becomes a value.
 // `convert` gives the value of a text, or nothing when the text cannot be read as that kind;
 // `text_of` gives the text that records a value.
 template <class T, class Convert, class TextOf>
-static T define_kind(Tlm& t, std::string_view key, const T& def, Convert convert, TextOf text_of,
-                     std::string_view kind) {
+T SettingsStore::define_kind(std::string_view key, const T& def, Convert convert, TextOf text_of,
+                             std::string_view kind) {
+  SettingsStore& t = *this;
   if (auto text = t.settings.get(key)) {
     if (auto v = convert(*text, false)) return *v;
     // The recorded text stays as it is: the world's file is never rewritten behind its owner.
-    warn(t, where(t, key) + " = \"" + *text + "\" is not " + std::string(kind) + "; using " + text_of(def));
+    warn(where(key) + " = \"" + *text + "\" is not " + std::string(kind) + "; using " + text_of(def));
     return def;
   }
   std::string engine_key = "tlm_" + std::string(key);
-  if (auto text = t.api->settings().get(engine_key)) {
+  if (auto text = api_->settings().get(engine_key)) {
     if (auto v = convert(*text, true)) return *v;
-    warn(t, "engine setting " + engine_key + " = \"" + *text + "\" is not " + std::string(kind) + "; using " +
+    warn("engine setting " + engine_key + " = \"" + *text + "\" is not " + std::string(kind) + "; using " +
                 text_of(def));
     t.settings.set(key, text_of(def));
     return def;
@@ -86,9 +97,9 @@ static T define_kind(Tlm& t, std::string_view key, const T& def, Convert convert
   return def;
 }
 
-std::string Tlm::define(std::string_view key, const std::string& def) {
+std::string SettingsStore::define(std::string_view key, const std::string& def) {
   return define_kind<std::string>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<std::string> {
         if (from_engine) settings.set(key, text);
         return text;
@@ -96,9 +107,9 @@ std::string Tlm::define(std::string_view key, const std::string& def) {
       [](const std::string& v) { return v; }, "a text");
 }
 
-double Tlm::define(std::string_view key, double def) {
+double SettingsStore::define(std::string_view key, double def) {
   return define_kind<double>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<double> {
         auto v = engine::parse_number(text);
         if (v && from_engine) settings.set(key, text);  // the engine's text, unchanged
@@ -107,9 +118,22 @@ double Tlm::define(std::string_view key, double def) {
       [](double v) { return engine::fmt_num(v); }, "a number");
 }
 
-bool Tlm::define(std::string_view key, bool def) {
+double SettingsStore::define(std::string_view key, double def, double lo, double hi) {
+  return define_kind<double>(
+      key, def,
+      [&](const std::string& text, bool from_engine) -> std::optional<double> {
+        auto v = engine::parse_number(text);
+        if (!v || *v < lo || *v > hi) return std::nullopt;
+        if (from_engine) settings.set(key, text);
+        return v;
+      },
+      [](double v) { return engine::fmt_num(v); },
+      "a number from " + engine::fmt_num(lo) + " to " + engine::fmt_num(hi));
+}
+
+bool SettingsStore::define(std::string_view key, bool def) {
   return define_kind<bool>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<bool> {
         auto v = engine::Settings::parse_bool(text);
         if (v && from_engine) settings.set_bool(key, *v);
@@ -118,14 +142,20 @@ bool Tlm::define(std::string_view key, bool def) {
       [](bool v) { return std::string(v ? "true" : "false"); }, "true or false");
 }
 
-engine::NoiseParams Tlm::define(std::string_view key, const engine::NoiseParams& def) {
+engine::NoiseParams SettingsStore::define(std::string_view key, const engine::NoiseParams& def) {
   return define_kind<engine::NoiseParams>(
-      *this, key, def,
+      key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<engine::NoiseParams> {
         int taken = 0;
         engine::NoiseParams np = complete_noise(string_to_noise(text), def, &taken);
+        if (!noise_in_range(np)) {
+          warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
+               "\" makes a noise finer than the engine can sample; using " + noise_to_string(def));
+          if (from_engine) settings.set(key, noise_to_string(def));
+          return def;
+        }
         if (taken > 0) {
-          warn(*this, (from_engine ? "engine setting tlm_" + std::string(key) : where(*this, key)) + " = \"" + text +
+          warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
                           "\" lacks " + std::to_string(taken) + " of the 9 noise fields; they are taken from " +
                           noise_to_string(def));
           // From the engine, the world records the set it uses; its own file keeps its text.
@@ -140,12 +170,6 @@ engine::NoiseParams Tlm::define(std::string_view key, const engine::NoiseParams&
 
 namespace {
 
-bool earlier_version(std::string_view v) {
-  for (const char* known : {"1.0", "1.1", "1.2", "1.3", "2.0", "2.1", "2.2"})
-    if (v == known) return true;
-  return false;
-}
-
 void load_current_version(engine::Api& api, Tlm& t) {
   load_noises(api, t);
   load_generate(api, t);
@@ -157,7 +181,28 @@ void load_current_version(engine::Api& api, Tlm& t) {
   load_spawn(api, t);
 }
 
+template <int Minor>
+void load_early_version(engine::Api& api, Tlm& t) {
+  load_early(api, t, Minor);
+}
+template <int Minor>
+void load_later_version(engine::Api& api, Tlm& t) {
+  load_later(api, t, Minor);
+}
+
+constexpr VersionInfo kVersions[] = {
+    {"1.0", load_early_version<0>}, {"1.1", load_early_version<1>}, {"1.2", load_early_version<2>},
+    {"1.3", load_early_version<3>}, {"2.0", load_later_version<0>}, {"2.1", load_later_version<1>},
+    {"2.2", load_later_version<2>}, {"2.3", load_current_version},
+};
+
 }  // namespace
+
+const VersionInfo* find_version(std::string_view name) {
+  for (const VersionInfo& v : kVersions)
+    if (name == v.name) return &v;
+  return nullptr;
+}
 
 void load_settings(engine::Api& api, Tlm& t) {
   t.settings = engine::Settings(api.world_path() + "/tlm.conf");
@@ -171,12 +216,10 @@ void load_settings(engine::Api& api, Tlm& t) {
   }
   t.say(2, "Loading mapgen ...");
   std::string version = t.define("version", t.version);
-  if (version == t.version) {
-    load_current_version(api, t);
-  } else if (earlier_version(version)) {
-    api.log().error("[Tolvane Mapgen] This world was made by version " + version +
-                    " of the valley generator, which is not available; the generator stays off for this world");
-    return;
+  const VersionInfo* info = find_version(version);
+  if (info) {
+    t.version = version;
+    info->load(api, t);
   } else {
     api.log().error("[Tolvane Mapgen] " + t.settings.path() + " records the unknown generator version \"" + version +
                     "\"; the generator stays off for this world");

@@ -10,14 +10,16 @@
 namespace tlm {
 
 bool Chunk::ground_beyond_map(const Column& col, const NodeAt& n, int k) const {
-  const double v6 = engine::noise_3d(t.noises[5], engine::Vec3(col.x, n.y + k, col.z), t.world_seed());
+  const double v6 = engine::noise_3d(t.noise(Noise::filling), engine::Vec3(col.x, n.y + k, col.z), t.world_seed());
   return v6 * col.slopes > n.y + k - col.mountain_ground;
 }
 
 void column_soils(Chunk& c, Column& col) {
   const Params& p = c.t.params;
   const BlockIds& ids = c.ids;
-  const double v13 = c.n13[col.i2], v14 = c.n14[col.i2], v15 = c.n15[col.i2], v16 = c.n16[col.i2];
+  const size_t i = col.i2;
+  const double v13 = c.map(Noise::clay)[i], v14 = c.map(Noise::silt)[i], v15 = c.map(Noise::sand)[i];
+  const double v16 = c.map(Noise::beaches)[i];
   // The largest soil noise past the dirt threshold picks the family; ties go to clay, then silt.
   const double m = std::max({v13, v14, v15});
   auto family = [&](Role dirt, Role grass, Role dry, Role snow) {
@@ -43,18 +45,19 @@ void column_soils(Chunk& c, Column& col) {
   }
   col.beach = v15 > 0 && v16 > 0;
   col.beach_level = v15 * v16 + p.water_level;
-  col.raw_humidity = raw_humidity_of(v13, v15, c.n18[col.i2]);
+  col.raw_humidity = raw_humidity_of(v13, v15, c.map(Noise::humidity)[col.i2]);
 }
 
 void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness, int depth) {
+  if (c.later) return soil_surface_2_0(c, col, n, thickness, depth);
   Tlm& t = c.t;
   const Params& p = t.params;
   engine::content_t* data = c.data;
   const double y = n.y;
   const Humidity h = humidity_of(p, col.raw_humidity, thickness, y, col.base_ground);
   const double above = y + 1;
-  const double v17 = engine::noise_3d(t.noises[16], engine::Vec3(col.x, above, col.z), t.world_seed());
-  const double v12 = c.four_noise_caves ? c.n12[n.i3] : -1;
+  const double v17 = engine::noise_3d(t.noise(Noise::temperature), engine::Vec3(col.x, above, col.z), t.world_seed());
+  const double v12 = c.four_noise_caves ? c.map(Noise::lava)[n.i3] : -1;
   const double temp = temperature_of(p, v17, v12, above);
 
   if (temp > p.snow_threshold) {
@@ -66,29 +69,21 @@ void soil_surface(Chunk& c, const Column& col, const NodeAt& n, double thickness
   if (depth < 1) return;
 
   Conditions cd;
-  cd.v1 = c.n1[col.i2];
-  cd.v2 = col.river_distance;
-  cd.v3 = c.n3[col.i2] * c.n3[col.i2];
-  cd.v4 = c.n4[col.i2];
-  cd.v5 = c.n5[col.i2];
-  cd.v6 = c.n6[n.i6];
-  cd.v7 = c.n7[col.i2];
-  if (c.four_noise_caves) {
-    cd.v8 = c.n8[n.i3];
-    cd.v9 = c.n9[n.i3];
-    cd.v10 = c.n10[n.i3];
-    cd.v11 = c.n11[n.i3];
-    cd.v12 = c.n12[n.i3];
-  }
-  cd.v13 = c.n13[col.i2];
-  cd.v14 = c.n14[col.i2];
-  cd.v15 = c.n15[col.i2];
-  cd.v16 = c.n16[col.i2];
-  cd.v17 = v17;
-  cd.v18 = c.n18[col.i2];
+  // The 2D maps at the column, the filling at the node; noise 3 squared and the river distance
+  // as the walk uses them.
+  for (Noise k : {Noise::base_height, Noise::valley_profile, Noise::slopes, Noise::dirt_thickness, Noise::clay,
+                  Noise::silt, Noise::sand, Noise::beaches, Noise::humidity})
+    cd[k] = c.map(k)[col.i2];
+  const double depth3 = c.map(Noise::valley_depth)[col.i2];
+  cd[Noise::valley_depth] = depth3 * depth3;
+  cd[Noise::rivers] = col.river_distance;
+  cd[Noise::filling] = c.map(Noise::filling)[n.i6];
+  if (c.four_noise_caves)
+    for (Noise k : {Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava}) cd[k] = c.map(k)[n.i3];
+  cd[Noise::temperature] = v17;
   if (c.simple_caves) {
-    cd.v19 = c.n19[n.i3];
-    cd.v20 = c.n20[n.i3];
+    cd.simple_cave1 = c.map(Noise::simple_cave1)[n.i3];
+    cd.simple_cave2 = c.map(Noise::simple_cave2)[n.i3];
   }
   cd.temp = temp;
   cd.humidity = h.humidity;

@@ -22,17 +22,18 @@
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/noise.h"
 #include "engine/players/player.h"
+#include "mods/tolvane_mapgen/canvas.h"
+#include "mods/tolvane_mapgen/noise_sets.h"
+#include "mods/tolvane_mapgen/plant_registry.h"
+#include "mods/tolvane_mapgen/queries.h"
+#include "mods/tolvane_mapgen/settings_store.h"
+#include "mods/tolvane_mapgen/versions.h"
 
 namespace engine {
 class Api;
 }
 
 namespace tlm {
-
-struct Pos2d {
-  double x = 0, y = 0;  // y is the world's z
-  bool operator==(const Pos2d&) const = default;
-};
 
 // What pos2d and pos3d accept: a number, a two- or a three-dimensional position.
 using PosArg = std::variant<double, Pos2d, engine::Vec3>;
@@ -46,14 +47,15 @@ std::string displaytime(double seconds);
 using NoiseFields = std::array<std::optional<double>, 9>;
 std::string noise_to_string(const engine::NoiseParams& np);
 NoiseFields string_to_noise(std::string_view text);
+// Whether the engine can sample the set everywhere on the map: finite fields and a finest octave
+// whose lattice stays within exact whole numbers.
+bool noise_in_range(const engine::NoiseParams& np);
 // The set that `fields` describe; a field without a usable value (none, a spread not above 0, octaves
 // outside 1..64) is taken from `fallback`. `taken` receives how many were.
-// The built-in noise set i (1 to 20).
-const engine::NoiseParams& builtin_noise(int i);
 engine::NoiseParams complete_noise(const NoiseFields& fields, const engine::NoiseParams& fallback,
                                    int* taken = nullptr);
 
-// The generator's parameters, fixed once the generator script has loaded.
+// The generator's parameters, fixed once the package has loaded.
 struct Params {
   double river_depth = 4;   // river_depth + 1
   double river_size = 0.05;  // river_size / 100
@@ -77,73 +79,10 @@ struct Timings {
   std::vector<double> preparation, noises, collecting, writing, total;
 };
 
-struct Elevation {
-  double level = 0;    // the first open level above the ground
-  bool river = false;  // a river column: the level is its base ground rounded up
-};
-
-using NoisePos = std::variant<Pos2d, engine::Vec3>;
-
 // The optional outside stone hook, found in the table store under "grismoke_mapgen". It may
 // change the buffer's blocks, not its size.
 using StoneHook = std::function<void(std::span<engine::content_t> data, const engine::IndexArea& area,
                                      engine::Pos minp, engine::Pos maxp, uint64_t seed)>;
-
-// The noise values and climate of one soil surface node, handed to every plant's check and grow.
-// v1 to v18 but v6, v8 to v12, v17, v19 and v20 are taken at the column; v6, v8 to v12, v19 and
-// v20 at the surface node itself; v17 at the node above it. v2 is the river distance (never
-// below 0 here), v3 noise 3 squared.
-struct Conditions {
-  double v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0, v6 = 0, v7 = 0;
-  double v8 = -1, v9 = -1, v10 = -1, v11 = -1, v12 = -1;  // -1 unless the four-noise caves are computed
-  double v13 = 0, v14 = 0, v15 = 0, v16 = 0, v17 = 0, v18 = 0;
-  std::optional<double> v19, v20;  // only with the simple caves
-  double temp = 0;  // at the node above the surface
-  double humidity = 0;
-  double sea_water = 0, river_water = 0, water = 0;
-  double thickness = 0;  // the dirt thickness, above 0 wherever a record is made
-};
-
-// What a plant record places. A name places one block. A list places one of its entries, chosen
-// at random, stacked `n` high. Roles (trunk, leaves, fruit, roots, air, ignore ...; a role may hold
-// a list of names) are for a grow function. The names become block ids at the first chunk.
-struct PlantNodes {
-  enum class Kind { name, list, roles };
-  Kind kind = Kind::name;
-  std::vector<std::string> names;  // name: one entry; list: the entries
-  int n = 1;
-  std::vector<std::pair<std::string, std::vector<std::string>>> roles;
-  // Filled at the first chunk: ids[i] is the block of names[i], role_ids[i] those of roles[i].
-  std::vector<engine::content_t> ids;
-  std::vector<std::vector<engine::content_t>> role_ids;
-
-  static PlantNodes one(std::string name);
-  static PlantNodes list(std::vector<std::string> entries, int n = 1);
-  static PlantNodes of_roles(std::vector<std::pair<std::string, std::vector<std::string>>> roles);
-  // The block ids of a role (empty when there is no such role or before the first chunk), and
-  // the first of them (ignore when there is none).
-  std::span<const engine::content_t> role(std::string_view name) const;
-  engine::content_t first(std::string_view name) const;
-};
-
-// One ground plant or tree that the chunk generator may place on a soil surface. Among the nodes
-// that reach a record and that its check accepts, the share `cover` ends the walk there and the
-// share `density` (at most `cover`) gets the plant.
-struct PlantDef {
-  PlantNodes nodes;
-  double cover = 0;
-  double density = 0;
-  // Only the whole part counts; registration makes it floor(priority) + 1 / n, n being the
-  // record's place in the registry.
-  double priority = 0;
-  // Given the conditions of the soil node and the position of the node above it.
-  std::function<bool(const Conditions&, engine::Pos)> check;
-  // Places the plant itself instead of the plain placement: the converted nodes, the position
-  // and buffer index of the node above the soil, the chunk's buffer and index area.
-  using Grow = std::function<void(const PlantNodes& nodes, engine::Pos pos, std::span<engine::content_t> data,
-                                  const engine::IndexArea& area, int64_t index, const Conditions& c)>;
-  Grow grow;
-};
 
 // One tree species of `treelist`: trunk, planks, sapling, leaves and maybe a fruit.
 struct TreeSpecies {
@@ -166,7 +105,8 @@ struct PlantSpecies {
   engine::Box selection_box;
 };
 
-struct Tlm {
+// The package's table: the small parts above under one name, with the generator's state.
+struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   explicit Tlm(engine::Api& api);
   engine::Api* api;
 
@@ -181,26 +121,9 @@ struct Tlm {
   bool register_on_first_mapgen(std::function<void()> f);
   void run_first_mapgen_hooks();
 
-  // The per-world store on <world>/tlm.conf. `define` looks a key up in the store, then in the
-  // engine setting tlm_<key>, then takes the default, and records what it used.
-  engine::Settings settings;
-  bool settings_readable = true;  // false: the file could not be parsed and is left alone
-  std::string define(std::string_view key, const std::string& def);
-  std::string define(std::string_view key, const char* def) { return define(key, std::string(def)); }
-  double define(std::string_view key, double def);
-  double define(std::string_view key, int def) { return define(key, (double)def); }
-  bool define(std::string_view key, bool def);
-  engine::NoiseParams define(std::string_view key, const engine::NoiseParams& def);
-
   // The generator of the world's recorded version; empty while it is off.
   std::function<void(engine::Pos minp, engine::Pos maxp, uint64_t seed)> generate;
   std::function<bool(engine::PlayerPtr)> spawnplayer;
-
-  // Noise sets 1 to 20 (noises[i - 1] is noise i) and their maps.
-  std::vector<engine::NoiseParams> noises;
-  uint64_t world_seed() const;
-  std::span<const double> noisemap(int i, Pos2d origin, Pos2d size);
-  std::span<const double> noisemap(int i, engine::Vec3 origin, engine::Pos size);
 
   // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too.
   std::vector<std::function<void()>> after_mapgen;
@@ -209,19 +132,6 @@ struct Tlm {
     after_mapgen.emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
   }
   void execute_after_mapgen();
-
-  // The plant registry: registration order until the first chunk, then highest priority first.
-  // register_plant answers false (with a warning) once the first chunk has sorted it.
-  std::vector<PlantDef> registered_plants;
-  bool plants_sorted = false;
-  bool register_plant(PlantDef def);
-  // Sorts the registry and turns its names into block ids; records naming a block that nothing
-  // registers are dropped with a warning. Runs as a first-chunk hook.
-  void sort_plants();
-  // Chooses and places the plant (if any) of one soil surface; `pos` and `index` are those of
-  // the node above the soil.
-  void choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
-                             const engine::IndexArea& area, int64_t index);
 
   // The valley's tree species and plants, in registration order.
   std::vector<TreeSpecies> treelist;
@@ -234,60 +144,20 @@ struct Tlm {
   Params params;
   double waterflow = 3;  // flowing range of river water
 
-  // Queries of the current version; empty in a world of another version.
-  std::function<double(const NoisePos& p, int i)> get_noise;
-  std::function<double(Pos2d)> get_humidity_raw;
-  std::function<double(engine::Vec3)> get_humidity;
-  std::function<bool(engine::Vec3)> test_dry;
-  std::function<double(engine::Vec3)> get_temperature;
-  std::function<bool(engine::Vec3)> test_snow;
-  std::function<Elevation(Pos2d)> get_elevation;
-
   // Fills a chunk's buffer and writes it out (ores, light, liquids); `generate` runs it on the
   // engine's buffer of the chunk being generated.
   void generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);
 
-  // Tree builders of the tree_builder form: the trunk's base, the buffer's block array and its
-  // index area, the trunk's height, the crown's radius, then block ids; fruit (apple, banana) or
-  // roots (mangrove) only where the builder takes them. Nodes outside the area or the array are
-  // left out, so a buffer that holds only part of a tree gets that part and nothing elsewhere.
-  // Jungle and mangrove trees queue their roots on `after_mapgen`: the buffer must outlive the
-  // next execute_after_mapgen.
-  using Blocks = std::span<engine::content_t>;
-  void make_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                 engine::content_t trunk, engine::content_t leaves, engine::content_t air, engine::content_t ignore);
-  void make_apple_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                       engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
-                       engine::content_t air, engine::content_t ignore);
-  void make_banana_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                        engine::content_t trunk, engine::content_t leaves, engine::content_t fruit,
-                        engine::content_t air, engine::content_t ignore);
-  void make_birch_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                       engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                       engine::content_t ignore);
-  void make_cherry_blossom_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height,
-                                double radius, engine::content_t trunk, engine::content_t leaves,
-                                engine::content_t air, engine::content_t ignore);
-  void make_willow_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                        engine::content_t ignore);
-  void make_jungle_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                        engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                        engine::content_t ignore);
-  void make_mangrove_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                          engine::content_t trunk, engine::content_t leaves, engine::content_t roots,
-                          engine::content_t air, engine::content_t ignore);
-  void make_fir_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                     engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                     engine::content_t ignore);
-  void make_pine_tree(engine::Pos pos, Blocks data, const engine::IndexArea& area, int height, double radius,
-                      engine::content_t trunk, engine::content_t leaves, engine::content_t air,
-                      engine::content_t ignore);
+  // Tree builders, all of one form: the trunk's base, the canvas, the tree. Jungle and mangrove
+  // trees queue their roots on `after_mapgen`: the canvas's array must outlive the next
+  // execute_after_mapgen.
+  using Builder = void(engine::Pos pos, const Canvas& canvas, const TreeParts& tree);
+  Builder make_tree, make_apple_tree, make_banana_tree, make_birch_tree, make_cherry_blossom_tree, make_willow_tree,
+      make_jungle_tree, make_mangrove_tree, make_fir_tree, make_pine_tree, make_ring_pine_tree;
   // A noise-shaped crown around `centre` (reals allowed) with the given semi-axes: leaves (or,
   // with chance `fruit_chance`, fruit) go into air and "ignore" only. The noise set's seed is
   // drawn anew for every blob.
-  void make_leavesblob(engine::Vec3 centre, Blocks data, const engine::IndexArea& area, engine::content_t leaves,
-                       engine::content_t air, engine::content_t ignore, engine::Vec3 semi_axes,
+  void make_leavesblob(engine::Vec3 centre, const Canvas& canvas, engine::content_t leaves, engine::Vec3 semi_axes,
                        engine::NoiseParams noise, double fruit_chance = 0,
                        engine::content_t fruit = engine::CONTENT_IGNORE);
 
@@ -298,18 +168,17 @@ struct Tlm {
   Grower grow_banana_tree, grow_birch, grow_cherry_blossom_tree, grow_willow_tree, grow_fir_tree;
 
   engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
+  // Versions 1.0 to 1.3: what sets the world's version apart; none in the later ones.
+  std::optional<EarlyProfile> early;
+  // Versions 2.0 and 2.1: the current generator with switches; none in the current version.
+  std::optional<LaterProfile> later;
+  // 2.0's leaves blobs take their box from the semi-axes rounded up and their noise from its
+  // whole-number corner.
+  bool whole_blob_box = false;
+  // Their write-out goes through this when set (tests record it), else to the engine.
+  std::shared_ptr<ChunkWriter> chunk_writer;
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
-
- private:
-  struct MapCache {
-    int i = 0;
-    engine::Pos size;
-    bool three_d = false;
-    std::unique_ptr<engine::NoiseMap> map;
-  };
-  engine::NoiseMap& map_for(int i, engine::Pos size, bool three_d);
-  std::vector<MapCache> maps_;
 };
 
 void load(engine::Api& api);
@@ -318,7 +187,7 @@ void print_statistics(const Tlm& t);
 // The table of this run, or null.
 Tlm* find(engine::Api& api);
 
-// The scripts of the start-up, in the order it runs them (one source file each).
+// The parts of the start-up, in the order it runs them (one source file each).
 void load_settings(engine::Api& api, Tlm& t);   // the store, `define`, the version's generator
 void load_noises(engine::Api& api, Tlm& t);     // noise sets, queue, timing lists, parameters, sheet ores
 void load_generate(engine::Api& api, Tlm& t);   // the chunk generator
@@ -328,6 +197,10 @@ void load_plant_table(engine::Api& api, Tlm& t);  // the ground plants and trees
 void load_plants(engine::Api& api, Tlm& t);     // plant registry and plant table
 void load_functions(engine::Api& api, Tlm& t);  // climate and elevation queries
 void load_spawn(engine::Api& api, Tlm& t);      // the spawn search
+void load_early_queries(Tlm& t);                // versions 1.0 to 1.3: point query, elevation, spawn
+void load_early_spawn(Tlm& t);
+void load_later_queries(Tlm& t, int minor);     // versions 2.0, 2.1: climate and elevation queries, spawn
+void install_later_growers(engine::Api& api, Tlm& t, int minor);
 void load_nodes(engine::Api& api, Tlm& t);      // the valley's blocks
 
 }  // namespace tlm

@@ -1,4 +1,4 @@
-// The tree script of the current version: the leaf colour setting, the growers and the sapling
+// The trees of the current version: the leaf colour setting, the growers and the sapling
 // actions (the builders are in builders.cpp).
 #include "mods/tolvane_mapgen/trees.h"
 

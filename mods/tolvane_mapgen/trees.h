@@ -5,13 +5,10 @@
 
 namespace tlm {
 
-enum class TreeKind { tree, apple, banana, birch, cherry_blossom, willow, jungle, mangrove, fir, pine };
+enum class TreeKind { tree, apple, banana, birch, cherry_blossom, willow, jungle, mangrove, fir, pine, ring_pine };
 
-// Calls the builder of `kind`; `extra` is the fruit (apple, banana) or the roots (mangrove) and
-// is not passed to the other builders.
-void build_tree(Tlm& t, TreeKind kind, engine::Pos base, Tlm::Blocks data, const engine::IndexArea& area, int height,
-                double radius, engine::content_t trunk, engine::content_t leaves, engine::content_t extra,
-                engine::content_t air, engine::content_t ignore);
+// Calls the builder of `kind`.
+void build_tree(Tlm& t, TreeKind kind, engine::Pos base, const Canvas& canvas, const TreeParts& tree);
 
 // The box, relative to the base, that holds every node a builder may write for a tree of this
 // height and crown radius: crowns and top leaves above, roots and low crowns below, crowns and
@@ -26,8 +23,9 @@ Reach tree_reach(int height, double radius);
 namespace tlm {
 
 // The growers of the tables `tlm` and `default` (the base table's three are replaced), and the
-// periodic actions of the valley's saplings.
-void install_growers(engine::Api& api, Tlm& t);
-void register_saplings(engine::Api& api, Tlm& t);
+// periodic actions of the valley's saplings (the first `count` of fir, banana, birch, cherry
+// blossom, mangrove, willow).
+void install_growers(engine::Api& api, Tlm& t, bool mangrove_and_willow = true);
+void register_saplings(engine::Api& api, Tlm& t, size_t count = 6);
 
 }  // namespace tlm

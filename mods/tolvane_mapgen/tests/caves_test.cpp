@@ -155,8 +155,8 @@ TEST(ValleyCaves, LavaRules) {
     cc.c->simple_caves = true;
     cc.n19.assign((size_t)cc.c->size.y, k.v19);
     cc.n20.assign((size_t)cc.c->size.y, 0);
-    cc.c->n19 = cc.n19;
-    cc.c->n20 = cc.n20;
+    cc.c->map(tlm::Noise::simple_cave1) = cc.n19;
+    cc.c->map(tlm::Noise::simple_cave2) = cc.n20;
     cc.put(k.y - 1, k.stone_below ? S : A);
     cc.c->rng = &(*cc.w)->random();
     tlm::cave_node(*cc.c, cc.col, cc.node(k.y));

@@ -72,11 +72,11 @@ TEST(ValleyGround, WorkedSurfaceNode) {
   EXPECT_NEAR(c.river_water, 0.3150, 5e-5);
   EXPECT_NEAR(c.water, 0.3913, 5e-5);
   EXPECT_NEAR(c.thickness, 3, 1e-9);
-  EXPECT_NEAR(c.v2, 0.45, 1e-12);
-  EXPECT_DOUBLE_EQ(c.v3, 4);
-  EXPECT_DOUBLE_EQ(c.v1, 11);
-  EXPECT_DOUBLE_EQ(c.v6, 1);
-  EXPECT_DOUBLE_EQ(c.v17, 2);
+  EXPECT_NEAR(c[tlm::Noise::rivers], 0.45, 1e-12);
+  EXPECT_DOUBLE_EQ(c[tlm::Noise::valley_depth], 4);
+  EXPECT_DOUBLE_EQ(c[tlm::Noise::base_height], 11);
+  EXPECT_DOUBLE_EQ(c[tlm::Noise::filling], 1);
+  EXPECT_DOUBLE_EQ(c[tlm::Noise::temperature], 2);
   // Every column is alike: one surface each, handed over once.
   EXPECT_EQ(std::count(s.vm.data.begin(), s.vm.data.end(), *(*s.w)->registry().content_id("default:dirt_with_grass")),
             16 * 16);
@@ -99,10 +99,10 @@ TEST(ValleyGround, CaveNoisesInTheConditions) {
     s.watch();
     s.generate();
     ASSERT_EQ(s.seen.size(), 1u) << k.conf;
-    EXPECT_DOUBLE_EQ(s.seen[0].v8, k.v8) << k.conf;
-    EXPECT_DOUBLE_EQ(s.seen[0].v12, k.v12) << k.conf;
-    EXPECT_EQ(s.seen[0].v19, k.v19) << k.conf;
-    EXPECT_EQ(s.seen[0].v20, k.v19) << k.conf;
+    EXPECT_DOUBLE_EQ(s.seen[0][tlm::Noise::cave1], k.v8) << k.conf;
+    EXPECT_DOUBLE_EQ(s.seen[0][tlm::Noise::lava], k.v12) << k.conf;
+    EXPECT_EQ(s.seen[0].simple_cave1, k.v19) << k.conf;
+    EXPECT_EQ(s.seen[0].simple_cave2, k.v19) << k.conf;
   }
 }
 

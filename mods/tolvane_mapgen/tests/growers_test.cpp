@@ -166,8 +166,8 @@ TEST_F(Growers, EachGrowerWritesItsWholeTreeAndNothingElse) {
       r.real();  // the grower's u
       int h = (int)std::floor(c.h0 + c.hu * u);
       double radius = c.r0 + c.ru * u;
-      tlm::build_tree(*t, c.kind, base, want.data, want.area(), h, radius, id(c.trunk), id(c.leaves),
-                      c.extra ? id(c.extra) : engine::CONTENT_IGNORE, engine::CONTENT_AIR, engine::CONTENT_IGNORE);
+      tlm::build_tree(*t, c.kind, base, {want.data, want.area()},
+                      {h, radius, id(c.trunk), id(c.leaves), c.extra ? id(c.extra) : engine::CONTENT_IGNORE});
       t->execute_after_mapgen();
     }
     int differ = 0;

@@ -135,11 +135,11 @@ TEST(ValleyPlantTable, ChecksAtTheirEdges) {
     Conditions c;
     c.temp = temp;
     c.humidity = humidity;
-    c.v2 = v2;
-    c.v13 = v13;
-    c.v14 = v14;
-    c.v15 = v15;
-    c.v16 = v16;
+    c[tlm::Noise::rivers] = v2;
+    c[tlm::Noise::clay] = v13;
+    c[tlm::Noise::silt] = v14;
+    c[tlm::Noise::sand] = v15;
+    c[tlm::Noise::beaches] = v16;
     c.water = water;
     c.thickness = thickness;
     return c;
@@ -202,8 +202,8 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
   wet.humidity = 4;
   dry.temp = 1.7;
   dry.humidity = 0.3;
-  dry.v15 = 0.7;
-  dry.v16 = 1;
+  dry[tlm::Noise::sand] = 0.7;
+  dry[tlm::Noise::beaches] = 1;
   struct Stack {
     const char* block;
     Conditions c;

@@ -119,6 +119,33 @@ TEST(ValleySettings, TextsThatAreNotValuesFallBackWithAWarning) {
   EXPECT_TRUE(log.contains("lacks 7 of the 9 noise fields"));
 }
 
+TEST(ValleySettings, NumbersOutOfRangeFallBackWithAWarning) {
+  engine::LogCapture log(engine::LogLevel::warning);
+  auto w = world("altitude_chill = 0\nlava_depth = -5\naverage_stone_level = -1\nwater_level = 1e7\n"
+                 "noise_2 = 0, 1, (1e-9,256,256), -6050, 5, 0.6, 2\n"
+                 "noise_6 = 0, 1, (256,512,256), 1993, 64, 0.8, 2\n",
+                 {{"tlm_player_max_distance", "-3"}, {"tlm_noise_5", "0.5, 0.5, (128,128,128), 746, 40, 1, 3"}});
+  tlm::Tlm& t = table(*w);
+  const tlm::Params& p = t.params;
+  EXPECT_DOUBLE_EQ(p.altitude_chill, 90);
+  EXPECT_DOUBLE_EQ(p.lava_depth, 2000);
+  EXPECT_NEAR(p.dirt_reduction, 3.8333, 1e-4);
+  EXPECT_DOUBLE_EQ(p.water_level, 1);
+  EXPECT_DOUBLE_EQ(p.player_max_distance, 450);
+  EXPECT_NEAR(p.snow_threshold, 0.92587, 1e-5);
+  for (int i : {2, 5, 6}) EXPECT_EQ(t.noises[(size_t)i - 1], tlm::builtin_noise(i)) << i;
+  // The world's own texts stay; the engine's out-of-range ones are not recorded.
+  EXPECT_EQ(t.settings.get("altitude_chill"), "0");
+  EXPECT_EQ(t.settings.get("player_max_distance"), "450");
+  EXPECT_EQ(t.settings.get("noise_5"), tlm::noise_to_string(tlm::builtin_noise(5)));
+  EXPECT_TRUE(log.contains("altitude_chill = \"0\" is not a number from 0.001 to 1000000000; using 90"));
+  EXPECT_TRUE(log.contains("tlm_player_max_distance = \"-3\" is not a number from 0 to 31000"));
+  EXPECT_TRUE(log.contains("makes a noise finer than the engine can sample"));
+  EXPECT_TRUE(tlm::noise_in_range(tlm::builtin_noise(1)));
+  EXPECT_TRUE(tlm::noise_in_range({.spread = {0.001, 1, 1}, .octaves = 1}));
+  EXPECT_FALSE(tlm::noise_in_range({.spread = {1e-9, 1, 1}, .octaves = 1}));
+}
+
 TEST(ValleySettings, DerivedParametersFollowRecordedNoiseSets) {
   auto w = world("noise_7 = 0.5, 1.75, (256,256,256), 1605, 3, 0.5, 2\n"
                  "noise_17 = 3, 1, (768,256,768), -1805, 4, 0.5, 4\n");
@@ -150,7 +177,7 @@ TEST(ValleySettings, StoneSheetsFollowTheirSetting) {
 }
 
 TEST(ValleySettings, OtherVersionsLeaveTheGeneratorOffAndTheFileAlone) {
-  for (const char* version : {"2.1", "1.0", "9.9", "../2.3"}) {
+  for (const char* version : {"2.4", "9.9", "../2.3"}) {
     engine::LogCapture log(engine::LogLevel::error);
     std::string conf = std::string("version = ") + version + "\nriver_size = 8\n";
     auto w = world(conf);
