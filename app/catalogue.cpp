@@ -8,6 +8,12 @@
 #include "games/quarnish/mods/stairs/stairs.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
+#include "games/quarnish/mods/bones/bones.h"
+#include "mods/creative/creative.h"
+#include "mods/haskeld/mods/playermodel/playermodel.h"
+#include "mods/haskeld/mods/simplehand/simplehand.h"
+#include "mods/pennrick/pennrick.h"
+#include "mods/tarvick/armor.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace app {
@@ -24,6 +30,12 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"vessels", "games/quarnish/mods/vessels", vessels::load},
       {"wool", "games/quarnish/mods/wool", wool::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
+      {"bones", "games/quarnish/mods/bones", bones::load},
+      {"playermodel", "mods/haskeld/mods/playermodel", playermodel::load},
+      {"simplehand", "mods/haskeld/mods/simplehand", simplehand::load},
+      {"pennrick", "mods/pennrick", pennrick::load},
+      {"creative", "mods/creative", creative::load},
+      {"tarvick", "mods/tarvick", tarvick::load},
   };
   return entries;
 }

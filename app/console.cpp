@@ -318,11 +318,22 @@ struct ConsoleCommands {
   }
 
   ordered_json punch(const Words& w) {
-    need(w, 2, 2, "punch NAME X,Y,Z");
+    need(w, 2, 2, "punch NAME X,Y,Z|player:OTHER");
+    if (w[1].rfind("player:", 0) == 0) return punch_player(player(w[0]), player(w[1].substr(7)));
     auto [p, at] = player_at(w);
     ordered_json j = ok();
     j["node"] = name_at(at);
     j["punched"] = api.world().player_punch(p, at);
+    return j;
+  }
+
+  ordered_json punch_player(const PlayerPtr& puncher, const PlayerPtr& target) {
+    if (puncher == target) refuse("a player cannot punch themselves");
+    int damage = api.players().punch(*target, puncher);
+    ordered_json j = ok();
+    j["punched"] = target->name();
+    j["damage"] = damage;
+    j["hp"] = target->hp;
     return j;
   }
 
@@ -412,6 +423,37 @@ struct ConsoleCommands {
       j["formspec"] = p->shown_forms.front().formspec;
     }
     j["inventory_formspec"] = p->inventory_formspec;
+    return j;
+  }
+
+  ordered_json player_state(const Words& w) {
+    need(w, 1, 1, "player NAME");
+    PlayerPtr p = player(w[0]);
+    auto anim = [](const engine::Animation& a) {
+      return ordered_json{{"start", a.start}, {"end", a.end}, {"speed", a.speed}, {"blend", a.blend}};
+    };
+    ordered_json j = ok();
+    j["hp"] = p->hp;
+    j["pos"] = vec_json(p->get_pos());
+    j["yaw"] = p->yaw * 180.0 / std::numbers::pi;
+    j["armor_groups"] = p->armor_groups;
+    j["physics"] = ordered_json{{"speed", p->physics.speed}, {"jump", p->physics.jump}, {"gravity", p->physics.gravity}};
+    j["visual"] = p->appearance.visual;
+    j["mesh"] = p->appearance.mesh;
+    j["textures"] = p->appearance.textures;
+    j["animation"] = anim(p->animation);
+    ordered_json local = ordered_json::object();
+    for (const auto& [name, a] : p->local_animation) local[name] = anim(a);
+    j["local_animation"] = local;
+    j["eye_offsets"] = ordered_json{{"first", vec_json(p->eye_offset_first)}, {"third", vec_json(p->eye_offset_third)}};
+    j["hotbar"] = ordered_json{{"itemcount", p->hotbar_itemcount}, {"image", p->hotbar_image},
+                               {"selected_image", p->hotbar_selected_image}};
+    ordered_json attached = nullptr;
+    if (engine::ObjectPtr parent = p->parent()) {
+      if (parent->is_player()) attached = "player:" + parent->get_player_name();
+      else if (auto* e = dynamic_cast<engine::Entity*>(parent.get())) attached = e->id;
+    }
+    j["attached_to"] = attached;
     return j;
   }
 
@@ -577,7 +619,7 @@ const std::map<std::string, Handler>& command_table() {
       {"log", &ConsoleCommands::log},           {"sounds", &ConsoleCommands::sounds},
       {"objects", &ConsoleCommands::objects},   {"step", &ConsoleCommands::step},
       {"generate", &ConsoleCommands::generate}, {"save", &ConsoleCommands::save},
-      {"quit", &ConsoleCommands::quit},
+      {"quit", &ConsoleCommands::quit},         {"player", &ConsoleCommands::player_state},
   };
   return table;
 }

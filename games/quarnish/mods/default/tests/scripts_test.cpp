@@ -62,10 +62,9 @@ TEST_F(BaseWorld, PlayerModelFunctions) {
   table.player_set_model(p, "character.b3d");
   EXPECT_EQ(p->appearance.mesh, "character.b3d");
   EXPECT_EQ(p->appearance.textures, std::vector<std::string>{"character.png"});
-  table.player_register_model("odd.b3d", "{not json");
-  table.player_set_model(p, "odd.b3d");
-  EXPECT_EQ(p->appearance.mesh, "odd.b3d");
-  EXPECT_TRUE(p->appearance.textures.empty());
+  table.player_set_model(p, "odd.b3d");  // not registered: the flat sprite
+  EXPECT_EQ(p->appearance.visual, "upright_sprite");
+  EXPECT_EQ(p->appearance.textures, (std::vector<std::string>{"player.png", "player_back.png"}));
   table.player_set_textures(p, {"skin.png"});
   EXPECT_EQ(p->appearance.textures, std::vector<std::string>{"skin.png"});
   table.player_set_model(nullptr, "character.b3d");  // no player: nothing happens
