@@ -9,7 +9,9 @@
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
 #include "games/quarnish/mods/bones/bones.h"
+#include "mods/crafting/crafting.h"
 #include "mods/creative/creative.h"
+#include "mods/haskeld/mods/creative_inventory/creative_inventory.h"
 #include "mods/haskeld/mods/playermodel/playermodel.h"
 #include "mods/haskeld/mods/simplehand/simplehand.h"
 #include "mods/pennrick/pennrick.h"
@@ -36,6 +38,8 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"pennrick", "mods/pennrick", pennrick::load},
       {"creative", "mods/creative", creative::load},
       {"tarvick", "mods/tarvick", tarvick::load},
+      {"crafting", "mods/crafting", crafting::load},
+      {"creative_inventory", "mods/haskeld/mods/creative_inventory", creative_inventory::load},
   };
   return entries;
 }

@@ -37,6 +37,24 @@ void Log::remove_sink(int id) {
   sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(), [&](auto& p) { return p.first == id; }), sinks_.end());
 }
 
+void Log::print(std::string_view line) {
+  std::string s(line);
+  if (!quiet_) std::fprintf(stderr, "%s\n", s.c_str());
+  auto sinks = sinks_;
+  for (auto& [id, sink] : sinks) sink(LogLevel::info, s);
+}
+
+void print_line(std::string_view line) { log().print(line); }
+
+std::string dump_text(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
 Log& log() {
   static Log instance;
   return instance;

@@ -26,6 +26,9 @@ class Log {
   void set_shown_level(LogLevel l) { shown_ = l; }
   LogLevel shown_level() const { return shown_; }
   void set_quiet(bool q) { quiet_ = q; }  // nothing to standard error (tests)
+  bool quiet() const { return quiet_; }
+  // A plain line without level (what packages print); sinks see it at info level.
+  void print(std::string_view line);
   int add_sink(Sink s);
   void remove_sink(int id);
 
@@ -38,6 +41,12 @@ class Log {
 
 // The process's log; all engine and package code writes here.
 Log& log();
+
+// What a package prints as plain output (no level, no tag). Standard output carries the
+// console's answers, so these lines go to standard error with the log (Log::print).
+void print_line(std::string_view line);
+// A text as the engine's value dump writes it: in double quotes, with '"' and '\\' escaped.
+std::string dump_text(std::string_view text);
 
 // Collects the lines of a scope (tests, the console).
 class LogCapture {

@@ -70,9 +70,12 @@ struct Default {
   // Further growers by name (grow_new_*, grow_mangrove_tree, ...).
   std::map<std::string, SimpleGrower> growers;
 
-  // Form entries that other packages replace.
-  std::function<std::string(int percent, int item_percent)> get_furnace_active_formspec;
+  // Form entries that other packages replace. The active furnace's form may act on the furnace
+  // at pos; percent (0 to 100) is how much of the fuel has burnt.
+  std::function<std::string(engine::Pos pos, int percent)> get_furnace_active_formspec;
   std::string furnace_inactive_formspec;
+  std::string chest_formspec;
+  std::function<std::string(engine::Pos pos)> get_locked_chest_formspec;
 
   // Player-model functions (supplied by the player-model script; a later package may replace them).
   std::map<std::string, ModelDef> registered_player_models;

@@ -54,11 +54,11 @@ void load_furnace(Api& api, Default& d) {
   std::string pieces = d.gui_bg + d.gui_bg_img + d.gui_slots, hotbar = d.get_hotbar_bg(0, 4.25);
   d.furnace_inactive_formspec =
       furnace_form(pieces, hotbar, "default_furnace_fire_bg.png", "gui_furnace_arrow_bg.png^[transformR270");
-  d.get_furnace_active_formspec = [pieces, hotbar](int percent, int item_percent) {
-    auto pc = [](int v) { return fmt_num(std::clamp(v, 0, 100)); };
-    return furnace_form(pieces, hotbar, "default_furnace_fire_bg.png^[lowpart:" + pc(percent) + ":default_furnace_fire_fg.png",
-                        "gui_furnace_arrow_bg.png^[lowpart:" + pc(item_percent) +
-                            ":gui_furnace_arrow_fg.png^[transformR270");
+  d.get_furnace_active_formspec = [pieces, hotbar](Pos, int percent) {
+    return furnace_form(pieces, hotbar,
+                        "default_furnace_fire_bg.png^[lowpart:" + fmt_num(std::clamp(percent, 0, 100)) +
+                            ":default_furnace_fire_fg.png",
+                        "gui_furnace_arrow_bg.png^[transformR270");
   };
   const char* sides[] = {"default_furnace_top.png", "default_furnace_bottom.png", "default_furnace_side.png",
                          "default_furnace_side.png", "default_furnace_side.png"};

@@ -53,7 +53,7 @@ TEST_F(BaseWorld, FurnaceKeepsItsListsAndTheTablesForm) {
   EXPECT_TRUE(def("default:furnace").can_dig({0, 1, 0}, nullptr));
   m.inventory().set_stack("dst", 3, ItemStack("default:glass"));
   EXPECT_FALSE(def("default:furnace").can_dig({0, 1, 0}, nullptr));
-  EXPECT_NE(table.get_furnace_active_formspec(150, -3).find("[lowpart:100:"), std::string::npos);
+  EXPECT_NE(table.get_furnace_active_formspec({0, 1, 0}, 150).find("[lowpart:100:"), std::string::npos);
   EXPECT_EQ(def("default:furnace_active").drop.item, "default:furnace");
 }
 
