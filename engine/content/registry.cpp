@@ -148,6 +148,18 @@ ItemDef& Registry::register_item(std::string_view raw, ItemDef def) {
   return items_.back();
 }
 
+void Registry::for_each_item(const std::function<void(const ItemDef&)>& f) const {
+  for (size_t id = CONTENT_UNKNOWN + 1; id < nodes_.size(); ++id)
+    if (!nodes_[id].unknown) f(nodes_[id]);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const ItemDef& d = items_[i];
+    if (d.name.empty()) continue;  // the hand
+    // An entry left behind when its name became a node is no longer the item of that name.
+    auto it = item_index_.find(d.name);
+    if (it != item_index_.end() && it->second == i) f(d);
+  }
+}
+
 ItemDef& Registry::register_craftitem(std::string_view name, ItemDef def) {
   def.kind = ItemKind::craft;
   return register_item(name, std::move(def));

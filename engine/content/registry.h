@@ -57,6 +57,9 @@ class Registry {
   const std::string& node_name(content_t id) const { return node(id).name; }
   size_t content_count() const { return nodes_.size(); }
 
+  // Every registered item once (nodes, craft items, tools; not the hand), in no set order: the
+  // fast walk for code that sorts what it collects.
+  void for_each_item(const std::function<void(const ItemDef&)>& f) const;
   // Names in registration order (the hand excluded), and aliases in registration order.
   const std::vector<std::string>& items_in_order() const { return order_; }
   std::vector<std::pair<std::string, std::string>> aliases() const;

@@ -46,8 +46,10 @@ constexpr double kTopY = 0.2, kBottomY = 7.25;
 
 bool creative_mode(Api& api) { return api.settings().get_bool_or("creative_mode", false); }
 
+// Names and descriptions are compared in lower case, ASCII letters only (no locale).
 std::string lower(std::string s) {
-  for (char& c : s) c = (char)std::tolower((unsigned char)c);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
   return s;
 }
 
@@ -153,8 +155,44 @@ DetachedCallbacks creative_trash_rules(Api& api) {
   return cb;
 }
 
-bool creative_filter(const ItemDef& def, const std::string& filter) {
-  std::string n = lower(def.name), d = lower(def.description);
+namespace {
+
+// The items offered to players, sorted by name, with their lowered name and description: built
+// again only when a definition changed, so a refill is one pass over it.
+struct Offered {
+  const ItemDef* def;
+  std::string lname_if_other, ldesc;  // the lowered name only when it differs from the name
+  const std::string& name() const { return def->name; }
+  const std::string& lname() const { return lname_if_other.empty() ? def->name : lname_if_other; }
+};
+struct OfferedCache {
+  uint64_t generation = UINT64_MAX;
+  std::vector<Offered> items;
+};
+
+const std::vector<Offered>& offered(Api& api) {
+  OfferedCache& c = api.tables().find_or_create<OfferedCache>("crafting:offered_items");
+  const Registry& reg = api.registry();
+  if (c.generation == reg.generation()) return c.items;
+  // Sorted as pointers first: moving the entries around while sorting would copy their strings.
+  std::vector<std::pair<const std::string*, const ItemDef*>> found;
+  found.reserve(reg.items_in_order().size());
+  reg.for_each_item([&](const ItemDef& def) {
+    if (def.description.empty() || get_group(def.groups, "not_in_creative_inventory") != 0) return;
+    found.emplace_back(&def.name, &def);
+  });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  c.items.clear();
+  c.items.reserve(found.size());
+  for (const auto& [name, def] : found) {
+    std::string ln = lower(*name);
+    c.items.push_back({def, ln == *name ? std::string() : std::move(ln), lower(def->description)});
+  }
+  c.generation = reg.generation();
+  return c.items;
+}
+
+bool passes(const ItemDef& def, const std::string& n, const std::string& d, const std::string& filter) {
   bool node = def.kind == ItemKind::node;
   bool tool = def.tool_capabilities.has_value();
   auto* nd = node ? static_cast<const NodeDef*>(&def) : nullptr;
@@ -177,27 +215,37 @@ bool creative_filter(const ItemDef& def, const std::string& filter) {
   return n.find(filter) != std::string::npos || d.find(filter) != std::string::npos;
 }
 
+}  // namespace
+
+bool creative_filter(const ItemDef& def, const std::string& filter) {
+  return passes(def, lower(def.name), lower(def.description), filter);
+}
+
 // Every registered item offered to players, sorted by name (byte order).
 std::vector<std::string> offered_items(Api& api, const std::string& filter) {
   std::vector<std::string> names;
-  const Registry& reg = api.registry();
-  for (const std::string& name : reg.items_in_order()) {
-    const ItemDef* def = reg.find_item(name);
-    if (!def || def->description.empty() || get_group(def->groups, "not_in_creative_inventory") != 0) continue;
-    if (creative_filter(*def, filter)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  for (const Offered& o : offered(api))
+    if (passes(*o.def, o.lname(), o.ldesc, filter)) names.push_back(o.name());
   return names;
 }
 
 void set_inv(Api& api, const std::string& filter) {
   Inventory* inv = api.players().detached_inventory("creative");
   if (!inv) return;
-  std::vector<std::string> names = offered_items(api, filter);
+  const std::vector<Offered>& all = offered(api);
+  std::vector<const Offered*> chosen;
+  chosen.reserve(all.size());
+  for (const Offered& o : all)
+    if (passes(*o.def, o.lname(), o.ldesc, filter)) chosen.push_back(&o);
   inv->set_size("main", 0);
-  inv->set_size("main", (int)names.size());
-  for (size_t i = 0; i < names.size(); ++i) inv->set_stack("main", (int)i, ItemStack(names[i], 1));
-  if (auto* t = api.tables().find<Crafting>("crafting")) t->creative_inventory_size = (int)names.size();
+  inv->set_size("main", (int)chosen.size());
+  InventoryList* list = inv->find("main");
+  for (size_t i = 0; list && i < chosen.size(); ++i) {
+    ItemStack& slot = list->slots[i];
+    slot.name = chosen[i]->name();
+    slot.count = 1;
+  }
+  if (auto* t = api.tables().find<Crafting>("crafting")) t->creative_inventory_size = (int)chosen.size();
 }
 
 std::string creative_form(int size, int start, double page_number, const std::string& tab) {

@@ -71,7 +71,9 @@ TEST(Screens, SurvivalAndWorkbenchForms) {
       }
     }
     EXPECT_EQ(crafting::inventory_form(w.api(), *p, c.armor), c.expected) << c.what;
-    if (!c.armor) EXPECT_EQ(p->inventory_formspec, c.expected);
+    if (!c.armor) {
+      EXPECT_EQ(p->inventory_formspec, c.expected);
+    }
     EXPECT_EQ(p->inventory.get_size("main"), 36);
     EXPECT_EQ(p->inventory.get_width("craft"), 3);
   }
@@ -94,7 +96,7 @@ TEST(Screens, BaseTableEntries) {
   map.create_block({0, -1, 0});
   ASSERT_TRUE(map.set_node({0, 10, 0}, "default:furnace"));
   Inventory& dst = map.get_meta({0, 10, 0})->inventory();
-  dst.set_stack("dst", 2, ItemStack("default:glass 5"));
+  dst.set_stack("dst", 2, ItemStack::from_string("default:glass 5"));
   std::string active = d.get_furnace_active_formspec({0, 10, 0}, 30);
   EXPECT_NE(active.find("image[2,1.5;1,1;crafting_furnace_fire_bg.png^[lowpart:70:default_furnace_fire_fg.png]"),
             std::string::npos);
@@ -131,7 +133,7 @@ TEST(Screens, ClosingAFormThrowsTheWholeGrid) {
   ArmorWorld w(screens(false));
   PlayerPtr p = w.join("ann");
   p->set_pos({0, 10, 0});
-  for (int i : {0, 4, 8}) p->inventory.set_stack("craft", i, ItemStack("default:stick " + std::to_string(i + 1)));
+  for (int i : {0, 4, 8}) p->inventory.set_stack("craft", i, ItemStack::from_string("default:stick " + std::to_string(i + 1)));
   ScopedRandom rnd(std::make_unique<ScriptedRandom>(std::vector<double>{1, 2, 3, 1, 2, 3}));
   w.api().players().submit_fields("ann", "", {{"quit", "true"}});
   auto items = w.api().entities().active();

@@ -23,7 +23,9 @@ TEST(SimpleHand, DigTimesAndPunchOfTheHand) {
   for (const Case& c : cases) {
     DigParams d = api.world().dig_params(c.groups, ItemStack());
     EXPECT_EQ(d.diggable, c.diggable) << c.groups.begin()->first << c.groups.begin()->second;
-    if (c.diggable) EXPECT_DOUBLE_EQ(d.time, c.time);
+    if (c.diggable) {
+      EXPECT_DOUBLE_EQ(d.time, c.time);
+    }
     EXPECT_EQ(d.wear, 0);
   }
   PlayerPtr ann = api.players().join("ann"), bob = api.players().join("bob");
