@@ -171,18 +171,21 @@ void BM_StepWithActionsDue(benchmark::State& state) {
 }
 BENCHMARK(BM_StepWithActionsDue)->Unit(benchmark::kMillisecond);
 
+// One step of 0.1 s; before every tenth, half of the players lose a point of health.
+void step_losing_health(Loaded& w, int n) {
+  if (n % 10 == 0)
+    for (const PlayerPtr& p : w.api->players().connected())
+      if (p->name().back() % 2 == 1) p->hp = p->hp > 2 ? p->hp - 1 : 20;
+  w.api->world().step(0.1);
+}
+
 // As BM_Step, with the player-model and armor global steps; the difference to BM_Step is their
 // cost. Every tenth step runs the damage check, and half of the players lose a point of health
 // between checks so that wear is computed too.
 void BM_StepWithPlayerScreens(benchmark::State& state) {
   Loaded& w = screens_world();
   int n = 0;
-  for (auto _ : state) {
-    if (++n % 10 == 0)
-      for (const PlayerPtr& p : w.api->players().connected())
-        if (p->name().back() % 2 == 1) p->hp = p->hp > 2 ? p->hp - 1 : 20;
-    w.api->world().step(0.1);
-  }
+  for (auto _ : state) step_losing_health(w, ++n);
   state.counters["players"] = (double)w.api->players().connected().size();
 }
 BENCHMARK(BM_StepWithPlayerScreens)->Unit(benchmark::kMillisecond);
@@ -193,12 +196,7 @@ void BM_PlayersOnly(benchmark::State& state) {
   static Loaded plain(false, true), screens(true, true);
   Loaded& w = state.range(0) ? screens : plain;
   int n = 0;
-  for (auto _ : state) {
-    if (++n % 10 == 0)
-      for (const PlayerPtr& p : w.api->players().connected())
-        if (p->name().back() % 2 == 1) p->hp = p->hp > 2 ? p->hp - 1 : 20;
-    w.api->world().step(0.1);
-  }
+  for (auto _ : state) step_losing_health(w, ++n);
 }
 BENCHMARK(BM_PlayersOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

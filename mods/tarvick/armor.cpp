@@ -142,6 +142,13 @@ void deliver(Module& m, PendingBones& b) {
   }
 }
 
+// A skin package's entry for a player, when it has a non-empty one.
+std::optional<std::string> skin_entry(const std::map<std::string, std::string>& table, const std::string& name) {
+  auto it = table.find(name);
+  if (it == table.end() || it->second.empty()) return std::nullopt;
+  return it->second;
+}
+
 // ---- the operations ----
 
 std::optional<ValidPlayer> get_valid_player(Module& m, const ObjectPtr& player, const std::string& context) {
@@ -280,11 +287,7 @@ void update_armor(Module& m, Armor& a, const ObjectPtr& player) {
 }
 
 std::string get_player_skin(Module& m, Armor& a, const std::string& name) {
-  auto entry = [&](const std::map<std::string, std::string>& t) -> std::optional<std::string> {
-    auto it = t.find(name);
-    if (it == t.end() || it->second.empty()) return std::nullopt;
-    return it->second;
-  };
+  auto entry = [&](const std::map<std::string, std::string>& t) { return skin_entry(t, name); };
   std::optional<std::string> skin;
   TableStore& ts = m.api.tables();
   switch (m.skin) {
@@ -408,11 +411,7 @@ void on_join(Module& m, const PlayerPtr& player) {
   std::string skin = a.default_skin + ".png";
   a.textures[name] = TextureRecord{skin, kTrans, kTrans, a.default_skin + "_preview.png"};
   TableStore& ts = api.tables();
-  auto entry = [&](const std::map<std::string, std::string>& t) -> std::optional<std::string> {
-    auto it = t.find(name);
-    if (it == t.end() || it->second.empty()) return std::nullopt;
-    return it->second;
-  };
+  auto entry = [&](const std::map<std::string, std::string>& t) { return skin_entry(t, name); };
   switch (m.skin) {
     case SkinPackage::skins:
       if (auto* t = ts.find<SkinTable>("skins"))
