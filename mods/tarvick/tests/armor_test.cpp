@@ -387,3 +387,18 @@ TEST(Armor, TessalyPageAndSkinChoiceFromAnyForm) {
   w.armor().update_inventory(w.armor(), p);
   EXPECT_EQ(w.calls().tessaly.back(), "set ann armor");
 }
+
+TEST(Armor, APieceNoEntityTakesGoesBackIntoTheArmorList) {
+  ArmorWorld w(with({}, {}, "ARMOR_DROP = true\n"));
+  PlayerPtr p = w.join("ann");
+  w.step(1.1);
+  w.wear(p, 3, ItemStack("tarvick:leggings_bronze"));
+  EntityDef refuse;  // no dropped item can be made
+  refuse.on_activate = [](Entity& e, const std::string&, double) { e.remove(); };
+  w.api().entities().register_entity(Entities::kItemEntity, refuse);
+  w.api().players().die("ann");
+  EXPECT_EQ(armor_list(w.api(), p)[3], "");
+  w.step(1.1);
+  EXPECT_EQ(armor_list(w.api(), p)[0], "tarvick:leggings_bronze");
+  EXPECT_EQ(w.armor().def.at("ann").level, 10);
+}
