@@ -53,7 +53,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool has(const std::string& hay, std::initializer_list<const char*> needles) {
+bool has(std::string_view hay, std::initializer_list<const char*> needles) {
   for (const char* n : needles)
     if (hay.find(n) != std::string::npos) return true;
   return false;
@@ -159,21 +159,30 @@ namespace {
 
 // The items offered to players, sorted by name, with their lowered name and description: built
 // again only when a definition changed, so a refill is one pass over it.
+// The lowered texts of all entries stand in one buffer (one allocation, not two per item).
 struct Offered {
   const ItemDef* def;
-  std::string lname_if_other, ldesc;  // the lowered name only when it differs from the name
+  size_t at, name_len, desc_len;  // in OfferedCache::text: the lowered name, then the description
   const std::string& name() const { return def->name; }
-  const std::string& lname() const { return lname_if_other.empty() ? def->name : lname_if_other; }
 };
 struct OfferedCache {
   uint64_t generation = UINT64_MAX;
   std::vector<Offered> items;
+  std::string text;
+  std::string_view lname(const Offered& o) const { return std::string_view(text).substr(o.at, o.name_len); }
+  std::string_view ldesc(const Offered& o) const {
+    return std::string_view(text).substr(o.at + o.name_len, o.desc_len);
+  }
 };
 
-const std::vector<Offered>& offered(Api& api) {
+void append_lower(std::string& out, std::string_view s) {
+  for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c);
+}
+
+const OfferedCache& offered(Api& api) {
   OfferedCache& c = api.tables().find_or_create<OfferedCache>("crafting:offered_items");
   const Registry& reg = api.registry();
-  if (c.generation == reg.generation()) return c.items;
+  if (c.generation == reg.generation()) return c;
   // Sorted as pointers first: moving the entries around while sorting would copy their strings.
   std::vector<std::pair<const std::string*, const ItemDef*>> found;
   found.reserve(reg.items_in_order().size());
@@ -184,15 +193,21 @@ const std::vector<Offered>& offered(Api& api) {
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
   c.items.clear();
   c.items.reserve(found.size());
+  size_t total = 0;
+  for (const auto& [name, def] : found) total += name->size() + def->description.size();
+  c.text.clear();
+  c.text.reserve(total);
   for (const auto& [name, def] : found) {
-    std::string ln = lower(*name);
-    c.items.push_back({def, ln == *name ? std::string() : std::move(ln), lower(def->description)});
+    size_t at = c.text.size();
+    append_lower(c.text, *name);
+    append_lower(c.text, def->description);
+    c.items.push_back({def, at, name->size(), def->description.size()});
   }
   c.generation = reg.generation();
-  return c.items;
+  return c;
 }
 
-bool passes(const ItemDef& def, const std::string& n, const std::string& d, const std::string& filter) {
+bool passes(const ItemDef& def, std::string_view n, std::string_view d, const std::string& filter) {
   bool node = def.kind == ItemKind::node;
   bool tool = def.tool_capabilities.has_value();
   auto* nd = node ? static_cast<const NodeDef*>(&def) : nullptr;
@@ -224,19 +239,20 @@ bool creative_filter(const ItemDef& def, const std::string& filter) {
 // Every registered item offered to players, sorted by name (byte order).
 std::vector<std::string> offered_items(Api& api, const std::string& filter) {
   std::vector<std::string> names;
-  for (const Offered& o : offered(api))
-    if (passes(*o.def, o.lname(), o.ldesc, filter)) names.push_back(o.name());
+  const OfferedCache& c = offered(api);
+  for (const Offered& o : c.items)
+    if (passes(*o.def, c.lname(o), c.ldesc(o), filter)) names.push_back(o.name());
   return names;
 }
 
 void set_inv(Api& api, const std::string& filter) {
   Inventory* inv = api.players().detached_inventory("creative");
   if (!inv) return;
-  const std::vector<Offered>& all = offered(api);
+  const OfferedCache& c = offered(api);
   std::vector<const Offered*> chosen;
-  chosen.reserve(all.size());
-  for (const Offered& o : all)
-    if (passes(*o.def, o.lname(), o.ldesc, filter)) chosen.push_back(&o);
+  chosen.reserve(c.items.size());
+  for (const Offered& o : c.items)
+    if (passes(*o.def, c.lname(o), c.ldesc(o), filter)) chosen.push_back(&o);
   inv->set_size("main", 0);
   inv->set_size("main", (int)chosen.size());
   InventoryList* list = inv->find("main");
