@@ -186,8 +186,9 @@ const OfferedCache& offered(Api& api) {
   // Sorted as pointers first: moving the entries around while sorting would copy their strings.
   std::vector<std::pair<const std::string*, const ItemDef*>> found;
   found.reserve(reg.items_in_order().size());
+  static const std::string kHidden = "not_in_creative_inventory";
   reg.for_each_item([&](const ItemDef& def) {
-    if (def.description.empty() || get_group(def.groups, "not_in_creative_inventory") != 0) return;
+    if (def.description.empty() || get_group(def.groups, kHidden) != 0) return;
     found.emplace_back(&def.name, &def);
   });
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
