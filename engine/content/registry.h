@@ -76,6 +76,7 @@ class Registry {
 
   std::deque<NodeDef> nodes_;  // index: content id; deque keeps references stable
   std::deque<ItemDef> items_;  // craft items, tools and the hand
+  std::vector<bool> item_live_;  // per entry of items_: still the item of its name
   std::unordered_map<std::string, content_t> node_ids_;
   std::unordered_map<std::string, size_t> item_index_;
   std::unordered_map<std::string, std::string> aliases_;

@@ -158,20 +158,23 @@ DetachedCallbacks creative_trash_rules(Api& api) {
 namespace {
 
 // The items offered to players, sorted by name, with their lowered name and description: built
-// again only when a definition changed, so a refill is one pass over it.
-// The lowered texts of all entries stand in one buffer (one allocation, not two per item).
+// again only when a definition changed, so a refill is one pass over it. The texts of all entries
+// stand in one buffer (name, lowered name, lowered description), so sorting compares nearby
+// memory and no entry owns a string.
 struct Offered {
   const ItemDef* def;
-  size_t at, name_len, desc_len;  // in OfferedCache::text: the lowered name, then the description
-  const std::string& name() const { return def->name; }
+  uint32_t at, name_len, desc_len;
 };
 struct OfferedCache {
   uint64_t generation = UINT64_MAX;
   std::vector<Offered> items;
   std::string text;
-  std::string_view lname(const Offered& o) const { return std::string_view(text).substr(o.at, o.name_len); }
+  std::string_view name(const Offered& o) const { return std::string_view(text).substr(o.at, o.name_len); }
+  std::string_view lname(const Offered& o) const {
+    return std::string_view(text).substr(o.at + o.name_len, o.name_len);
+  }
   std::string_view ldesc(const Offered& o) const {
-    return std::string_view(text).substr(o.at + o.name_len, o.desc_len);
+    return std::string_view(text).substr(o.at + 2 * o.name_len, o.desc_len);
   }
 };
 
@@ -183,27 +186,19 @@ const OfferedCache& offered(Api& api) {
   OfferedCache& c = api.tables().find_or_create<OfferedCache>("crafting:offered_items");
   const Registry& reg = api.registry();
   if (c.generation == reg.generation()) return c;
-  // Sorted as pointers first: moving the entries around while sorting would copy their strings.
-  std::vector<std::pair<const std::string*, const ItemDef*>> found;
-  found.reserve(reg.items_in_order().size());
+  c.items.clear();
+  c.text.clear();
   static const std::string kHidden = "not_in_creative_inventory";
   reg.for_each_item([&](const ItemDef& def) {
     if (def.description.empty() || get_group(def.groups, kHidden) != 0) return;
-    found.emplace_back(&def.name, &def);
+    auto at = (uint32_t)c.text.size();
+    c.text += def.name;
+    append_lower(c.text, def.name);
+    append_lower(c.text, def.description);
+    c.items.push_back({&def, at, (uint32_t)def.name.size(), (uint32_t)def.description.size()});
   });
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  c.items.clear();
-  c.items.reserve(found.size());
-  size_t total = 0;
-  for (const auto& [name, def] : found) total += name->size() + def->description.size();
-  c.text.clear();
-  c.text.reserve(total);
-  for (const auto& [name, def] : found) {
-    size_t at = c.text.size();
-    append_lower(c.text, *name);
-    append_lower(c.text, def->description);
-    c.items.push_back({def, at, name->size(), def->description.size()});
-  }
+  std::sort(c.items.begin(), c.items.end(),
+            [&c](const Offered& x, const Offered& y) { return c.name(x) < c.name(y); });
   c.generation = reg.generation();
   return c;
 }
@@ -242,7 +237,7 @@ std::vector<std::string> offered_items(Api& api, const std::string& filter) {
   std::vector<std::string> names;
   const OfferedCache& c = offered(api);
   for (const Offered& o : c.items)
-    if (passes(*o.def, c.lname(o), c.ldesc(o), filter)) names.push_back(o.name());
+    if (passes(*o.def, c.lname(o), c.ldesc(o), filter)) names.emplace_back(c.name(o));
   return names;
 }
 
@@ -259,7 +254,7 @@ void set_inv(Api& api, const std::string& filter) {
   InventoryList* list = inv->find("main");
   for (size_t i = 0; list && i < chosen.size(); ++i) {
     ItemStack& slot = list->slots[i];
-    slot.name = chosen[i]->name();
+    slot.name = c.name(*chosen[i]);
     slot.count = 1;
   }
   if (auto* t = api.tables().find<Crafting>("crafting")) t->creative_inventory_size = (int)chosen.size();
