@@ -2,6 +2,7 @@
 
 #include "games/quarnish/mods/beasts/beasts.h"
 #include "games/quarnish/mods/beds/beds.h"
+#include "games/quarnish/mods/bones/bones.h"
 #include "games/quarnish/mods/bucket/bucket.h"
 #include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/doors/doors.h"
@@ -12,14 +13,21 @@
 #include "games/quarnish/mods/thirsty/thirsty.h"
 #include "games/quarnish/mods/vessels/vessels.h"
 #include "games/quarnish/mods/wool/wool.h"
+#include "mods/corlith/corlith.h"
+#include "mods/crafting/crafting.h"
+#include "mods/creative/creative.h"
 #include "mods/haskeld/haskeld.h"
+#include "mods/haskeld/mods/creative_inventory/creative_inventory.h"
 #include "mods/haskeld/mods/haskeld_mapgen/haskeld_mapgen.h"
+#include "mods/haskeld/mods/playermodel/playermodel.h"
+#include "mods/haskeld/mods/simplehand/simplehand.h"
 #include "mods/haskeld/mods/staircase/staircase.h"
 #include "mods/mirrowen/mirrowen.h"
+#include "mods/pennrick/pennrick.h"
 #include "mods/rusketh/rusketh.h"
-#include "mods/corlith/corlith.h"
-#include "mods/survival-master/survival.h"
 #include "mods/solvenna/solvenna.h"
+#include "mods/survival-master/survival.h"
+#include "mods/tarvick/armor.h"
 #include "mods/tolvane_mapgen/tlm.h"
 #include "mods/wendlow/wendlow.h"
 
@@ -40,6 +48,7 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"dye", "games/quarnish/mods/dye", dye::load},
       {"thirsty", "games/quarnish/mods/thirsty", thirsty::load},
       {"beasts", "games/quarnish/mods/beasts", beasts::load},
+      {"bones", "games/quarnish/mods/bones", bones::load},
       {"tolvane_mapgen", "mods/tolvane_mapgen", tlm::load},
       {"rusketh", "mods/rusketh", rusketh::load},
       // After the stairs package (also an optional dependency): its stairs:* names replace that package's.
@@ -52,6 +61,13 @@ const std::vector<engine::CatalogueEntry>& catalogue() {
       {"survival", "mods/survival-master", survival::load},
       {"wendlow", "mods/wendlow", wendlow::load},
       {"solvenna", "mods/solvenna", solvenna::load},
+      {"playermodel", "mods/haskeld/mods/playermodel", playermodel::load},
+      {"simplehand", "mods/haskeld/mods/simplehand", simplehand::load},
+      {"pennrick", "mods/pennrick", pennrick::load},
+      {"creative", "mods/creative", creative::load},
+      {"tarvick", "mods/tarvick", tarvick::load},
+      {"crafting", "mods/crafting", crafting::load},
+      {"creative_inventory", "mods/haskeld/mods/creative_inventory", creative_inventory::load},
   };
   return entries;
 }

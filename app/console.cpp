@@ -354,7 +354,8 @@ struct ConsoleCommands {
   }
 
   ordered_json punch(const Words& w) {
-    need(w, 2, 2, "punch NAME X,Y,Z|object:ID");
+    need(w, 2, 2, "punch NAME X,Y,Z|player:OTHER|object:ID");
+    if (w[1].rfind("player:", 0) == 0) return punch_player(player(w[0]), player(w[1].substr(7)));
     if (is_object_arg(w)) {
       int hp = 0;
       ordered_json j = to_object(w, [&](const engine::EntityPtr& e, const PlayerPtr& p) {
@@ -368,6 +369,16 @@ struct ConsoleCommands {
     ordered_json j = ok();
     j["node"] = name_at(at);
     j["punched"] = api.world().player_punch(p, at);
+    return j;
+  }
+
+  ordered_json punch_player(const PlayerPtr& puncher, const PlayerPtr& target) {
+    if (puncher == target) refuse("a player cannot punch themselves");
+    int damage = api.players().punch(*target, puncher);
+    ordered_json j = ok();
+    j["punched"] = target->name();
+    j["damage"] = damage;
+    j["hp"] = target->hp;
     return j;
   }
 
@@ -470,6 +481,37 @@ struct ConsoleCommands {
       j["formspec"] = p->shown_forms.front().formspec;
     }
     j["inventory_formspec"] = p->inventory_formspec;
+    return j;
+  }
+
+  ordered_json player_state(const Words& w) {
+    need(w, 1, 1, "player NAME");
+    PlayerPtr p = player(w[0]);
+    auto anim = [](const engine::Animation& a) {
+      return ordered_json{{"start", a.start}, {"end", a.end}, {"speed", a.speed}, {"blend", a.blend}};
+    };
+    ordered_json j = ok();
+    j["hp"] = p->hp;
+    j["pos"] = vec_json(p->get_pos());
+    j["yaw"] = p->yaw * 180.0 / std::numbers::pi;
+    j["armor_groups"] = p->armor_groups;
+    j["physics"] = ordered_json{{"speed", p->physics.speed}, {"jump", p->physics.jump}, {"gravity", p->physics.gravity}};
+    j["visual"] = p->appearance.visual;
+    j["mesh"] = p->appearance.mesh;
+    j["textures"] = p->appearance.textures;
+    j["animation"] = anim(p->animation);
+    ordered_json local = ordered_json::object();
+    for (const auto& [name, a] : p->local_animation) local[name] = anim(a);
+    j["local_animation"] = local;
+    j["eye_offsets"] = ordered_json{{"first", vec_json(p->eye_offset_first)}, {"third", vec_json(p->eye_offset_third)}};
+    j["hotbar"] = ordered_json{{"itemcount", p->hotbar_itemcount}, {"image", p->hotbar_image},
+                               {"selected_image", p->hotbar_selected_image}};
+    ordered_json attached = nullptr;
+    if (engine::ObjectPtr parent = p->parent()) {
+      if (parent->is_player()) attached = "player:" + parent->get_player_name();
+      else if (auto* e = dynamic_cast<engine::Entity*>(parent.get())) attached = e->id;
+    }
+    j["attached_to"] = attached;
     return j;
   }
 
@@ -651,7 +693,7 @@ const std::map<std::string, Handler>& command_table() {
       {"log", &ConsoleCommands::log},           {"sounds", &ConsoleCommands::sounds},
       {"objects", &ConsoleCommands::objects},   {"step", &ConsoleCommands::step},
       {"generate", &ConsoleCommands::generate}, {"save", &ConsoleCommands::save},
-      {"quit", &ConsoleCommands::quit},
+      {"quit", &ConsoleCommands::quit},         {"player", &ConsoleCommands::player_state},
       {"help", &ConsoleCommands::help},
   };
   return table;
@@ -671,8 +713,8 @@ const std::map<std::string, const char*>& usage_table() {
       {"control", "control NAME KEY=0|1 ..."},
       {"place", "place NAME UNDER ABOVE"},
       {"dig", "dig NAME X,Y,Z"},
-      {"punch", "punch NAME X,Y,Z"},
-      {"rightclick", "rightclick NAME X,Y,Z"},
+      {"punch", "punch NAME X,Y,Z|player:OTHER|object:ID"},
+      {"rightclick", "rightclick NAME X,Y,Z|object:ID"},
       {"use", "use NAME [X,Y,Z]"},
       {"fields", "fields NAME FORMNAME key=value ..."},
       {"move", "move NAME FROM_LOCATION FROM_LIST FROM_INDEX TO_LOCATION TO_LIST TO_INDEX COUNT"},
@@ -689,6 +731,7 @@ const std::map<std::string, const char*>& usage_table() {
       {"generate", "generate FROM TO"},
       {"save", "save"},
       {"quit", "quit"},
+      {"player", "player NAME"},
       {"help", "help [COMMAND]"},
   };
   return table;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/numtext.h"
 #include "engine/entities/entities.h"
 #include "engine/map/sqlite_storage.h"
 #include "engine/mapgen/mapgen.h"
@@ -20,6 +21,11 @@ Api::Api(WorldFolder folder, Settings settings)
   world_ = std::make_unique<World>(*this);
   players_ = std::make_unique<Players>(*this);
   entities_ = std::make_unique<Entities>(*this);
+  // A fixed seed for the shared source lets a console run be replayed.
+  if (auto seed = settings_.get("random_seed")) {
+    if (auto n = parse_int(*seed)) set_random(std::make_unique<PcgSource>((uint64_t)*n));
+    else log().warning("random_seed: \"" + seed->substr(0, 40) + "\" is not a whole number; ignored");
+  }
 }
 
 Api::~Api() = default;

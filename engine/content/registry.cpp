@@ -73,6 +73,7 @@ Registry::Registry() {
   hand.name = "";
   hand.stack_max = 1;
   items_.push_back(hand);
+  item_live_.push_back(true);
   item_index_[""] = 0;
 }
 
@@ -101,7 +102,10 @@ void Registry::forget_item(const std::string& name) {
     unknown_names_.insert(keep);
   }
   auto i = item_index_.find(name);
-  if (i != item_index_.end() && !name.empty()) item_index_.erase(i);
+  if (i != item_index_.end() && !name.empty()) {
+    item_live_[i->second] = false;
+    item_index_.erase(i);
+  }
 }
 
 NodeDef& Registry::register_node(std::string_view raw, NodeDef def) {
@@ -110,7 +114,10 @@ NodeDef& Registry::register_node(std::string_view raw, NodeDef def) {
   def.kind = ItemKind::node;
   def.name = name;
   def.unknown = false;
-  if (item_index_.count(name)) item_index_.erase(name);
+  if (auto i = item_index_.find(name); i != item_index_.end()) {
+    item_live_[i->second] = false;
+    item_index_.erase(i);
+  }
   unknown_names_.erase(name);
   auto it = node_ids_.find(name);
   if (it != node_ids_.end()) {
@@ -144,8 +151,17 @@ ItemDef& Registry::register_item(std::string_view raw, ItemDef def) {
   }
   item_index_[name] = items_.size();
   items_.push_back(std::move(def));
+  item_live_.push_back(true);
   note_order(name);
   return items_.back();
+}
+
+void Registry::for_each_item(const std::function<void(const ItemDef&)>& f) const {
+  for (size_t id = CONTENT_UNKNOWN + 1; id < nodes_.size(); ++id)
+    if (!nodes_[id].unknown) f(nodes_[id]);
+  // An entry left behind when its name became a node is no longer live.
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (item_live_[i] && !items_[i].name.empty()) f(items_[i]);  // the hand has no name
 }
 
 ItemDef& Registry::register_craftitem(std::string_view name, ItemDef def) {

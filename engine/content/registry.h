@@ -57,6 +57,9 @@ class Registry {
   const std::string& node_name(content_t id) const { return node(id).name; }
   size_t content_count() const { return nodes_.size(); }
 
+  // Every registered item once (nodes, craft items, tools; not the hand), in no set order: the
+  // fast walk for code that sorts what it collects.
+  void for_each_item(const std::function<void(const ItemDef&)>& f) const;
   // Names in registration order (the hand excluded), and aliases in registration order.
   const std::vector<std::string>& items_in_order() const { return order_; }
   std::vector<std::pair<std::string, std::string>> aliases() const;
@@ -73,6 +76,7 @@ class Registry {
 
   std::deque<NodeDef> nodes_;  // index: content id; deque keeps references stable
   std::deque<ItemDef> items_;  // craft items, tools and the hand
+  std::vector<bool> item_live_;  // per entry of items_: still the item of its name
   std::unordered_map<std::string, content_t> node_ids_;
   std::unordered_map<std::string, size_t> item_index_;
   std::unordered_map<std::string, std::string> aliases_;

@@ -43,6 +43,23 @@ std::FILE* package_out = nullptr;  // null: standard output
 
 std::FILE* package_output() { return package_out ? package_out : stdout; }
 void set_package_output(std::FILE* f) { package_out = f; }
+void Log::print(std::string_view line) {
+  std::string s(line);
+  if (!quiet_) std::fprintf(package_output(), "%s\n", s.c_str());
+  auto sinks = sinks_;
+  for (auto& [id, sink] : sinks) sink(LogLevel::info, s);
+}
+
+void print_line(std::string_view line) { log().print(line); }
+
+std::string dump_text(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
 
 Log& log() {
   static Log instance;

@@ -27,6 +27,9 @@ class Log {
   void set_shown_level(LogLevel l) { shown_ = l; }
   LogLevel shown_level() const { return shown_; }
   void set_quiet(bool q) { quiet_ = q; }  // nothing to standard error (tests)
+  bool quiet() const { return quiet_; }
+  // A plain line without level (what packages print); sinks see it at info level.
+  void print(std::string_view line);
   int add_sink(Sink s);
   void remove_sink(int id);
 
@@ -45,6 +48,11 @@ Log& log();
 // that what a command prints on standard output stays its own.
 std::FILE* package_output();
 void set_package_output(std::FILE* f);
+// What a package prints as plain output (no level, no tag): to package_output(), and to the
+// log's sinks (Log::print).
+void print_line(std::string_view line);
+// A text as the engine's value dump writes it: in double quotes, with '"' and '\\' escaped.
+std::string dump_text(std::string_view text);
 
 // Collects the lines of a scope (tests, the console).
 class LogCapture {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/api/api.h"
+#include "engine/content/damage.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
 
@@ -228,7 +229,11 @@ void Entities::punch(const EntityPtr& e, ObjectPtr puncher) {
   double now = api_.world().game_time();
   double since = now - e->last_punch_time;
   e->last_punch_time = now;
-  if (auto f = e->def()->on_punch) f(*e, std::move(puncher), since);
+  int damage = punch_damage(punch_caps(api_.registry(), puncher), e->armor_groups, since);
+  if (auto f = e->def()->on_punch) f(*e, puncher, since);
+  // Health changes after the entity's own handler; at 0 its death handler hears of the killer and
+  // the entity is gone.
+  if (damage > 0 && e->valid()) set_hp(*e, e->hp - damage, puncher);
 }
 
 void Entities::set_hp(Entity& e, int hp, ObjectPtr killer) {

@@ -18,6 +18,12 @@ Vec3 Player::look_dir() const {
 
 double Player::look_yaw() const { return yaw + 1.5707963267948966; }
 
+void Player::set_armor_groups(const std::map<std::string, double>& groups) {
+  if (!valid_) return;
+  armor_groups.clear();
+  for (const auto& [name, value] : groups) armor_groups[name] = (int)std::lround(value);
+}
+
 ItemStack Player::wielded_item() const { return inventory.get_stack("main", wield_index); }
 
 bool Player::set_wielded_item(ItemStack s) {

@@ -65,6 +65,9 @@ class Player : public Object {
   PlayerAppearance appearance;
   Animation animation;
   std::map<std::string, int> armor_groups{{"fleshy", 100}};
+  // Armor groups are whole numbers: each value is rounded to the nearest.
+  void set_armor_groups(const std::map<std::string, double>& groups);
+  double last_punch_time = -1e9;  // game time of the last punch it took
   Vec3 eye_offset_first, eye_offset_third;
   std::map<std::string, Animation> local_animation;
   double local_animation_speed = 0;

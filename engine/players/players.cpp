@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/api/api.h"
+#include "engine/content/damage.h"
 #include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/world/world.h"
@@ -166,6 +167,27 @@ void Players::set_hp(Player& player, int hp) {
     auto self = std::static_pointer_cast<Player>(player.shared_from_this());
     for (size_t i = 0; i < on_die_.size(); ++i) on_die_[i](self);
   }
+}
+
+const ToolCaps& punch_caps(const Registry& reg, const ObjectPtr& puncher) {
+  static const ToolCaps none;
+  if (is_player(puncher)) {
+    ItemStack w = static_cast<Player&>(*puncher).wielded_item();
+    if (const ItemDef* d = w.empty() ? nullptr : reg.find_item(w.name); d && d->tool_capabilities)
+      return *d->tool_capabilities;
+  }
+  const ItemDef& hand = reg.hand();
+  return hand.tool_capabilities ? *hand.tool_capabilities : none;
+}
+
+int Players::punch(Player& target, ObjectPtr puncher) {
+  if (!target.valid()) return 0;
+  double now = api_.world().game_time();
+  double since = now - target.last_punch_time;
+  target.last_punch_time = now;
+  int damage = punch_damage(punch_caps(api_.registry(), puncher), target.armor_groups, since);
+  if (damage != 0 && target.hp > 0) set_hp(target, target.hp - damage);
+  return damage;
 }
 
 void Players::die(const std::string& name) {

@@ -20,6 +20,10 @@
 namespace engine {
 
 class Api;
+class Registry;
+
+// What a puncher hits with: a player's wielded tool, else the hand (an entity hits as the hand).
+const ToolCaps& punch_caps(const Registry& reg, const ObjectPtr& puncher);
 
 // Names reach files and forms: letters, digits, '_' and '-', 1 to 20 characters.
 bool valid_player_name(std::string_view name);
@@ -65,6 +69,9 @@ class Players {
   std::optional<bool> respawn_player(const std::string& name);
   // Health, clamped to 0 .. hp_max; reaching 0 from above runs the death handlers.
   void set_hp(Player& player, int hp);
+  // A punch of `target` by `puncher` (a player's wielded tool, else the hand): the damage of
+  // punch_damage goes through set_hp. Returns the damage dealt.
+  int punch(Player& target, ObjectPtr puncher);
   PlayerPtr get(const std::string& name) const;  // null when not connected
   std::vector<PlayerPtr> connected() const;
 

@@ -182,17 +182,6 @@ void restore(Entity& e, const std::string& data) {
   if (j.contains("mesh") && j["mesh"].is_string()) e.mesh = j["mesh"].get<std::string>();
 }
 
-// The capabilities a punch is dealt with: the puncher's wielded tool, else the hand.
-engine::ToolCaps punch_caps(engine::Api& api, const ObjectPtr& puncher) {
-  if (auto* p = dynamic_cast<engine::Player*>(puncher.get()); p && p->valid()) {
-    engine::ItemStack w = p->wielded_item();
-    if (const engine::ItemDef* d = w.empty() ? nullptr : api.registry().find_item(w.name); d && d->tool_capabilities)
-      return *d->tool_capabilities;
-  }
-  const engine::ItemDef& hand = api.registry().hand();
-  return hand.tool_capabilities.value_or(engine::ToolCaps{});
-}
-
 void drop_all(engine::Api& api, const CreatureDef& def, Entity& e) {
   for (const Drop& d : def.drops) {
     if (d.chance > 1 && api.random().integer(1, d.chance) != 1) continue;
@@ -244,10 +233,9 @@ void load(engine::Api& api) {
     };
     d.get_staticdata = [](Entity& e) { return staticdata(e); };
     d.on_step = [a, def](Entity& e, double dtime) { step(*a, *def, e, dtime); };
-    d.on_punch = [a](Entity& e, ObjectPtr puncher, double since) {
-      int damage = engine::punch_damage(punch_caps(*a, puncher), e.armor_groups, since);
+    // The engine deals the punch's damage through the armor groups after this handler.
+    d.on_punch = [](Entity& e, ObjectPtr puncher, double) {
       if (engine::is_player(puncher)) brain(e).attacker = puncher;
-      if (damage != 0) a->entities().set_hp(e, e.hp - damage, puncher);
     };
     d.on_rightclick = [def](Entity& e, ObjectPtr clicker) {
       if (def->on_rightclick) def->on_rightclick(e, std::move(clicker));

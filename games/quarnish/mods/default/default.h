@@ -1,7 +1,9 @@
 #pragma once
 // The base package: its global table `default` and its load function.
 #include <functional>
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,24 @@ namespace default_ {
 using TreeGrower = std::function<void(engine::Pos& pos, bool is_apple)>;
 using SimpleGrower = std::function<void(engine::Pos& pos)>;
 using SoundFn = std::function<engine::SoundSet(engine::SoundSet partial)>;
+
+// A player model: default animation speed (frames per second), default textures, visual size
+// and named frame ranges, registered by model file name.
+struct FrameRange {
+  int x = 0, y = 0;  // first and last frame
+};
+struct ModelDef {
+  std::optional<double> animation_speed;
+  std::vector<std::string> textures;
+  std::optional<std::array<double, 2>> visual_size;
+  std::map<std::string, FrameRange> animations;
+};
+// What player_get_animation reports; each part may be absent.
+struct PlayerAnimationState {
+  std::optional<std::string> model;
+  std::optional<std::vector<std::string>> textures;
+  std::optional<std::string> animation;
+};
 
 struct Default {
   int LIGHT_MAX = 14;
@@ -50,15 +70,32 @@ struct Default {
   // Further growers by name (grow_new_*, grow_mangrove_tree, ...).
   std::map<std::string, SimpleGrower> growers;
 
-  // Form entries that other packages replace.
-  std::function<std::string(int percent, int item_percent)> get_furnace_active_formspec;
+  // Form entries that other packages replace. The active furnace's form may act on the furnace
+  // at pos; percent (0 to 100) is how much of the fuel has burnt.
+  std::function<std::string(engine::Pos pos, int percent)> get_furnace_active_formspec;
   std::string furnace_inactive_formspec;
+  std::string chest_formspec;
+  std::function<std::string(engine::Pos pos)> get_locked_chest_formspec;
 
   // Player-model functions (supplied by the player-model script; a later package may replace them).
-  std::function<void(const std::string& model, const std::string& def_json)> player_register_model;
+  std::map<std::string, ModelDef> registered_player_models;
+  std::map<std::string, bool> player_attached;  // player name -> held attached by a package
+  std::function<void(const std::string& model, ModelDef def)> player_register_model;
   std::function<void(engine::ObjectPtr player, const std::string& model)> player_set_model;
   std::function<void(engine::ObjectPtr player, const std::vector<std::string>& textures)> player_set_textures;
+  std::function<void(engine::ObjectPtr player, const std::string& anim, std::optional<double> speed)>
+      player_set_animation;
+  std::function<PlayerAnimationState(engine::ObjectPtr player)> player_get_animation;
 };
+
+// Reach into the per-player state behind the installed functions, for the package that drives
+// them: forget all of a player's entries, or only the running animation's name.
+struct PlayerModelHooks {
+  std::function<void(const std::string& name)> forget, forget_animation;
+};
+// Installs the player-model functions into `d`, with a fresh per-player state; the registry
+// itself is the table's and is left as it is.
+PlayerModelHooks install_player_model(Default& d);
 
 // The shared form pieces. The survival barrel and the fire package assign the same texts again.
 inline constexpr const char* kGuiBg = "bgcolor[#080808BB;true]";

@@ -56,8 +56,7 @@ void show_state(Api& api, Pos pos, NodeMeta& meta, bool lit, double fuel_time, d
   const Default* d = api.tables().find<Default>("default");
   if (lit) {
     int percent = (int)std::floor(100 - fuel_time / fuel_total * 100);
-    int item_percent = cook_time > 0 ? (int)std::floor(src_time / cook_time * 100) : 0;
-    if (d && d->get_furnace_active_formspec) meta.set_string("formspec", d->get_furnace_active_formspec(percent, item_percent));
+    if (d && d->get_furnace_active_formspec) meta.set_string("formspec", d->get_furnace_active_formspec(pos, percent));
   } else if (d) {
     meta.set_string("formspec", d->furnace_inactive_formspec);
   }
@@ -172,11 +171,11 @@ void load_furnace(Api& api, Default& d) {
   std::string pieces = d.gui_bg + d.gui_bg_img + d.gui_slots, hotbar = d.get_hotbar_bg(0, 4.25);
   d.furnace_inactive_formspec =
       furnace_form(pieces, hotbar, "default_furnace_fire_bg.png", "gui_furnace_arrow_bg.png^[transformR270");
-  d.get_furnace_active_formspec = [pieces, hotbar](int percent, int item_percent) {
-    auto pc = [](int v) { return fmt_num(std::clamp(v, 0, 100)); };
-    return furnace_form(pieces, hotbar, "default_furnace_fire_bg.png^[lowpart:" + pc(percent) + ":default_furnace_fire_fg.png",
-                        "gui_furnace_arrow_bg.png^[lowpart:" + pc(item_percent) +
-                            ":gui_furnace_arrow_fg.png^[transformR270");
+  d.get_furnace_active_formspec = [pieces, hotbar](Pos, int percent) {
+    return furnace_form(pieces, hotbar,
+                        "default_furnace_fire_bg.png^[lowpart:" + fmt_num(std::clamp(percent, 0, 100)) +
+                            ":default_furnace_fire_fg.png",
+                        "gui_furnace_arrow_bg.png^[transformR270");
   };
   const char* sides[] = {"default_furnace_top.png", "default_furnace_bottom.png", "default_furnace_side.png",
                          "default_furnace_side.png", "default_furnace_side.png"};

@@ -2,6 +2,7 @@
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
 #include "games/quarnish/mods/default/default.h"
+#include "games/quarnish/mods/default/nodes.h"
 
 namespace default_ {
 
@@ -29,6 +30,8 @@ void load(engine::Api& api) {
 
   load_functions(api, d);
   load_nodes(api, d);
+  d.chest_formspec = chest_form(d);
+  d.get_locked_chest_formspec = [&d](engine::Pos pos) { return locked_chest_form(d, pos); };
   load_furnace(api, d);
   load_tools(api, d);
   load_craftitems(api, d);

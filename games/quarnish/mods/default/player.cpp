@@ -1,8 +1,8 @@
-// The player model: models registered by name with their default textures and size, set on a
-// player on request. A later package may replace these functions.
+// The player model: models registered by name (`model_def`), set on a player with its default
+// textures and size, named frame ranges started as animations. A later package may replace
+// these functions or install them again with a fresh state.
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "engine/api/api.h"
 #include "engine/players/player.h"
@@ -14,53 +14,91 @@ using namespace engine;
 
 namespace {
 
-struct Model {
-  std::vector<std::string> textures;
-  std::array<double, 3> visual_size{1, 1, 1};
+// What the functions remember per player (by name): model, own textures, running animation.
+struct ModelState {
+  std::optional<std::string> model;
+  std::optional<std::vector<std::string>> textures;
+  std::optional<std::string> animation;
 };
-
-// The parts of a model record this script uses; anything malformed is left at its default.
-Model parse_model(const std::string& def_json) {
-  Model m;
-  auto j = nlohmann::json::parse(def_json, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return m;
-  if (auto t = j.find("textures"); t != j.end() && t->is_array())
-    for (auto& e : *t)
-      if (e.is_string()) m.textures.push_back(e.get<std::string>());
-  if (auto s = j.find("visual_size"); s != j.end() && s->is_array() && s->size() >= 2) {
-    for (size_t i = 0; i < 3 && i < s->size(); ++i)
-      if ((*s)[i].is_number()) m.visual_size[i] = (*s)[i].get<double>();
-    if (s->size() == 2) m.visual_size[2] = m.visual_size[0];
-  }
-  return m;
-}
 
 PlayerPtr player_of(const ObjectPtr& o) {
   auto p = std::dynamic_pointer_cast<Player>(o);
   return p && p->valid() ? p : nullptr;
 }
 
+constexpr double kFallbackSpeed = 30;
+
 }  // namespace
 
-void load_player(Api&, Default& d) {
-  auto models = std::make_shared<std::map<std::string, Model>>();
-  d.player_register_model = [models](const std::string& model, const std::string& def_json) {
-    (*models)[model] = parse_model(def_json);
+PlayerModelHooks install_player_model(Default& table) {
+  Default* d = &table;
+  auto state = std::make_shared<std::map<std::string, ModelState>>();
+  d->player_register_model = [d](const std::string& model, ModelDef def) {
+    d->registered_player_models[model] = std::move(def);
   };
-  d.player_set_model = [models](ObjectPtr object, const std::string& model) {
+  d->player_set_animation = [d, state](ObjectPtr object, const std::string& anim, std::optional<double> speed) {
     PlayerPtr p = player_of(object);
     if (!p) return;
+    ModelState& st = (*state)[p->name()];
+    if (st.animation == anim) return;  // already running: a new speed is not applied
+    if (!st.model) return;
+    auto m = d->registered_player_models.find(*st.model);
+    if (m == d->registered_player_models.end()) return;
+    auto a = m->second.animations.find(anim);
+    if (a == m->second.animations.end()) return;
+    st.animation = anim;
+    p->animation = {a->second.x, a->second.y, speed.value_or(m->second.animation_speed.value_or(kFallbackSpeed)), 0};
+  };
+  d->player_set_model = [d, state](ObjectPtr object, const std::string& model) {
+    PlayerPtr p = player_of(object);
+    if (!p) return;
+    ModelState& st = (*state)[p->name()];
+    auto m = d->registered_player_models.find(model);
+    if (m == d->registered_player_models.end()) {
+      p->appearance.visual = "upright_sprite";
+      p->appearance.mesh.clear();
+      p->appearance.textures = {"player.png", "player_back.png"};
+      st.model = model;
+      return;
+    }
+    if (st.model == model) return;
+    const ModelDef& def = m->second;
     p->appearance.visual = "mesh";
     p->appearance.mesh = model;
-    if (auto it = models->find(model); it != models->end()) {
-      p->appearance.textures = it->second.textures;
-      p->appearance.visual_size = it->second.visual_size;
-    }
+    p->appearance.textures = st.textures ? *st.textures : def.textures;
+    auto size = def.visual_size.value_or(std::array<double, 2>{1, 1});
+    p->appearance.visual_size = {size[0], size[1], size[0]};
+    st.model = model;
+    d->player_set_animation(object, "stand", std::nullopt);
   };
-  d.player_set_textures = [](ObjectPtr object, const std::vector<std::string>& textures) {
-    if (PlayerPtr p = player_of(object)) p->appearance.textures = textures;
+  d->player_set_textures = [state](ObjectPtr object, const std::vector<std::string>& textures) {
+    PlayerPtr p = player_of(object);
+    if (!p) return;
+    (*state)[p->name()].textures = textures;
+    p->appearance.textures = textures;
   };
-  d.player_register_model("character.b3d", R"({"textures": ["character.png"], "visual_size": [1, 1]})");
+  d->player_get_animation = [state](ObjectPtr object) {
+    PlayerAnimationState out;
+    PlayerPtr p = player_of(object);
+    if (!p) return out;
+    auto it = state->find(p->name());
+    if (it == state->end()) return out;
+    return PlayerAnimationState{it->second.model, it->second.textures, it->second.animation};
+  };
+  PlayerModelHooks hooks;
+  hooks.forget = [state](const std::string& name) { state->erase(name); };
+  hooks.forget_animation = [state](const std::string& name) {
+    if (auto it = state->find(name); it != state->end()) it->second.animation.reset();
+  };
+  return hooks;
+}
+
+void load_player(Api&, Default& d) {
+  install_player_model(d);
+  ModelDef character;
+  character.textures = {"character.png"};
+  character.visual_size = std::array<double, 2>{1, 1};
+  d.player_register_model("character.b3d", character);
 }
 
 }  // namespace default_

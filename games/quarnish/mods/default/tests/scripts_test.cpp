@@ -53,7 +53,7 @@ TEST_F(BaseWorld, FurnaceKeepsItsListsAndTheTablesForm) {
   EXPECT_TRUE(def("default:furnace").can_dig({0, 1, 0}, nullptr));
   m.inventory().set_stack("dst", 3, ItemStack("default:glass"));
   EXPECT_FALSE(def("default:furnace").can_dig({0, 1, 0}, nullptr));
-  EXPECT_NE(table.get_furnace_active_formspec(150, -3).find("[lowpart:100:"), std::string::npos);
+  EXPECT_NE(table.get_furnace_active_formspec({0, 1, 0}, 150).find("[lowpart:100:"), std::string::npos);
   EXPECT_EQ(def("default:furnace_active").drop.item, "default:furnace");
 }
 
@@ -62,10 +62,9 @@ TEST_F(BaseWorld, PlayerModelFunctions) {
   table.player_set_model(p, "character.b3d");
   EXPECT_EQ(p->appearance.mesh, "character.b3d");
   EXPECT_EQ(p->appearance.textures, std::vector<std::string>{"character.png"});
-  table.player_register_model("odd.b3d", "{not json");
-  table.player_set_model(p, "odd.b3d");
-  EXPECT_EQ(p->appearance.mesh, "odd.b3d");
-  EXPECT_TRUE(p->appearance.textures.empty());
+  table.player_set_model(p, "odd.b3d");  // not registered: the flat sprite
+  EXPECT_EQ(p->appearance.visual, "upright_sprite");
+  EXPECT_EQ(p->appearance.textures, (std::vector<std::string>{"player.png", "player_back.png"}));
   table.player_set_textures(p, {"skin.png"});
   EXPECT_EQ(p->appearance.textures, std::vector<std::string>{"skin.png"});
   table.player_set_model(nullptr, "character.b3d");  // no player: nothing happens
