@@ -51,8 +51,7 @@ void leave_remains(Api& api, Pos pos, Inventory& inv, const char* list, const Cr
   }
 }
 
-void show_state(Api& api, Pos pos, NodeMeta& meta, bool lit, double fuel_time, double fuel_total, double src_time,
-                double cook_time) {
+void show_state(Api& api, Pos pos, NodeMeta& meta, bool lit, double fuel_time, double fuel_total) {
   const Default* d = api.tables().find<Default>("default");
   if (lit) {
     int percent = (int)std::floor(100 - fuel_time / fuel_total * 100);
@@ -110,7 +109,7 @@ bool furnace_step(Api& api, Pos pos, double elapsed) {
   meta->set_float("fuel_time", fuel_time);
   meta->set_float("fuel_totaltime", fuel_total);
   meta->set_float("src_time", src_time);
-  show_state(api, pos, *meta, lit, fuel_time, fuel_total, src_time, cook_time);
+  show_state(api, pos, *meta, lit, fuel_time, fuel_total);
   return lit;
 }
 
