@@ -71,12 +71,10 @@ bool furnace_step(Api& api, Pos pos, double elapsed) {
   Inventory& inv = meta->inventory();
   double fuel_time = meta->get_float("fuel_time"), fuel_total = meta->get_float("fuel_totaltime");
   double src_time = meta->get_float("src_time");
-  double cook_time = 0;
   // A timer that fell behind (a world reopened) catches up in bounded pieces.
   for (int guard = 0; guard < 100000 && elapsed > 1e-9; ++guard) {
     auto cooked = recipe_for(api, CraftMethod::cooking, inv.get_stack("src", 0));
     bool can_cook = cooked && inv.room_for_item("dst", cooked->item);
-    cook_time = cooked ? cooked->time : 0;
     if (fuel_time >= fuel_total) {
       // Out of fuel: light new fuel only when there is something to cook and room for it.
       auto fuel = can_cook ? recipe_for(api, CraftMethod::fuel, inv.get_stack("fuel", 0)) : std::nullopt;
