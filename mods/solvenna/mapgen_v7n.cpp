@@ -2,6 +2,7 @@
 // before it. Ores stay.
 #include <cstdio>
 
+#include "engine/core/log.h"
 #include "engine/map/area_search.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/mapgen/schematic.h"
@@ -228,8 +229,7 @@ void load_mapgen_v7n(Api& api, Solvenna& s) {
   for (const DecoRow& r : decorations()) register_decoration(api, s, r);
   const farming::Farming* f = api.tables().find<farming::Farming>("farming");
   if (f && f->edition == "drellon") {
-    std::printf("[MOD] Solvenna - Detected and using Farming Drellon mod\n");
-    std::fflush(stdout);
+    engine::print_line("[MOD] Solvenna - Detected and using Farming Drellon mod");
     for (const DecoRow& r : drellon_decorations()) register_decoration(api, s, r);
   }
   Api* a = &api;
