@@ -81,9 +81,11 @@ Elevation elevation(const Tlm& t, Pos2d p, PointQuery q, bool early) {
   auto ground = [&](double y) {
     return point(t, engine::Vec3{p.x, y, p.y}, Noise::filling, q) * slopes > y - mountain_ground;
   };
-  // Beyond |slopes| times the bound of noise 6 from the mountain ground every level is open
-  // above and ground below; the cap keeps a broken noise set (not a number) from walking on.
-  double limit = std::fabs(slopes) * std::fabs(np6.scale) * engine::noise_amplitude(np6) + 2;
+  // Beyond |slopes| times the bound of noise 6 (its offset included) from the mountain ground
+  // every level is open above and ground below; the cap keeps a broken noise set (not a number)
+  // from walking on.
+  double limit =
+      std::fabs(slopes) * (std::fabs(np6.offset) + std::fabs(np6.scale) * engine::noise_amplitude(np6)) + 2;
   if (!(limit < 62000)) limit = 62000;
 
   double y = std::floor(mountain_ground + 0.5);

@@ -310,6 +310,30 @@ TEST(ValleyEarly, PointQueryAndElevation) {
   EXPECT_TRUE(std::isinf(table(*broken).get_elevation({0, 0}).level));
 }
 
+TEST(ValleyEarly, ElevationSearchReachesAFillingWithAnOffset) {
+  // A recorded filling noise with an offset moves the surface by offset times the slopes: the
+  // search must go that far, up or down, before it gives up.
+  const std::map<int, double> worked20 = {{1, 10}, {2, 0.5}, {3, 3}, {4, 0.6}, {5, 0.5}, {7, 3}};
+  struct Case {
+    const char* version;
+    std::map<int, double> noises;
+    double level;
+  } cases[] = {
+      // G 24.69, S 2.84: ground below G + 5 S = 38.91, or below G - 5 S = 10.47.
+      {"1.2", with(kColumn, {{6, 5}}), 39},
+      {"1.2", with(kColumn, {{6, -5}}), 11},
+      // G 23.51, S 2.25 from the raw noise 2.
+      {"2.0", with(worked20, {{6, 5}}), 35},
+      // The current version: G 22.87, S 1.94 from the river distance.
+      {"2.3", with(worked20, {{6, 5}}), 33},
+      {"2.3", with(worked20, {{6, -5}}), 14},
+  };
+  for (const Case& c : cases) {
+    auto w = world(version(c.version) + constant_noises(c.noises));
+    EXPECT_EQ(table(*w).get_elevation({0, 0}).level, c.level) << c.version << " " << c.noises.at(6);
+  }
+}
+
 namespace {
 
 // Part of the worked column in 2.0: G 23.506 from the raw noise 2.
