@@ -239,7 +239,7 @@ Image section(engine::Api& api, const Request& r) {
 
 int cmd_render(int argc, char** argv) {
   Args args;
-  auto with_value = kWorldOptions;
+  auto with_value = kGenerateOptions;
   with_value.insert({"from", "to", "out", "section", "ymin", "ymax"});
   if (auto e = parse_args(argc, argv, 2, with_value, {}, args)) return usage_error(*e);
   if (!args.positional.empty()) return usage_error("render takes no arguments, got \"" + args.positional[0] + "\"");

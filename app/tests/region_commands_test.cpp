@@ -91,7 +91,8 @@ TEST(RegionCommands, GeneratePrintsOneLinePerChunkAndATotal) {
   };
   int v[6];
   ASSERT_TRUE(parse(ls[0], v)) << ls[0];
-  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, -1, -32, -112, 47, -33}));
+  // The first phase holds the chunks whose coordinates are all even.
+  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, 0, -32, -32, 47, 47}));
   for (int i = 1; i < 4; ++i) {
     EXPECT_TRUE(parse(ls[i], v)) << ls[i];
     EXPECT_EQ(v[4] - v[2], 79);

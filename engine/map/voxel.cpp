@@ -18,7 +18,12 @@ IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
   Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
   Pos blo = block_of(lo), bhi = block_of(hi);
   IndexArea area(block_origin(blo), block_origin(bhi) + Pos{15, 15, 15});
-  *this = VoxelBuffer(area, CONTENT_IGNORE);
+  // assign keeps the arrays' storage, so a buffer read again and again allocates once.
+  area_ = area;
+  const size_t n = (size_t)area.volume();
+  data.assign(n, CONTENT_IGNORE);
+  param1.assign(n, 0);
+  param2.assign(n, 0);
   for (int bz = blo.z; bz <= bhi.z; ++bz)
     for (int by = blo.y; by <= bhi.y; ++by)
       for (int bx = blo.x; bx <= bhi.x; ++bx) {

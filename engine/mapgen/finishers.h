@@ -21,6 +21,9 @@ class Finishers {
   void finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
   // After the buffer was stored. True when it changed the map (so the buffer is behind it).
   bool after_store(Api& api);
+  // Hands the seams and unsettled liquids of the last finish() to the caller (appended), for it
+  // to take up later with settle().
+  void take(std::vector<Pos>& seams, std::vector<Pos>& unsettled);
 
  private:
   void find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
@@ -28,5 +31,9 @@ class Finishers {
   RegistryCache<LightTable> lights_;
   std::vector<Pos> unsettled_, seams_;
 };
+
+// Relights the seams (one pass over all of them) and hands the unsettled liquids to the runtime
+// flow, both in position order and once each; empties both lists. True when a seam was relit.
+bool settle(Api& api, std::vector<Pos>& seams, std::vector<Pos>& unsettled);
 
 }  // namespace engine

@@ -1,10 +1,14 @@
 #include "engine/mapgen/mapgen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <thread>
 
 #include "engine/api/api.h"
+#include "engine/core/numtext.h"
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
@@ -29,7 +33,7 @@ bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
 
-Mapgen::Mapgen(Api& api) : api_(api), finishers_(std::make_unique<Finishers>()) {
+Mapgen::Mapgen(Api& api) : api_(api) {
   params_.mg_name = api.world_folder().mg_name;
   params_.seed = api.world_folder().seed;
   params_.chunksize = api.world_folder().chunksize;
@@ -70,28 +74,116 @@ void Mapgen::register_on_mapgen_init(std::function<void(MapgenParams&)> h) { ini
 
 void Mapgen::on_loaded() {
   for (auto& h : init_handlers_) h(params_);
-  kind_.reset();  // built for the kind the set-up event left
+  workers_.clear();  // built for the kind the set-up event left
 }
 
-GeneratorKind& Mapgen::kind() {
-  if (!kind_) kind_ = std::make_unique<GeneratorKind>(make_generator_kind(params_, biomes_));
-  return *kind_;
+// One worker's own things, reused from chunk to chunk.
+struct Mapgen::Worker {
+  GeneratorKind kind;
+  Finishers finishers;
+  VoxelBuffer vm;
+  std::vector<uint8_t> fresh;
+};
+
+// What the chunks of one batch leave for after the batch.
+struct Mapgen::Batch {
+  std::vector<Pos> seams, unsettled;
+  std::vector<ChunkTiming> timings;  // by the chunk's place in the batch
+};
+
+// The chunk a thread is generating, while its handlers run.
+struct Mapgen::ChunkContext {
+  Mapgen* owner;
+  Worker* worker;
+  Batch* batch;
+  VoxelBuffer* vm;
+  Pos minp, maxp;
+  uint64_t seed;
+  PcgSource rng;
+  bool stale = false;     // the map may have changed since vm was read
+  bool finished = false;  // finish_chunk stored the chunk
+};
+
+thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
+
+namespace {
+// Chunks per batch: fixed, so the world does not depend on the thread count; large enough to keep
+// many workers busy, small enough to bound the blocks a batch holds in memory.
+constexpr size_t kBatchChunks = 60;
+}  // namespace
+
+Mapgen::Worker& Mapgen::worker(size_t i) {
+  while (workers_.size() <= i)
+    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}}));
+  return *workers_[i];
+}
+
+void Mapgen::set_threads(int n) { threads_ = std::clamp(n, 1, 256); }
+
+std::vector<ChunkFailure> Mapgen::take_failures() {
+  std::lock_guard lock(map_mutex_);
+  return std::exchange(failures_, {});
+}
+
+void Mapgen::register_chunk_generator(GeneratedHandler h) { chunk_generator_ = std::move(h); }
+
+void Mapgen::register_on_first_chunk(std::function<void()> h) { first_chunk_hooks_.push_back(std::move(h)); }
+
+void Mapgen::run_first_chunk_hooks() {
+  if (first_chunk_done_) return;
+  first_chunk_done_ = true;
+  auto hooks = std::move(first_chunk_hooks_);
+  first_chunk_hooks_.clear();
+  for (auto& h : hooks) h();
 }
 
 VoxelBuffer* Mapgen::chunk_buffer() {
-  if (current_ && current_stale_) {
-    IndexArea a = current_->area();
-    current_->read_from_map(api_.map(), a.min, a.max);
-    current_stale_ = false;
+  ChunkContext* c = current_chunk;
+  if (!c || c->owner != this) return nullptr;
+  if (c->stale) {
+    std::lock_guard lock(map_mutex_);
+    IndexArea a = c->vm->area();
+    c->vm->read_from_map(api_.map(), a.min, a.max);
+    c->stale = false;
   }
-  return current_;
+  return c->vm;
+}
+
+Random& Mapgen::chunk_random() {
+  ChunkContext* c = current_chunk;
+  if (!c || c->owner != this) return shared_random();
+  return c->rng;
+}
+
+void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt) {
+  ChunkContext* c = current_chunk;
+  const bool ours = c && c->owner == this && c->vm == &vm;
+  const Registry& reg = api_.registry();
+  if (opt.ores) place_ore_list(ores_, reg, vm, minp, maxp, ours ? c->seed : chunk_seed(params_.seed, minp), params_.seed);
+  if (!ours) {
+    Finishers f;
+    f.finish(vm, reg, minp, maxp, opt.light);
+    std::lock_guard lock(map_mutex_);
+    write_buffer(vm);
+    f.after_store(api_);
+    return;
+  }
+  c->worker->finishers.finish(vm, reg, minp, maxp, opt.light);
+  std::lock_guard lock(map_mutex_);
+  write_buffer(vm);
+  mark_generated(minp);
+  c->worker->finishers.take(c->batch->seams, c->batch->unsettled);
+  c->finished = true;
 }
 
 void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
   place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
 }
 
-int64_t Mapgen::write_buffer(const VoxelBuffer& vm) { return vm.write_to_map(api_.map()); }
+int64_t Mapgen::write_buffer(const VoxelBuffer& vm) {
+  std::lock_guard lock(map_mutex_);
+  return vm.write_to_map(api_.map());
+}
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
   int side = cs * 16, off = chunk_offset(cs);
@@ -104,6 +196,7 @@ Pos Mapgen::chunk_min(Pos c, int cs) {
 }
 
 bool Mapgen::is_generated(Pos chunkpos) {
+  std::lock_guard lock(map_mutex_);
   if (generated_.count(chunkpos)) return true;
   Pos b0 = block_of(chunk_min_of(chunkpos));
   int n = params_.chunksize;
@@ -117,7 +210,21 @@ bool Mapgen::is_generated(Pos chunkpos) {
   return true;
 }
 
-ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
+void Mapgen::mark_generated(Pos minp) {
+  Map& map = api_.map();
+  Pos b0 = block_of(minp);
+  for (int z = 0; z < params_.chunksize; ++z)
+    for (int y = 0; y < params_.chunksize; ++y)
+      for (int x = 0; x < params_.chunksize; ++x) {
+        MapBlock* b = map.create_block(b0 + Pos{x, y, z});
+        if (!b->generated) {
+          b->generated = true;
+          b->mark_changed();
+        }
+      }
+}
+
+ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   auto t0 = std::chrono::steady_clock::now();
   Map& map = api_.map();
   const Registry& reg = api_.registry();
@@ -129,63 +236,172 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
   timing.maxp = maxp;
   Pos margin{kMargin, kMargin, kMargin};
 
-  VoxelBuffer vm;
-  vm.read_from_map(map, minp - margin, maxp + margin);
-  ChunkJob job(reg, vm, minp, maxp);
-  job.world_seed = params_.seed;
-  job.seed = chunk_seed(params_.seed, minp);
-  job.nodes = TerrainNodes::resolve(reg);
-  job.fresh.resize((size_t)job.sx() * job.sy() * job.sz());
-  for (int z = minp.z; z <= maxp.z; ++z)
-    for (int y = minp.y; y <= maxp.y; ++y) {
-      size_t vi = (size_t)vm.area().index(minp.x, y, z), fi = job.chunk_index(minp.x, y, z);
-      for (int x = 0; x < job.sx(); ++x) job.fresh[fi + x] = vm.data[vi + x] == CONTENT_IGNORE;
-    }
+  VoxelBuffer& vm = w.vm;
+  {
+    std::lock_guard lock(map_mutex_);
+    vm.read_from_map(map, minp - margin, maxp + margin);
+  }
+  const uint64_t seed = chunk_seed(params_.seed, minp);
+  const bool replaced = chunk_generator_ && params_.mg_name == "singlenode";
 
   auto tg = std::chrono::steady_clock::now();
-  GeneratorKind& k = kind();
-  k.shape->shape(job);
-  if (k.composition) k.composition->compose(job);
-  if (k.caves) k.caves->carve(job);
-  if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
-  if (k.decorations) place_decorations(job, decorations_, biomes_);
-  finishers_->finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
+  if (replaced) {
+    // The package's generator writes the chunk and hands it back: only turn what the map does
+    // not hold yet into air, in the buffer.
+    const IndexArea& a = vm.area();
+    for (int z = minp.z; z <= maxp.z; ++z)
+      for (int y = minp.y; y <= maxp.y; ++y) {
+        content_t* d = &vm.data[(size_t)a.index(minp.x, y, z)];
+        for (int x = 0; x < chunk_side(); ++x)
+          if (d[x] == CONTENT_IGNORE) d[x] = CONTENT_AIR;
+      }
+  } else {
+    ChunkJob job(reg, vm, minp, maxp);
+    job.world_seed = params_.seed;
+    job.seed = seed;
+    job.nodes = TerrainNodes::resolve(reg);
+    job.fresh = std::move(w.fresh);
+    job.fresh.resize((size_t)job.sx() * job.sy() * job.sz());
+    for (int z = minp.z; z <= maxp.z; ++z)
+      for (int y = minp.y; y <= maxp.y; ++y) {
+        size_t vi = (size_t)vm.area().index(minp.x, y, z), fi = job.chunk_index(minp.x, y, z);
+        for (int x = 0; x < job.sx(); ++x) job.fresh[fi + x] = vm.data[vi + x] == CONTENT_IGNORE;
+      }
+    GeneratorKind& k = w.kind;
+    k.shape->shape(job);
+    if (k.composition) k.composition->compose(job);
+    if (k.caves) k.caves->carve(job);
+    if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
+    if (k.decorations) place_decorations(job, decorations_, biomes_);
+    w.finishers.finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
+    w.fresh = std::move(job.fresh);
+  }
   timing.generate_ms = ms_since(tg);
 
-  write_buffer(vm);
-  Pos b0 = block_of(minp);
-  for (int z = 0; z < params_.chunksize; ++z)
-    for (int y = 0; y < params_.chunksize; ++y)
-      for (int x = 0; x < params_.chunksize; ++x) {
-        MapBlock* b = map.create_block(b0 + Pos{x, y, z});
-        if (!b->generated) {
-          b->generated = true;
-          b->mark_changed();
-        }
-      }
-  generated_.insert(chunkpos);
-  const bool relit = finishers_->after_store(api_);
+  if (!replaced) {
+    std::lock_guard lock(map_mutex_);
+    vm.write_to_map(map);
+    mark_generated(minp);
+    w.finishers.take(out.seams, out.unsettled);
+  }
 
   auto th = std::chrono::steady_clock::now();
-  VoxelBuffer* outer = current_;
-  bool outer_stale = current_stale_;
-  current_ = &vm;
-  current_stale_ = relit;
-  std::vector<GeneratedHandler> handlers = handlers_;  // a handler may register another
-  for (size_t i = 0; i < handlers.size(); ++i) {
-    if (i > 0) current_stale_ = true;
+  ChunkContext ctx{this, &w, &out, &vm, minp, maxp, seed, PcgSource(seed ^ 0x9E3779B97F4A7C15ull)};
+  ChunkContext* outer = current_chunk;
+  current_chunk = &ctx;
+  ThreadRandom draws(&ctx.rng);
+  auto fail = [&](const std::string& what) {
+    std::string msg = "mapgen: chunk " + pos_to_string(chunkpos) + " failed: " + what;
+    api_.log().error(msg);
+    std::lock_guard lock(map_mutex_);
+    failures_.push_back({chunkpos, what});
+  };
+  bool failed = false;
+  if (replaced) {
     try {
-      handlers[i](minp, maxp, job.seed);
+      chunk_generator_(minp, maxp, seed);
     } catch (const std::exception& e) {
-      api_.log().error(std::string("mapgen: a chunk handler failed: ") + e.what());
+      failed = true;
+      fail(e.what());
+    } catch (...) {
+      failed = true;
+      fail("unknown error");
+    }
+    if (!ctx.finished && !failed) {
+      // The generator did not hand the chunk back: store what the buffer holds.
+      std::lock_guard lock(map_mutex_);
+      vm.write_to_map(map);
+      mark_generated(minp);
     }
   }
-  current_ = outer;
-  current_stale_ = outer_stale || outer != nullptr;  // the map changed under the outer buffer
+  if (!failed) {
+    std::vector<GeneratedHandler> handlers;
+    {
+      std::lock_guard lock(map_mutex_);
+      handlers = handlers_;  // a handler may register another
+    }
+    for (size_t i = 0; i < handlers.size(); ++i) {
+      if (i > 0 || replaced) ctx.stale = true;
+      std::lock_guard lock(map_mutex_);  // these handlers run one at a time
+      try {
+        handlers[i](minp, maxp, seed);
+      } catch (const std::exception& e) {
+        fail(std::string("a chunk handler failed: ") + e.what());
+      } catch (...) {
+        fail("a chunk handler failed");
+      }
+    }
+  }
+  current_chunk = outer;
+  if (outer) outer->stale = true;  // the map changed under the outer buffer
   timing.handlers_ms = ms_since(th);
   timing.total_ms = ms_since(t0);
-  timings_.push_back(timing);
   return timing;
+}
+
+void Mapgen::settle(Batch& b) {
+  std::lock_guard lock(map_mutex_);
+  engine::settle(api_, b.seams, b.unsettled);
+}
+
+void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {
+  Batch batch;
+  batch.timings.resize(chunks.size());
+  const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
+  for (size_t i = 0; i < n; ++i) worker(i);  // made here, not on the workers
+  std::atomic<size_t> next{0};
+  std::mutex done_mutex;
+  std::condition_variable done_cv;
+  std::vector<size_t> finished;  // places in the batch, as they finish
+  auto run_one = [&](size_t k, size_t wi) {
+    ChunkTiming t;
+    t.chunk = chunks[k];
+    try {
+      t = generate_chunk(chunks[k], *workers_[wi], batch);
+    } catch (const std::exception& e) {
+      // Outside the handlers (reading, the generator kind, storing): the chunk fails alone.
+      api_.log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed: " + e.what());
+      std::lock_guard lock(map_mutex_);
+      failures_.push_back({chunks[k], e.what()});
+    }
+    batch.timings[k] = t;
+  };
+  auto work = [&](size_t wi) {
+    for (size_t k; (k = next.fetch_add(1)) < chunks.size();) {
+      run_one(k, wi);
+      std::lock_guard lock(done_mutex);
+      finished.push_back(k);
+      done_cv.notify_one();
+    }
+  };
+  auto report = [&](size_t k) {
+    {
+      std::lock_guard lock(map_mutex_);
+      timings_.push_back(batch.timings[k]);
+    }
+    ++done;
+    if (on_chunk) on_chunk(batch.timings[k], done, total);
+  };
+  if (n <= 1) {
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      run_one(k, 0);
+      report(k);
+    }
+  } else {
+    std::vector<std::jthread> pool;
+    for (size_t i = 0; i < n; ++i) pool.emplace_back(work, i);
+    for (size_t reported = 0; reported < chunks.size();) {
+      std::vector<size_t> ready;
+      {
+        std::unique_lock lock(done_mutex);
+        done_cv.wait(lock, [&] { return !finished.empty(); });
+        ready.swap(finished);
+      }
+      for (size_t k : ready) report(k);
+      reported += ready.size();
+    }
+  }
+  settle(batch);
 }
 
 int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
@@ -195,7 +411,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   }
   Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
   Pos hi = chunk_of_node({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
-  const bool top_level = current_ == nullptr;
+  const bool top_level = current_chunk == nullptr;
   auto trim = [&] {
     Map& map = api_.map();
     if (top_level && map.loaded_block_count() > block_cap_) map.unload_unused(block_cap_ * 3 / 4);
@@ -207,13 +423,42 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
         if (!is_generated({x, y, z})) todo.push_back({x, y, z});
         trim();
       }
+  if (todo.empty()) return 0;
+  run_first_chunk_hooks();
   int done = 0;
-  for (Pos c : todo) {
-    if (is_generated(c)) continue;  // a handler of an earlier chunk may have asked for it
-    ChunkTiming t = generate_chunk(c);
-    ++done;
-    if (on_chunk) on_chunk(t, done, (int)todo.size());
-    trim();
+  if (!top_level) {
+    // Asked for by a handler: one chunk after the other on this thread, its own worker.
+    Batch batch;
+    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}};
+    for (Pos c : todo) {
+      {
+        std::lock_guard lock(map_mutex_);
+        if (!generated_.insert(c).second) continue;  // generated meanwhile, or under way
+      }
+      ChunkTiming t = generate_chunk(c, nested, batch);
+      {
+        std::lock_guard lock(map_mutex_);
+        timings_.push_back(t);
+      }
+      ++done;
+      if (on_chunk) on_chunk(t, done, (int)todo.size());
+    }
+    settle(batch);
+    return done;
+  }
+  for (int phase = 0; phase < 8; ++phase) {
+    std::vector<Pos> chunks;
+    for (Pos c : todo)
+      if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
+    for (size_t i = 0; i < chunks.size(); i += kBatchChunks) {
+      std::vector<Pos> part;
+      for (size_t k = i; k < std::min(chunks.size(), i + kBatchChunks); ++k) {
+        std::lock_guard lock(map_mutex_);
+        if (generated_.insert(chunks[k]).second) part.push_back(chunks[k]);  // under way
+      }
+      run_batch(part, on_chunk, done, (int)todo.size());
+      trim();
+    }
   }
   return done;
 }
