@@ -169,7 +169,8 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   say(2, "Collecting data ...");
 
   c.data = vm.data.data();
-  c.rng = &api->random();
+  // The chunk's own generator: the world then does not depend on the order chunks are made in.
+  c.rng = &api->mapgen().chunk_random();
   c.stone = c.ids[Role::stone];
   c.sand = c.ids[Role::sand];
   c.cave_stuff = p.cave_stuff;
