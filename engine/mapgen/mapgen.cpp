@@ -9,6 +9,7 @@
 
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/core/worker.h"
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
@@ -367,6 +368,7 @@ void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     batch.timings[k] = t;
   };
   auto work = [&](size_t wi) {
+    WorkerSlot slot((int)wi);
     for (size_t k; (k = next.fetch_add(1)) < chunks.size();) {
       run_one(k, wi);
       std::lock_guard lock(done_mutex);
