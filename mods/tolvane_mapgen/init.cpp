@@ -114,7 +114,7 @@ void load(engine::Api& api) {
     });
 
   // The handler is taken as the generator script left it.
-  if (t.generate) api.mapgen().register_on_generated(t.generate, /*at_head=*/true);
+  if (t.generate) api.mapgen().register_chunk_generator(t.generate);
 
   t.say(2, "Loading nodes ...");
   load_nodes(api, t);

@@ -276,14 +276,9 @@ void finish_chunk(Chunk& c) {
   t.say(2, "Data collecting finished in " + displaytime(t3 - c.t2));
   t.say(2, "Writing data ...");
 
-  // Write-out: the ores, then the engine's finish of a chunk (liquids, then light zeroed
-  // and computed over the chunk's own box, so that the margin tells what shines in), and the
-  // buffer is stored; light at the seams and liquids still flowing go on in the map.
-  const engine::Registry& reg = t.api->registry();
-  if (t.params.ores) t.api->mapgen().place_ores(c.vm, c.minp, c.maxp, c.seed);
-  t.finishers.finish(c.vm, reg, c.minp, c.maxp, /*light=*/true);
-  t.api->mapgen().write_buffer(c.vm);
-  t.finishers.after_store(*t.api);
+  // Write-out: the engine finishes the chunk (the ores when asked, liquids, light, storing,
+  // then the seams and the liquids still flowing).
+  t.api->mapgen().finish_chunk(c.vm, c.minp, c.maxp, {.ores = t.params.ores, .light = true});
 
   double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - t3));

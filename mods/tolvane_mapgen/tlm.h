@@ -19,7 +19,6 @@
 #include "engine/core/pos.h"
 #include "engine/core/settings.h"
 #include "engine/map/voxel.h"
-#include "engine/mapgen/finishers.h"
 #include "engine/mapgen/noise.h"
 #include "engine/players/player.h"
 
@@ -297,7 +296,6 @@ struct Tlm {
   using Grower = std::function<void(engine::Pos& pos)>;
   Grower grow_banana_tree, grow_birch, grow_cherry_blossom_tree, grow_willow_tree, grow_fir_tree;
 
-  engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
 
