@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/api/api.h"
 #include "engine/core/clock.h"
@@ -63,6 +64,7 @@ constexpr engine::Pos kReachBelow{8, 3, 8}, kReachAbove{8, 16, 8};
 
 BlockIds lookup_blocks(Tlm& t) {
   const engine::Registry& reg = t.api->registry();
+  static std::mutex missing_mutex;  // chunks look their blocks up on several workers
   BlockIds ids;
   for (size_t i = 0; i < (size_t)Role::count; ++i) {
     // Every fallback lies nearer to air, which always exists, so the walk ends.
@@ -71,7 +73,9 @@ BlockIds lookup_blocks(Tlm& t) {
     for (int steps = 0; !(id = reg.content_id(kRoles[(size_t)r].name)) && steps < (int)Role::count; ++steps)
       r = kRoles[(size_t)r].fallback;
     ids.id[i] = id.value_or(engine::CONTENT_AIR);
-    if (r != (Role)i && t.missing_blocks.insert(kRoles[i].name).second)
+    if (r == (Role)i) continue;
+    std::lock_guard lock(missing_mutex);
+    if (t.missing_blocks.insert(kRoles[i].name).second)
       t.api->log().warning(std::string("[Tolvane Mapgen] ") + kRoles[i].name +
                            " is not registered; the generator writes " + kRoles[(size_t)r].name + " instead");
   }
@@ -283,6 +287,8 @@ void finish_chunk(Chunk& c) {
   double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - t3));
   t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));
+  static std::mutex timings_mutex;  // chunks finish on several workers
+  std::lock_guard lock(timings_mutex);
   t.timings.preparation.push_back(c.t1 - c.t0);
   t.timings.noises.push_back(c.t2 - c.t1);
   t.timings.collecting.push_back(t3 - c.t2);

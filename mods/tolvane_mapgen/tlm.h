@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/pos.h"
+#include "engine/core/worker.h"
 #include "engine/core/settings.h"
 #include "engine/map/voxel.h"
 #include "engine/mapgen/noise.h"
@@ -201,11 +202,12 @@ struct Tlm {
   std::span<const double> noisemap(int i, Pos2d origin, Pos2d size);
   std::span<const double> noisemap(int i, engine::Vec3 origin, engine::Pos size);
 
-  // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too.
-  std::vector<std::function<void()>> after_mapgen;
+  // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too. Each
+  // generation worker has its own queue.
+  engine::PerWorker<std::vector<std::function<void()>>> after_mapgen;
   template <class F, class... Args>
   void register_after_mapgen(F f, Args... args) {
-    after_mapgen.emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
+    after_mapgen.local().emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
   }
   void execute_after_mapgen();
 
@@ -307,7 +309,7 @@ struct Tlm {
     std::unique_ptr<engine::NoiseMap> map;
   };
   engine::NoiseMap& map_for(int i, engine::Pos size, bool three_d);
-  std::vector<MapCache> maps_;
+  engine::PerWorker<std::vector<MapCache>> maps_;  // each generation worker has its own
 };
 
 void load(engine::Api& api);

@@ -288,8 +288,8 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
     VoxelBuffer got = fresh();
     script(reals, {{kSeed, {4242}}});
     c.build(base, got);
-    EXPECT_EQ(t.after_mapgen.size(), c.flat ? 1u : 0u);
-    t.after_mapgen.clear();
+    EXPECT_EQ(t.after_mapgen.local().size(), c.flat ? 1u : 0u);
+    t.after_mapgen.local().clear();
 
     VoxelBuffer want = fresh();
     fill(want, base, base + Pos{0, h - 1, 0}, TRUNK);
@@ -313,7 +313,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   vm.set_node({0, 6, 0}, engine::Node(STONE));
   script({0.5});
   t.make_mangrove_tree(base, vm.data, vm.area(), 3, 2, TRUNK, LEAVES, ROOT, AIR, IGNORE);
-  ASSERT_EQ(t.after_mapgen.size(), 1u);
+  ASSERT_EQ(t.after_mapgen.local().size(), 1u);
 
   // Columns x outer, z inner; (0, 0) is the trunk's and draws nothing.
   auto owned = std::make_unique<engine::ScriptedRandom>(
@@ -339,7 +339,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   EXPECT_EQ(vm.get_node({1, 0, 1}).content, ROOT);
   EXPECT_EQ(vm.get_node({1, 1, 1}).content, AIR);
   EXPECT_EQ(vm.get_node({0, 2, 0}).content, TRUNK);
-  EXPECT_TRUE(t.after_mapgen.empty());
+  EXPECT_TRUE(t.after_mapgen.local().empty());
 
   // A jungle tree's roots are of its trunk.
   VoxelBuffer jungle = fresh();
@@ -391,7 +391,7 @@ TEST_F(Builders, EachBuilderLogsItsTreeAtLevelThree) {
     build(vm);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
-  t.after_mapgen.clear();
+  t.after_mapgen.local().clear();
 }
 
 TEST(ValleyTreeReach, HoldsEveryTreeOfTheDrawnSizes) {
