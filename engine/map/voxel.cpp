@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/map/map.h"
+#include "engine/map/mapblock.h"
 
 namespace engine {
 
@@ -13,7 +14,36 @@ VoxelBuffer::VoxelBuffer(IndexArea area, content_t fill) : area_(area) {
   param2.assign(n, 0);
 }
 
+void BlockSet::fetch(Map& map, Pos blo, Pos bhi) {
+  lo_ = blo;
+  hi_ = bhi;
+  const Pos e = bhi - blo + Pos{1, 1, 1};
+  blocks_.assign((size_t)e.x * e.y * e.z, nullptr);
+  for (int z = blo.z; z <= bhi.z; ++z)
+    for (int y = blo.y; y <= bhi.y; ++y)
+      for (int x = blo.x; x <= bhi.x; ++x) put({x, y, z}, map.get_block({x, y, z}));
+}
+
+MapBlock* BlockSet::get(Pos b) const {
+  if (b.x < lo_.x || b.y < lo_.y || b.z < lo_.z || b.x > hi_.x || b.y > hi_.y || b.z > hi_.z) return nullptr;
+  const Pos e = hi_ - lo_ + Pos{1, 1, 1};
+  return blocks_[((size_t)(b.z - lo_.z) * e.y + (b.y - lo_.y)) * e.x + (b.x - lo_.x)];
+}
+
+void BlockSet::put(Pos b, MapBlock* block) {
+  const Pos e = hi_ - lo_ + Pos{1, 1, 1};
+  blocks_[((size_t)(b.z - lo_.z) * e.y + (b.y - lo_.y)) * e.x + (b.x - lo_.x)] = block;
+}
+
 IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
+  Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+  Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  BlockSet set;
+  set.fetch(map, block_of(lo), block_of(hi));
+  return read_from_blocks(set, lo, hi);
+}
+
+IndexArea VoxelBuffer::read_from_blocks(const BlockSet& set, Pos p1, Pos p2) {
   Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
   Pos blo = block_of(lo), bhi = block_of(hi);
@@ -27,7 +57,7 @@ IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
   for (int bz = blo.z; bz <= bhi.z; ++bz)
     for (int by = blo.y; by <= bhi.y; ++by)
       for (int bx = blo.x; bx <= bhi.x; ++bx) {
-        MapBlock* b = map.get_block({bx, by, bz});
+        MapBlock* b = set.get({bx, by, bz});
         if (!b) continue;
         Pos o = block_origin({bx, by, bz});
         for (int z = 0; z < 16; ++z)
@@ -45,6 +75,14 @@ IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
 }
 
 int64_t VoxelBuffer::write_to_map(Map& map) const {
+  if (area_.volume() == 0) return 0;
+  BlockSet set;
+  set.fetch(map, block_of(area_.min), block_of(area_.max));
+  return write_to_blocks(
+      set, [](void* m, Pos bpos) { return static_cast<Map*>(m)->create_block(bpos); }, &map);
+}
+
+int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ctx) const {
   const IndexArea& a = area_;
   if (a.volume() == 0) return 0;
   Pos blo = block_of(a.min), bhi = block_of(a.max);
@@ -56,7 +94,7 @@ int64_t VoxelBuffer::write_to_map(Map& map) const {
         Pos o = block_origin(bpos);
         Pos lo{std::max(o.x, a.min.x), std::max(o.y, a.min.y), std::max(o.z, a.min.z)};
         Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
-        MapBlock* b = map.get_block(bpos);
+        MapBlock* b = set.get(bpos);
         bool changed = false;
         const int n = hi.x - lo.x + 1;
         for (int z = lo.z; z <= hi.z; ++z)
@@ -70,19 +108,31 @@ int64_t VoxelBuffer::write_to_map(Map& map) const {
               bool any = false;
               for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
               if (!any) continue;
-              b = map.create_block(bpos);
+              b = create(ctx, bpos);
               b->nodes.fill(Node(CONTENT_IGNORE));
               b->generated = false;
+              set.put(bpos, b);
             }
             Node* slots = &b->nodes[(size_t)bi];
             // Most rows of a margin are unchanged: compare without branching first.
-            unsigned diff = 0;
-            for (int i = 0; i < n; ++i)
+            unsigned diff = 0, holes = 0;
+            for (int i = 0; i < n; ++i) {
+              holes |= (unsigned)(d[i] == CONTENT_IGNORE);
               diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
                       ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
                        (unsigned)(slots[i].param2 != p2[i]));
+            }
             if (!diff) continue;
             const bool has_extras = !b->meta.empty() || !b->timers.empty();
+            if (!holes && !has_extras) {
+              // A whole row of known nodes into a block without metadata: copy it as it is.
+              for (int i = 0; i < n; ++i) {
+                written += slots[i].content != d[i] || slots[i].param1 != p1[i] || slots[i].param2 != p2[i];
+                slots[i] = Node(d[i], p1[i], p2[i]);
+              }
+              changed = true;
+              continue;
+            }
             for (int i = 0; i < n; ++i) {
               if (d[i] == CONTENT_IGNORE) continue;
               Node node(d[i], p1[i], p2[i]);

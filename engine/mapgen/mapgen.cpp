@@ -83,6 +83,7 @@ struct Mapgen::Worker {
   GeneratorKind kind;
   Finishers finishers;
   VoxelBuffer vm;
+  BlockSet blocks;  // of vm's box, fetched when it was read
   std::vector<uint8_t> fresh;
 };
 
@@ -115,7 +116,7 @@ constexpr size_t kBatchChunks = 60;
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
   while (workers_.size() <= i)
-    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}}));
+    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}}));
   return *workers_[i];
 }
 
@@ -170,8 +171,8 @@ void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt
     return;
   }
   c->worker->finishers.finish(vm, reg, minp, maxp, opt.light);
+  store(*c->worker);
   std::lock_guard lock(map_mutex_);
-  write_buffer(vm);
   mark_generated(minp);
   c->worker->finishers.take(c->batch->seams, c->batch->unsettled);
   c->finished = true;
@@ -211,6 +212,18 @@ bool Mapgen::is_generated(Pos chunkpos) {
   return true;
 }
 
+void Mapgen::store(Worker& w) {
+  // The chunk's blocks were fetched when its buffer was read; only new blocks need the map.
+  w.vm.write_to_blocks(
+      w.blocks,
+      [](void* self, Pos bpos) {
+        Mapgen& mg = *static_cast<Mapgen*>(self);
+        std::lock_guard lock(mg.map_mutex_);
+        return mg.api_.map().create_block(bpos);
+      },
+      this);
+}
+
 void Mapgen::mark_generated(Pos minp) {
   Map& map = api_.map();
   Pos b0 = block_of(minp);
@@ -240,8 +253,9 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   VoxelBuffer& vm = w.vm;
   {
     std::lock_guard lock(map_mutex_);
-    vm.read_from_map(map, minp - margin, maxp + margin);
+    w.blocks.fetch(map, block_of(minp - margin), block_of(maxp + margin));
   }
+  vm.read_from_blocks(w.blocks, minp - margin, maxp + margin);
   const uint64_t seed = chunk_seed(params_.seed, minp);
   const bool replaced = chunk_generator_ && params_.mg_name == "singlenode";
 
@@ -280,8 +294,8 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   timing.generate_ms = ms_since(tg);
 
   if (!replaced) {
+    store(w);
     std::lock_guard lock(map_mutex_);
-    vm.write_to_map(map);
     mark_generated(minp);
     w.finishers.take(out.seams, out.unsettled);
   }
@@ -310,8 +324,8 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
     }
     if (!ctx.finished && !failed) {
       // The generator did not hand the chunk back: store what the buffer holds.
+      store(w);
       std::lock_guard lock(map_mutex_);
-      vm.write_to_map(map);
       mark_generated(minp);
     }
   }
@@ -431,7 +445,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (!top_level) {
     // Asked for by a handler: one chunk after the other on this thread, its own worker.
     Batch batch;
-    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}};
+    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}};
     for (Pos c : todo) {
       {
         std::lock_guard lock(map_mutex_);

@@ -234,6 +234,7 @@ class Mapgen {
   void run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total);
   void settle(Batch& b);
   void mark_generated(Pos minp);
+  void store(Worker& w);
   Worker& worker(size_t i);
   void run_first_chunk_hooks();
 
