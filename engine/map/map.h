@@ -81,6 +81,8 @@ class Map {
   // Any corrupt block found while loading is reported once and left in the store untouched: a
   // block created in its place lives in memory only and is never written over it.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
+  // True for such a block (it is never stored).
+  bool is_corrupt(Pos bpos) const { return corrupt_.count(bpos) > 0; }
 
  private:
   struct PosKeyHash {

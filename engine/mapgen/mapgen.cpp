@@ -10,6 +10,7 @@
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
 #include "engine/core/worker.h"
+#include "engine/map/storage.h"
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
@@ -354,6 +355,39 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   return timing;
 }
 
+void Mapgen::trim_blocks() {
+  Map& map = api_.map();
+  if (map.loaded_block_count() <= block_cap_) return;
+  const size_t keep = block_cap_ * 3 / 4;
+  // The blocks the map is about to drop (the least recently used ones) are serialized on the
+  // workers and stored by this thread in one transaction; the map then drops them unchanged.
+  std::vector<std::pair<uint64_t, MapBlock*>> order;
+  order.reserve(map.loaded_block_count());
+  map.for_each_loaded_block([&](MapBlock& b) { order.emplace_back(b.last_used, &b); });
+  std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<MapBlock*> dirty;
+  for (size_t i = 0; i + keep < order.size(); ++i)
+    if (order[i].second->dirty && !map.is_corrupt(order[i].second->bpos)) dirty.push_back(order[i].second);
+  if (dirty.empty() || !map.storage()) {
+    map.unload_unused(keep);
+    return;
+  }
+  std::vector<std::pair<Pos, std::string>> batch(dirty.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < dirty.size();)
+      batch[k] = {dirty[k]->bpos, serialize_block(*dirty[k], api_.registry())};
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (int i = 1; i < std::min<int>(threads_, (int)dirty.size()); ++i) pool.emplace_back(work);
+    work();
+  }
+  if (map.storage()->save(batch))
+    for (MapBlock* b : dirty) b->dirty = false;
+  map.unload_unused(keep);  // what could not be stored stays in memory
+}
+
 void Mapgen::settle(Batch& b) {
   std::lock_guard lock(map_mutex_);
   engine::settle(api_, b.seams, b.unsettled);
@@ -429,8 +463,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   Pos hi = chunk_of_node({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
   const bool top_level = current_chunk == nullptr;
   auto trim = [&] {
-    Map& map = api_.map();
-    if (top_level && map.loaded_block_count() > block_cap_) map.unload_unused(block_cap_ * 3 / 4);
+    if (top_level) trim_blocks();
   };
   std::vector<Pos> todo;
   for (int z = lo.z; z <= hi.z; ++z)

@@ -235,6 +235,7 @@ class Mapgen {
   void settle(Batch& b);
   void mark_generated(Pos minp);
   void store(Worker& w);
+  void trim_blocks();
   Worker& worker(size_t i);
   void run_first_chunk_hooks();
 
