@@ -126,27 +126,10 @@ struct AxisPlan {
   Axis at(int i) const { return {first + rel[(size_t)i], w[(size_t)i]}; }
 };
 
-// out[x] += amp * base for one row, from the row of lattice values interpolated down to this
-// row (`row`, one value per lattice column).
-template <bool Abs>
-inline void add_row(double* out, const double* row, const AxisPlan& px, double amp) {
-  const double* w = px.w.data();
-  for (int64_t j = 0; j + 1 < px.cells; ++j) {
-    int b = px.run_at[(size_t)j], e = px.run_at[(size_t)j + 1];
-    if (b >= e) continue;
-    double a = row[j], d = row[j + 1] - a;
-    for (int x = b; x < e; ++x) {
-      double v = a + w[x] * d;
-      if constexpr (Abs) v = std::fabs(v);
-      out[x] += amp * v;
-    }
-  }
-}
-
-// A map row from the row of lattice values, for the octave-inner map: the first octave starts the
-// sum (0 + amp * base, as the single values do), the last one also applies offset and scale, so
-// that a map needs neither a zeroing nor a final pass and its values stay bit for bit those of
-// the single values.
+// A map row from the row of lattice values (one per lattice column): out[x] += amp * base. In the
+// octave-inner map the first octave starts the sum (0 + amp * base, as the single values do) and
+// the last one also applies offset and scale, so that the map needs neither a zeroing nor a final
+// pass and its values stay bit for bit those of the single values.
 enum RowStep : int { kMiddle = 0, kFirst = 1, kLast = 2 };
 template <bool Abs, int Step>
 inline void row_step(double* out, const double* row, const AxisPlan& px, double amp, double offset, double scale) {
@@ -180,8 +163,8 @@ inline void row_step(int step, double* out, const double* row, const AxisPlan& p
 inline void add_interpolated_row(double* out, const double* r0, const double* r1, double t, int nx, double* row,
                                  const AxisPlan& px, double amp, bool absvalue) {
   for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], t);
-  if (absvalue) add_row<true>(out, row, px, amp);
-  else add_row<false>(out, row, px, amp);
+  if (absvalue) row_step<true, kMiddle>(out, row, px, amp, 0, 1);
+  else row_step<false, kMiddle>(out, row, px, amp, 0, 1);
 }
 
 // Maps whose lattice would hold many more points than the map itself (tiny spreads, high
