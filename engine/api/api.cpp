@@ -4,6 +4,7 @@
 
 #include "engine/entities/entities.h"
 #include "engine/map/sqlite_storage.h"
+#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -16,8 +17,12 @@ Api::Api(WorldFolder folder, Settings settings)
       registry_(std::make_unique<Registry>()),
       craft_(std::make_unique<CraftRegistry>(*registry_)),
       map_(std::make_unique<Map>(*registry_)) {
-  mapgen_ = std::make_unique<Mapgen>(*this);
+  mapgen_ = std::make_unique<Mapgen>(*map_, *registry_,
+                                     MapgenParams{.mg_name = folder_.mg_name, .seed = folder_.seed,
+                                                  .chunksize = folder_.chunksize},
+                                     [this] { return loading_; });
   world_ = std::make_unique<World>(*this);
+  mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().on_change(p); });
   players_ = std::make_unique<Players>(*this);
   entities_ = std::make_unique<Entities>(*this);
 }

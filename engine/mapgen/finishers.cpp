@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/api/api.h"
 #include "engine/mapgen/liquids.h"
-#include "engine/world/world.h"
 
 namespace engine {
 
@@ -51,7 +49,9 @@ void Finishers::find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp,
   }
 }
 
-bool Finishers::after_store(Api& api) { return settle(api, seams_, unsettled_); }
+bool Finishers::after_store(Map& map, const Registry& reg, const LiquidSink& liquids) {
+  return settle(map, reg, liquids, seams_, unsettled_);
+}
 
 void Finishers::take(std::vector<Pos>& seams, std::vector<Pos>& unsettled) {
   seams.insert(seams.end(), seams_.begin(), seams_.end());
@@ -60,7 +60,8 @@ void Finishers::take(std::vector<Pos>& seams, std::vector<Pos>& unsettled) {
   unsettled_.clear();
 }
 
-bool settle(Api& api, std::vector<Pos>& seams, std::vector<Pos>& unsettled) {
+bool settle(Map& map, const Registry& reg, const LiquidSink& liquids, std::vector<Pos>& seams,
+            std::vector<Pos>& unsettled) {
   auto sort_unique = [](std::vector<Pos>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -68,8 +69,9 @@ bool settle(Api& api, std::vector<Pos>& seams, std::vector<Pos>& unsettled) {
   sort_unique(seams);
   sort_unique(unsettled);
   const bool relit = !seams.empty();
-  update_light_at(api.map(), api.registry(), seams);
-  for (Pos p : unsettled) api.world().liquid_flow().on_change(p);
+  update_light_at(map, reg, seams);
+  if (liquids)
+    for (Pos p : unsettled) liquids(p);
   seams.clear();
   unsettled.clear();
   return relit;

@@ -7,7 +7,8 @@
 #include <exception>
 #include <thread>
 
-#include "engine/api/api.h"
+#include "engine/core/log.h"
+#include "engine/map/map.h"
 #include "engine/core/numtext.h"
 #include "engine/core/worker.h"
 #include "engine/map/storage.h"
@@ -35,12 +36,10 @@ bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
 
-Mapgen::Mapgen(Api& api) : api_(api) {
-  params_.mg_name = api.world_folder().mg_name;
-  params_.seed = api.world_folder().seed;
-  params_.chunksize = api.world_folder().chunksize;
+Mapgen::Mapgen(Map& map, Registry& reg, MapgenParams params, std::function<bool()> loading)
+    : map_(map), reg_(reg), loading_(std::move(loading)), params_(std::move(params)) {
   if (params_.chunksize < 1 || params_.chunksize > 10) {
-    api.log().warning("mapgen: chunk size " + std::to_string(params_.chunksize) + " is out of range 1..10; using 5");
+    log().warning("mapgen: chunk size " + std::to_string(params_.chunksize) + " is out of range 1..10; using 5");
     params_.chunksize = 5;
   }
 }
@@ -54,13 +53,13 @@ void Mapgen::register_decoration(DecorationDef def) {
   if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_path.empty()) {
     std::string err;
     if (auto s = load_schematic(def.schematic_path, &err)) def.schematic = std::make_shared<Schematic>(std::move(*s));
-    else api_.log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
+    else log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
   }
   if (!parse_rotation(def.rotation)) {
     std::string msg = "mapgen: decoration rotation \"";
     msg += def.rotation;
     msg += "\" is not one of 0, 90, 180, 270, random; 0 it is";
-    api_.log().warning(msg);
+    log().warning(msg);
     def.rotation.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) on that
   }
   decorations_.push_back(std::move(def));
@@ -146,7 +145,7 @@ VoxelBuffer* Mapgen::chunk_buffer() {
   if (c->stale) {
     std::lock_guard lock(map_mutex_);
     IndexArea a = c->vm->area();
-    c->vm->read_from_map(api_.map(), a.min, a.max);
+    c->vm->read_from_map(map_, a.min, a.max);
     c->stale = false;
   }
   return c->vm;
@@ -161,14 +160,14 @@ Random& Mapgen::chunk_random() {
 void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt) {
   ChunkContext* c = current_chunk;
   const bool ours = c && c->owner == this && c->vm == &vm;
-  const Registry& reg = api_.registry();
+  const Registry& reg = reg_;
   if (opt.ores) place_ore_list(ores_, reg, vm, minp, maxp, ours ? c->seed : chunk_seed(params_.seed, minp), params_.seed);
   if (!ours) {
     Finishers f;
     f.finish(vm, reg, minp, maxp, opt.light);
     std::lock_guard lock(map_mutex_);
     write_buffer(vm);
-    f.after_store(api_);
+    f.after_store(map_, reg_, liquids_);
     return;
   }
   c->worker->finishers.finish(vm, reg, minp, maxp, opt.light);
@@ -180,12 +179,12 @@ void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt
 }
 
 void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
-  place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
+  place_ore_list(ores_, reg_, vm, minp, maxp, seed, params_.seed);
 }
 
 int64_t Mapgen::write_buffer(const VoxelBuffer& vm) {
   std::lock_guard lock(map_mutex_);
-  return vm.write_to_map(api_.map());
+  return vm.write_to_map(map_);
 }
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
@@ -206,7 +205,7 @@ bool Mapgen::is_generated(Pos chunkpos) {
   for (int z = 0; z < n; ++z)
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
-        MapBlock* b = api_.map().get_block(b0 + Pos{x, y, z});
+        MapBlock* b = map_.get_block(b0 + Pos{x, y, z});
         if (!b || !b->generated) return false;
       }
   generated_.insert(chunkpos);
@@ -220,13 +219,13 @@ void Mapgen::store(Worker& w) {
       [](void* self, Pos bpos) {
         Mapgen& mg = *static_cast<Mapgen*>(self);
         std::lock_guard lock(mg.map_mutex_);
-        return mg.api_.map().create_block(bpos);
+        return mg.map_.create_block(bpos);
       },
       this);
 }
 
 void Mapgen::mark_generated(Pos minp) {
-  Map& map = api_.map();
+  Map& map = map_;
   Pos b0 = block_of(minp);
   for (int z = 0; z < params_.chunksize; ++z)
     for (int y = 0; y < params_.chunksize; ++y)
@@ -241,8 +240,8 @@ void Mapgen::mark_generated(Pos minp) {
 
 ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   auto t0 = std::chrono::steady_clock::now();
-  Map& map = api_.map();
-  const Registry& reg = api_.registry();
+  Map& map = map_;
+  const Registry& reg = reg_;
   ChunkTiming timing;
   timing.chunk = chunkpos;
   Pos minp = chunk_min_of(chunkpos);
@@ -308,7 +307,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   ThreadRandom draws(&ctx.rng);
   auto fail = [&](const std::string& what) {
     std::string msg = "mapgen: chunk " + pos_to_string(chunkpos) + " failed: " + what;
-    api_.log().error(msg);
+    log().error(msg);
     std::lock_guard lock(map_mutex_);
     failures_.push_back({chunkpos, what});
   };
@@ -356,7 +355,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
 }
 
 void Mapgen::trim_blocks() {
-  Map& map = api_.map();
+  Map& map = map_;
   if (map.loaded_block_count() <= block_cap_) return;
   const size_t keep = block_cap_ * 3 / 4;
   // The blocks the map is about to drop (the least recently used ones) are serialized on the
@@ -376,7 +375,7 @@ void Mapgen::trim_blocks() {
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t k; (k = next.fetch_add(1)) < dirty.size();)
-      batch[k] = {dirty[k]->bpos, serialize_block(*dirty[k], api_.registry())};
+      batch[k] = {dirty[k]->bpos, serialize_block(*dirty[k], reg_)};
   };
   {
     std::vector<std::jthread> pool;
@@ -390,7 +389,7 @@ void Mapgen::trim_blocks() {
 
 void Mapgen::settle(Batch& b) {
   std::lock_guard lock(map_mutex_);
-  engine::settle(api_, b.seams, b.unsettled);
+  engine::settle(map_, reg_, liquids_, b.seams, b.unsettled);
 }
 
 void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {
@@ -409,7 +408,7 @@ void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
       t = generate_chunk(chunks[k], *workers_[wi], batch);
     } catch (const std::exception& e) {
       // Outside the handlers (reading, the generator kind, storing): the chunk fails alone.
-      api_.log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed: " + e.what());
+      log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed: " + e.what());
       std::lock_guard lock(map_mutex_);
       failures_.push_back({chunks[k], e.what()});
     }
@@ -455,8 +454,8 @@ void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
 }
 
 int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
-  if (api_.loading()) {
-    api_.log().warning("mapgen: nothing is generated while packages load");
+  if ((loading_ && loading_())) {
+    log().warning("mapgen: nothing is generated while packages load");
     return 0;
   }
   Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});

@@ -57,7 +57,8 @@
 
 namespace engine {
 
-class Api;
+class Map;
+class Registry;
 struct Schematic;
 struct GeneratorKind;
 class Finishers;
@@ -151,7 +152,11 @@ struct FinishOptions {
 
 class Mapgen {
  public:
-  explicit Mapgen(Api& api);
+  // Generates into `map` with the blocks of `reg`; `params` as the world folder gives them.
+  // `loading` tells whether packages are loading (nothing is generated then).
+  Mapgen(Map& map, Registry& reg, MapgenParams params, std::function<bool()> loading);
+  // Where liquids that may still flow go once their chunk is stored (the runtime flow).
+  void set_liquid_sink(std::function<void(Pos)> sink) { liquids_ = std::move(sink); }
   ~Mapgen();
 
   // Registration (while loading, and by packages later).
@@ -239,7 +244,10 @@ class Mapgen {
   Worker& worker(size_t i);
   void run_first_chunk_hooks();
 
-  Api& api_;
+  Map& map_;
+  Registry& reg_;
+  std::function<bool()> loading_;
+  std::function<void(Pos)> liquids_;
   MapgenParams params_;
   std::vector<OreDef> ores_;
   std::vector<BiomeDef> biomes_;
