@@ -1,11 +1,16 @@
 #include "engine/map/voxel.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/map/map.h"
 #include "engine/map/mapblock.h"
 
 namespace engine {
+
+// write_to_blocks compares and copies a node as one word: content in the low half, then param1
+// and param2.
+static_assert(sizeof(Node) == 4 && std::endian::native == std::endian::little);
 
 VoxelBuffer::VoxelBuffer(IndexArea area, content_t fill) : area_(area) {
   size_t n = (size_t)area.volume();
@@ -114,22 +119,25 @@ int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ct
               set.put(bpos, b);
             }
             Node* slots = &b->nodes[(size_t)bi];
+            // Nodes compared and copied as whole 32-bit words (content, param1, param2).
+            auto word = [&](int i) { return (uint32_t)d[i] | (uint32_t)p1[i] << 16 | (uint32_t)p2[i] << 24; };
             // Most rows of a margin are unchanged: compare without branching first.
             unsigned diff = 0, holes = 0;
             for (int i = 0; i < n; ++i) {
               holes |= (unsigned)(d[i] == CONTENT_IGNORE);
-              diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
-                      ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
-                       (unsigned)(slots[i].param2 != p2[i]));
+              diff |= (unsigned)(d[i] != CONTENT_IGNORE) & (unsigned)(std::bit_cast<uint32_t>(slots[i]) != word(i));
             }
             if (!diff) continue;
             const bool has_extras = !b->meta.empty() || !b->timers.empty();
             if (!holes && !has_extras) {
               // A whole row of known nodes into a block without metadata: copy it as it is.
+              int64_t row_written = 0;
               for (int i = 0; i < n; ++i) {
-                written += slots[i].content != d[i] || slots[i].param1 != p1[i] || slots[i].param2 != p2[i];
-                slots[i] = Node(d[i], p1[i], p2[i]);
+                const uint32_t v = word(i);
+                row_written += std::bit_cast<uint32_t>(slots[i]) != v;
+                slots[i] = std::bit_cast<Node>(v);
               }
+              written += row_written;
               changed = true;
               continue;
             }
