@@ -411,6 +411,10 @@ void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
       log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed: " + e.what());
       std::lock_guard lock(map_mutex_);
       failures_.push_back({chunks[k], e.what()});
+    } catch (...) {
+      log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed");
+      std::lock_guard lock(map_mutex_);
+      failures_.push_back({chunks[k], "unknown error"});
     }
     batch.timings[k] = t;
   };
