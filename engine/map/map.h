@@ -53,6 +53,9 @@ class Map {
   MapBlock* get_block(Pos bpos);              // from memory, else from the store; null if neither
   MapBlock* get_block_in_memory(Pos bpos);    // never touches the store
   MapBlock* create_block(Pos bpos);           // an all-air block unless one exists
+  // Takes a block that the caller read from the store and deserialized itself (to decode many on
+  // several threads); a block already in memory wins. Returns the block in memory.
+  MapBlock* adopt_block(std::unique_ptr<MapBlock> b);
   bool block_exists(Pos bpos);                // in memory or in the store
   template <class F>
   void for_each_loaded_block(F&& f) {

@@ -241,6 +241,7 @@ class Mapgen {
   void mark_generated(Pos minp);
   void store(Worker& w);
   void trim_blocks();
+  void prefetch(const std::vector<Pos>& chunks);
   Worker& worker(size_t i);
   void run_first_chunk_hooks();
 
