@@ -38,10 +38,12 @@ TEST(ParallelGeneration, SameWorldOnOneThreadOrManyInAnyRequestOrder) {
     struct Run {
       int threads;
       bool swapped;
+      size_t block_cap;  // small: blocks are stored, dropped and read back between batches
     };
-    for (Run r : {Run{1, false}, Run{8, false}, Run{3, true}}) {
+    for (Run r : {Run{1, false, 4096}, Run{8, false, 200}, Run{3, true, 4096}}) {
       testing_world::TestWorld w(k.packages, {}, k.mapgen, 7);
       (*w).mapgen().set_threads(r.threads);
+      (*w).mapgen().set_block_cap(r.block_cap);
       EXPECT_EQ((*w).mapgen().ensure_generated(r.swapped ? hi : lo, r.swapped ? lo : hi, nullptr), 16);
       ASSERT_TRUE((*w).map().save());
       auto got = nodes_of(*w, lo, hi);
