@@ -1,17 +1,21 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 
 #include "app/catalogue.h"
 #include "engine/api/loader.h"
 #include "engine/core/numtext.h"
 #include "engine/world/world.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/mapgen/terrain.h"
 
 namespace app {
 
 const std::set<std::string> kWorldOptions = {"world", "packages", "mapgen", "seed", "conf", "set"};
+const std::set<std::string> kGenerateOptions = {"world", "packages", "mapgen", "seed", "conf", "set", "threads"};
 
 std::optional<std::string> parse_args(int argc, char** argv, int first, const std::set<std::string>& with_value,
                                       const std::set<std::string>& flags, Args& out) {
@@ -88,6 +92,12 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
     if (!v) return fail(kUsageError, "invalid seed \"" + *s + "\"");
     opt.seed = *v;
   }
+  int threads = (int)std::max(1u, std::thread::hardware_concurrency());
+  if (auto t = args.get("threads")) {
+    auto v = engine::parse_int(*t);
+    if (!v || *v < 1 || *v > 256) return fail(kUsageError, "--threads needs a whole number from 1 to 256, got \"" + *t + "\"");
+    threads = (int)*v;
+  }
   engine::Settings settings;
   if (auto c = args.get("conf")) {
     settings.set_path(*c);
@@ -111,6 +121,7 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
 
   auto session = std::make_unique<Session>();
   session->api = std::make_unique<engine::Api>(std::move(*folder), std::move(settings));
+  session->api->mapgen().set_threads(threads);
   // The map file is checked before world.mt or map_meta.txt is written: a world whose map
   // cannot be opened is left exactly as it was.
   if (!session->api->open_storage(&err)) return fail(1, err);

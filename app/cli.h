@@ -29,6 +29,9 @@ struct Args {
 
 // The options every command that opens a world accepts.
 extern const std::set<std::string> kWorldOptions;
+// Those and --threads N (worker threads for generating; default: the machine's cores), for the
+// commands that generate: run, generate, render, count, console.
+extern const std::set<std::string> kGenerateOptions;
 
 // Parses argv[first..]; `with_value` lists options that take a value, `flags` those that don't.
 // Returns an error text on an unknown option or a missing value.

@@ -46,7 +46,7 @@ class FdBuf : public std::streambuf {
 
 int cmd_console(int argc, char** argv) {
   Args args;
-  if (auto e = parse_args(argc, argv, 2, kWorldOptions, {}, args)) return usage_error(*e);
+  if (auto e = parse_args(argc, argv, 2, kGenerateOptions, {}, args)) return usage_error(*e);
   if (!args.positional.empty()) return usage_error("console takes no arguments, got \"" + args.positional[0] + "\"");
   // Answers own standard output; anything else printed there (package debug lines) goes to
   // standard error with the log, so that every line a driver reads is an answer.

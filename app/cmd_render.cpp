@@ -1,4 +1,5 @@
 // `quarnish render`: a PNG of a region, seen from above or as a vertical slice.
+#include <chrono>
 #include <png.h>
 
 #include <algorithm>
@@ -376,7 +377,7 @@ void mark_spawn_and_players(Image& img, engine::Api& api, const Request& r) {
 
 int cmd_render(int argc, char** argv) {
   Args args;
-  auto with_value = kWorldOptions;
+  auto with_value = kGenerateOptions;
   with_value.insert({"from", "to", "out", "section", "ymin", "ymax"});
   if (auto e = parse_args(argc, argv, 2, with_value, {"legend", "mark-spawn"}, args)) return usage_error(*e);
   if (!args.positional.empty()) return usage_error("render takes no arguments, got \"" + args.positional[0] + "\"");
@@ -389,7 +390,9 @@ int cmd_render(int argc, char** argv) {
   engine::Pos g1{r.x0, r.ymin, r.z0}, g2{r.x1, r.ymax, r.z1};
   if (r.section_axis == 'x') g1.x = g2.x = r.section_at;
   if (r.section_axis == 'z') g1.z = g2.z = r.section_at;
-  if (int rc = generate_region(api, g1, g2, false)) return end_session(*s, rc);
+  const auto start = std::chrono::steady_clock::now();
+  int generated = 0;
+  if (int rc = generate_region(api, g1, g2, false, &generated)) return end_session(*s, rc);
   std::vector<int64_t> counts;
   std::vector<int64_t>* key = args.has("legend") ? &counts : nullptr;
   Image img = r.section_axis ? section(api, r, key) : top_view(api, r, key);
@@ -400,6 +403,16 @@ int cmd_render(int argc, char** argv) {
     std::fprintf(stderr, "quarnish: %s\n", err.c_str());
     return end_session(*s, 1);
   }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto range = [](const char* axis, int a, int b) {
+    return std::string(axis) + " " + std::to_string(a) + ".." + std::to_string(b);
+  };
+  std::string area = r.section_axis == 'x'   ? "x = " + std::to_string(r.section_at) + ", " + range("z", r.z0, r.z1)
+                     : r.section_axis == 'z' ? "z = " + std::to_string(r.section_at) + ", " + range("x", r.x0, r.x1)
+                                             : range("x", r.x0, r.x1) + ", " + range("z", r.z0, r.z1);
+  area += ", " + range("y", r.ymin, r.ymax);
+  std::printf("render: %s, %dx%d pixels, %s: %d chunks generated in %.1f s\n", r.out.c_str(), img.w, img.h,
+              area.c_str(), generated, secs);
   return end_session(*s, 0);
 }
 

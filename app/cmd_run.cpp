@@ -11,7 +11,7 @@ namespace app {
 
 int cmd_run(int argc, char** argv) {
   Args args;
-  std::set<std::string> options = kWorldOptions;
+  std::set<std::string> options = kGenerateOptions;
   options.insert("player");
   if (auto e = parse_args(argc, argv, 2, options, {}, args)) return usage_error(*e);
   std::string player_name = args.get("player").value_or("singleplayer");

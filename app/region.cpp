@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -44,7 +45,7 @@ std::optional<std::string> parse_corner2(const Args& args, const std::string& op
 std::optional<std::string> parse_box_command(int argc, char** argv, const std::string& command,
                                              const std::set<std::string>& extra, Args* args, engine::Pos* lo,
                                              engine::Pos* hi) {
-  auto with_value = kWorldOptions;
+  auto with_value = kGenerateOptions;
   with_value.insert({"from", "to"});
   with_value.insert(extra.begin(), extra.end());
   if (auto e = parse_args(argc, argv, 2, with_value, {}, *args)) return e;
@@ -57,31 +58,39 @@ std::optional<std::string> parse_box_command(int argc, char** argv, const std::s
   return std::nullopt;
 }
 
-int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines) {
+int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines, int* generated) {
   engine::Mapgen& mg = api.mapgen();
   const bool progress = isatty(fileno(stderr));
-  double total_ms = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  bool shown = false;  // a progress line stands on the terminal
+  mg.take_failures();
   int made = mg.ensure_generated(p1, p2, [&](const engine::ChunkTiming& t, int done, int total) {
-    total_ms += t.total_ms;
-    if (progress) {
-      std::fprintf(stderr, "\rgenerating: %d/%d chunks", done, total);
-      std::fflush(stderr);
-    }
     if (lines) {
+      if (shown) std::fprintf(stderr, "\r\033[K");
+      shown = false;
       std::printf("chunk %s from %s to %s: %s ms\n", engine::pos_to_string(t.chunk).c_str(),
                   engine::pos_to_string(t.minp).c_str(), engine::pos_to_string(t.maxp).c_str(),
                   engine::fmt_num(std::round(t.total_ms * 10) / 10).c_str());
       std::fflush(stdout);
     }
+    if (progress) {
+      const double s = seconds();
+      std::fprintf(stderr, "\rgenerating: %d/%d chunks, %.1f chunks/s", done, total, s > 0 ? done / s : 0.0);
+      std::fflush(stderr);
+      shown = true;
+    }
   });
-  if (progress && made) std::fprintf(stderr, "\r\033[K");
+  if (shown) std::fprintf(stderr, "\r\033[K");
   if (lines)
-    std::printf("total: %d chunks generated in %s ms\n", made, engine::fmt_num(std::round(total_ms * 10) / 10).c_str());
-  if (!api.map().save()) {
-    std::fprintf(stderr, "quarnish: could not store the map\n");
-    return 1;
-  }
-  return 0;
+    std::printf("total: %d chunks generated in %s ms\n", made, engine::fmt_num(std::round(seconds() * 10000) / 10).c_str());
+  if (generated) *generated = made;
+  const bool stored = api.map().save();
+  if (!stored) std::fprintf(stderr, "quarnish: could not store the map\n");
+  auto failures = mg.take_failures();
+  for (auto& f : failures)
+    std::fprintf(stderr, "quarnish: chunk %s failed: %s\n", engine::pos_to_string(f.chunk).c_str(), f.what.c_str());
+  return stored && failures.empty() ? 0 : 1;
 }
 
 }  // namespace app

@@ -25,7 +25,10 @@ std::optional<std::string> parse_box_command(int argc, char** argv, const std::s
 
 // Generates every missing chunk that touches the box. With `lines`, prints one line per chunk and
 // a closing total to standard output; on a terminal a progress line goes to standard error.
-// Then stores the map. Returns 0, or 1 (with a message on standard error) when the store failed.
-int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines);
+// Then stores the map. Returns 0, or 1 (with a message on standard error naming each chunk) when
+// the store failed or a chunk failed; the chunks that did not fail are stored either way.
+// The total is wall time (chunks run side by side on several threads). `generated` (may be null)
+// receives the number of chunks generated.
+int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines, int* generated = nullptr);
 
 }  // namespace app

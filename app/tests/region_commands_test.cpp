@@ -61,6 +61,9 @@ TEST(RegionCommands, BadArgumentsAreUsageErrorsThatTouchNothing) {
       "generate --from 0,0,0 --to 0,0,40000",
       "generate --from 0,0,0 --to 1,1,1 extra",
       "generate --from 0,0,0 --to 1,1,1 --mapgen flat",
+      "generate --from 0,0,0 --to 1,1,1 --threads 0",
+      "count --from 0,0,0 --to 1,1,1 --threads many",
+      "dump items --threads 2",
       "count --to 1,1,1",
       "render --from 0,0 --to 10,10",
       "render --from 0,0 --to 10,10 --out /no/such/folder/map.png",
@@ -94,7 +97,8 @@ TEST(RegionCommands, GeneratePrintsOneLinePerChunkAndATotal) {
   };
   int v[6];
   ASSERT_TRUE(parse(ls[0], v)) << ls[0];
-  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, -1, -32, -112, 47, -33}));
+  // The first phase holds the chunks whose coordinates are all even.
+  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{0, 0, -32, -32, 47, 47}));
   for (int i = 1; i < 4; ++i) {
     EXPECT_TRUE(parse(ls[i], v)) << ls[i];
     EXPECT_EQ(v[4] - v[2], 79);
@@ -145,8 +149,11 @@ TEST(RegionCommands, RenderWritesTopViewsAndSections) {
   Scratch scratch;
   std::string dir = scratch.path;
   std::string world = dir + "/w";
-  ASSERT_EQ(run("render --world " + world + " --from -20,5 --to 39,-4 --out " + dir + "/top.png").code, 0);
+  Result top = run("render --world " + world + " --threads 2 --from -20,5 --to 39,-4 --out " + dir + "/top.png");
+  ASSERT_EQ(top.code, 0);
   EXPECT_EQ(png_size(dir + "/top.png"), std::make_pair(60, 10));
+  EXPECT_NE(top.out.find("60x10 pixels, x -20..39, z -4..5, y -32..207: 3 chunks generated in "), std::string::npos)
+      << top.out;
   ASSERT_EQ(run("render --world " + world + " --from -20,5 --to 39,-4 --section x=3 --ymin -10 --ymax 19 --out " + dir +
                 "/slice.png")
                 .code,

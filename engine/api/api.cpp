@@ -5,6 +5,7 @@
 #include "engine/core/numtext.h"
 #include "engine/entities/entities.h"
 #include "engine/map/sqlite_storage.h"
+#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -17,8 +18,13 @@ Api::Api(WorldFolder folder, Settings settings)
       registry_(std::make_unique<Registry>()),
       craft_(std::make_unique<CraftRegistry>(*registry_)),
       map_(std::make_unique<Map>(*registry_)) {
-  mapgen_ = std::make_unique<Mapgen>(*this);
+  mapgen_ = std::make_unique<Mapgen>(*map_, *registry_,
+                                     MapgenParams{.mg_name = folder_.mg_name, .seed = folder_.seed,
+                                                  .chunksize = folder_.chunksize},
+                                     [this] { return loading_; });
   world_ = std::make_unique<World>(*this);
+  mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().on_change(p); });
+  mapgen_->set_package_source([this] { return current_ ? current_->name : std::string(); });
   players_ = std::make_unique<Players>(*this);
   entities_ = std::make_unique<Entities>(*this);
   // A fixed seed for the shared source lets a console run be replayed.
@@ -46,7 +52,8 @@ bool Api::register_craft(CraftDef def) {
 }
 
 void Api::finish_loading() {
-  mapgen_->on_loaded();
+  mapgen_->on_loaded(folder_.generator);
+  folder_.record_generator(mapgen_->generator_package());
   world_->on_loaded();
   players_->on_loaded();
   entities_->on_loaded();

@@ -1,5 +1,7 @@
 #include "engine/content/registry.h"
 
+#include <mutex>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -284,6 +286,9 @@ content_t Registry::content_id_or(std::string_view name, content_t fallback) con
 }
 
 content_t Registry::id_for_stored_name(std::string_view raw) {
+  // Blocks are decoded on several threads at once (the chunk pipeline's prefetch).
+  static std::mutex stored_names;
+  std::lock_guard lock(stored_names);
   std::string name(raw);
   auto n = node_ids_.find(name);
   if (n != node_ids_.end()) return n->second;

@@ -17,6 +17,7 @@ std::string_view log_level_name(LogLevel l) {
 }
 
 void Log::write(LogLevel level, std::string_view line) {
+  std::lock_guard lock(mutex_);
   std::string s(line);
   if (!quiet_ && (int)level <= (int)shown_) {
     std::fprintf(stderr, "%s[%.*s]: %s\n", "", (int)log_level_name(level).size(), log_level_name(level).data(),
@@ -28,12 +29,14 @@ void Log::write(LogLevel level, std::string_view line) {
 }
 
 int Log::add_sink(Sink s) {
+  std::lock_guard lock(mutex_);
   int id = next_id_++;
   sinks_.emplace_back(id, std::move(s));
   return id;
 }
 
 void Log::remove_sink(int id) {
+  std::lock_guard lock(mutex_);
   sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(), [&](auto& p) { return p.first == id; }), sinks_.end());
 }
 

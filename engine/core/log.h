@@ -3,6 +3,7 @@
 // reaches the attached sinks (the console's "log" command, tests).
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ class Log {
   bool quiet_ = false;
   int next_id_ = 1;
   std::vector<std::pair<int, Sink>> sinks_;
+  std::recursive_mutex mutex_;  // whole lines from worker threads; a sink may log
 };
 
 // The process's log; all engine and package code writes here.

@@ -88,7 +88,15 @@ std::unique_ptr<Random> clock_seeded() {
 }
 }  // namespace
 
+namespace {
+thread_local Random* thread_source = nullptr;
+}
+
+ThreadRandom::ThreadRandom(Random* r) : outer_(thread_source) { thread_source = r; }
+ThreadRandom::~ThreadRandom() { thread_source = outer_; }
+
 Random& shared_random() {
+  if (thread_source) return *thread_source;
   auto& s = slot();
   if (!s) s = clock_seeded();
   return *s;

@@ -66,7 +66,10 @@ class ScriptedRandom : public Random {
   int draws_ = 0;
 };
 
-// The shared source. Seeded from the clock at start unless a test replaced it.
+// The shared source. Seeded from the clock at start unless a test replaced it. While a thread
+// generates a chunk (ThreadRandom below), the shared source of that thread is the chunk's own
+// generator, so that code serving both generation and the running world (tree builders) draws
+// from the chunk's generator while generating and from the shared source otherwise.
 Random& shared_random();
 void set_random(std::unique_ptr<Random> r);  // nullptr restores a clock-seeded source
 
@@ -79,6 +82,19 @@ class ScopedRandom {
 
  private:
   Random* current_;
+};
+
+// Makes `r` the shared source of the calling thread for one scope (the chunk pipeline's chunk
+// generator); scopes nest.
+class ThreadRandom {
+ public:
+  explicit ThreadRandom(Random* r);
+  ~ThreadRandom();
+  ThreadRandom(const ThreadRandom&) = delete;
+  ThreadRandom& operator=(const ThreadRandom&) = delete;
+
+ private:
+  Random* outer_;
 };
 
 }  // namespace engine

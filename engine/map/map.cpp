@@ -53,6 +53,16 @@ MapBlock* Map::create_block(Pos bpos) {
   return raw;
 }
 
+MapBlock* Map::adopt_block(std::unique_ptr<MapBlock> b) {
+  const Pos bpos = b->bpos;
+  if (MapBlock* have = get_block_in_memory(bpos)) return have;
+  b->last_used = ++use_clock_;
+  missing_.erase(bpos);
+  MapBlock* raw = b.get();
+  blocks_[bpos] = std::move(b);
+  return raw;
+}
+
 bool Map::block_exists(Pos bpos) { return get_block(bpos) != nullptr; }
 
 std::optional<Node> Map::get_node_or_nothing(Pos p) {

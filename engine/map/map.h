@@ -53,6 +53,9 @@ class Map {
   MapBlock* get_block(Pos bpos);              // from memory, else from the store; null if neither
   MapBlock* get_block_in_memory(Pos bpos);    // never touches the store
   MapBlock* create_block(Pos bpos);           // an all-air block unless one exists
+  // Takes a block that the caller read from the store and deserialized itself (to decode many on
+  // several threads); a block already in memory wins. Returns the block in memory.
+  MapBlock* adopt_block(std::unique_ptr<MapBlock> b);
   bool block_exists(Pos bpos);                // in memory or in the store
   template <class F>
   void for_each_loaded_block(F&& f) {
@@ -81,6 +84,8 @@ class Map {
   // Any corrupt block found while loading is reported once and left in the store untouched: a
   // block created in its place lives in memory only and is never written over it.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
+  // True for such a block (it is never stored).
+  bool is_corrupt(Pos bpos) const { return corrupt_.count(bpos) > 0; }
 
  private:
   struct PosKeyHash {

@@ -1,10 +1,16 @@
 #include "engine/map/voxel.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/map/map.h"
+#include "engine/map/mapblock.h"
 
 namespace engine {
+
+// write_to_blocks compares and copies a node as one word: content in the low half, then param1
+// and param2.
+static_assert(sizeof(Node) == 4 && std::endian::native == std::endian::little);
 
 VoxelBuffer::VoxelBuffer(IndexArea area, content_t fill) : area_(area) {
   size_t n = (size_t)area.volume();
@@ -13,16 +19,50 @@ VoxelBuffer::VoxelBuffer(IndexArea area, content_t fill) : area_(area) {
   param2.assign(n, 0);
 }
 
+void BlockSet::fetch(Map& map, Pos blo, Pos bhi) {
+  lo_ = blo;
+  hi_ = bhi;
+  const Pos e = bhi - blo + Pos{1, 1, 1};
+  blocks_.assign((size_t)e.x * e.y * e.z, nullptr);
+  for (int z = blo.z; z <= bhi.z; ++z)
+    for (int y = blo.y; y <= bhi.y; ++y)
+      for (int x = blo.x; x <= bhi.x; ++x) put({x, y, z}, map.get_block({x, y, z}));
+}
+
+MapBlock* BlockSet::get(Pos b) const {
+  if (b.x < lo_.x || b.y < lo_.y || b.z < lo_.z || b.x > hi_.x || b.y > hi_.y || b.z > hi_.z) return nullptr;
+  const Pos e = hi_ - lo_ + Pos{1, 1, 1};
+  return blocks_[((size_t)(b.z - lo_.z) * e.y + (b.y - lo_.y)) * e.x + (b.x - lo_.x)];
+}
+
+void BlockSet::put(Pos b, MapBlock* block) {
+  const Pos e = hi_ - lo_ + Pos{1, 1, 1};
+  blocks_[((size_t)(b.z - lo_.z) * e.y + (b.y - lo_.y)) * e.x + (b.x - lo_.x)] = block;
+}
+
 IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
+  Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
+  Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  BlockSet set;
+  set.fetch(map, block_of(lo), block_of(hi));
+  return read_from_blocks(set, lo, hi);
+}
+
+IndexArea VoxelBuffer::read_from_blocks(const BlockSet& set, Pos p1, Pos p2) {
   Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
   Pos blo = block_of(lo), bhi = block_of(hi);
   IndexArea area(block_origin(blo), block_origin(bhi) + Pos{15, 15, 15});
-  *this = VoxelBuffer(area, CONTENT_IGNORE);
+  // assign keeps the arrays' storage, so a buffer read again and again allocates once.
+  area_ = area;
+  const size_t n = (size_t)area.volume();
+  data.assign(n, CONTENT_IGNORE);
+  param1.assign(n, 0);
+  param2.assign(n, 0);
   for (int bz = blo.z; bz <= bhi.z; ++bz)
     for (int by = blo.y; by <= bhi.y; ++by)
       for (int bx = blo.x; bx <= bhi.x; ++bx) {
-        MapBlock* b = map.get_block({bx, by, bz});
+        MapBlock* b = set.get({bx, by, bz});
         if (!b) continue;
         Pos o = block_origin({bx, by, bz});
         for (int z = 0; z < 16; ++z)
@@ -40,6 +80,14 @@ IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
 }
 
 int64_t VoxelBuffer::write_to_map(Map& map) const {
+  if (area_.volume() == 0) return 0;
+  BlockSet set;
+  set.fetch(map, block_of(area_.min), block_of(area_.max));
+  return write_to_blocks(
+      set, [](void* m, Pos bpos) { return static_cast<Map*>(m)->create_block(bpos); }, &map);
+}
+
+int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ctx) const {
   const IndexArea& a = area_;
   if (a.volume() == 0) return 0;
   Pos blo = block_of(a.min), bhi = block_of(a.max);
@@ -51,7 +99,7 @@ int64_t VoxelBuffer::write_to_map(Map& map) const {
         Pos o = block_origin(bpos);
         Pos lo{std::max(o.x, a.min.x), std::max(o.y, a.min.y), std::max(o.z, a.min.z)};
         Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
-        MapBlock* b = map.get_block(bpos);
+        MapBlock* b = set.get(bpos);
         bool changed = false;
         const int n = hi.x - lo.x + 1;
         for (int z = lo.z; z <= hi.z; ++z)
@@ -65,19 +113,34 @@ int64_t VoxelBuffer::write_to_map(Map& map) const {
               bool any = false;
               for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
               if (!any) continue;
-              b = map.create_block(bpos);
+              b = create(ctx, bpos);
               b->nodes.fill(Node(CONTENT_IGNORE));
               b->generated = false;
+              set.put(bpos, b);
             }
             Node* slots = &b->nodes[(size_t)bi];
+            // Nodes compared and copied as whole 32-bit words (content, param1, param2).
+            auto word = [&](int i) { return (uint32_t)d[i] | (uint32_t)p1[i] << 16 | (uint32_t)p2[i] << 24; };
             // Most rows of a margin are unchanged: compare without branching first.
-            unsigned diff = 0;
-            for (int i = 0; i < n; ++i)
-              diff |= (unsigned)(d[i] != CONTENT_IGNORE) &
-                      ((unsigned)(slots[i].content != d[i]) | (unsigned)(slots[i].param1 != p1[i]) |
-                       (unsigned)(slots[i].param2 != p2[i]));
+            unsigned diff = 0, holes = 0;
+            for (int i = 0; i < n; ++i) {
+              holes |= (unsigned)(d[i] == CONTENT_IGNORE);
+              diff |= (unsigned)(d[i] != CONTENT_IGNORE) & (unsigned)(std::bit_cast<uint32_t>(slots[i]) != word(i));
+            }
             if (!diff) continue;
             const bool has_extras = !b->meta.empty() || !b->timers.empty();
+            if (!holes && !has_extras) {
+              // A whole row of known nodes into a block without metadata: copy it as it is.
+              int64_t row_written = 0;
+              for (int i = 0; i < n; ++i) {
+                const uint32_t v = word(i);
+                row_written += std::bit_cast<uint32_t>(slots[i]) != v;
+                slots[i] = std::bit_cast<Node>(v);
+              }
+              written += row_written;
+              changed = true;
+              continue;
+            }
             for (int i = 0; i < n; ++i) {
               if (d[i] == CONTENT_IGNORE) continue;
               Node node(d[i], p1[i], p2[i]);

@@ -14,6 +14,21 @@
 namespace engine {
 
 class Map;
+struct MapBlock;
+
+// The blocks of a box of block positions, looked up in the map once. Copying between them and a
+// buffer then needs no access to the map itself, so threads working on boxes that share no block
+// can copy side by side (the map is only touched, under the caller's lock, to fetch and to create).
+class BlockSet {
+ public:
+  void fetch(Map& map, Pos blo, Pos bhi);  // null where the map holds no block
+  MapBlock* get(Pos bpos) const;
+  void put(Pos bpos, MapBlock* b);
+
+ private:
+  Pos lo_{0, 0, 0}, hi_{-1, -1, -1};
+  std::vector<MapBlock*> blocks_;
+};
 
 struct IndexArea {
   Pos min{0, 0, 0}, max{-1, -1, -1};
@@ -58,6 +73,12 @@ class VoxelBuffer {
   // Metadata and timers of nodes whose content changed are cleared; only blocks that changed are
   // marked for storing. Returns the number of nodes written.
   int64_t write_to_map(Map& map) const;
+  // The same through a block set that covers the buffer (read_from_blocks of a set fetched for it):
+  // `create` makes a missing block in the map (and the set takes it), the rest touches only the
+  // set's blocks.
+  IndexArea read_from_blocks(const BlockSet& set, Pos p1, Pos p2);
+  using CreateBlock = MapBlock* (*)(void* ctx, Pos bpos);
+  int64_t write_to_blocks(BlockSet& set, CreateBlock create, void* ctx) const;
 
   const IndexArea& area() const { return area_; }
   std::vector<content_t> data;    // content ids

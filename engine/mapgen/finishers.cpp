@@ -1,8 +1,8 @@
 #include "engine/mapgen/finishers.h"
 
-#include "engine/api/api.h"
+#include <algorithm>
+
 #include "engine/mapgen/liquids.h"
-#include "engine/world/world.h"
 
 namespace engine {
 
@@ -49,12 +49,31 @@ void Finishers::find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp,
   }
 }
 
-bool Finishers::after_store(Api& api) {
-  bool relit = !seams_.empty();
-  for (Pos p : seams_) update_light_after_change(api.map(), api.registry(), p, api.map().get_node(p));
-  for (Pos p : unsettled_) api.world().liquid_flow().on_change(p);
+bool Finishers::after_store(Map& map, const Registry& reg, const LiquidSink& liquids) {
+  return settle(map, reg, liquids, seams_, unsettled_);
+}
+
+void Finishers::take(std::vector<Pos>& seams, std::vector<Pos>& unsettled) {
+  seams.insert(seams.end(), seams_.begin(), seams_.end());
+  unsettled.insert(unsettled.end(), unsettled_.begin(), unsettled_.end());
   seams_.clear();
   unsettled_.clear();
+}
+
+bool settle(Map& map, const Registry& reg, const LiquidSink& liquids, std::vector<Pos>& seams,
+            std::vector<Pos>& unsettled) {
+  auto sort_unique = [](std::vector<Pos>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  sort_unique(seams);
+  sort_unique(unsettled);
+  const bool relit = !seams.empty();
+  update_light_at(map, reg, seams);
+  if (liquids)
+    for (Pos p : unsettled) liquids(p);
+  seams.clear();
+  unsettled.clear();
   return relit;
 }
 

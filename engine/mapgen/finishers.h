@@ -5,6 +5,7 @@
 // Once it is stored, the seams: where the chunk's light should reach into a generated neighbour,
 // or where the chunk now takes the sunlight from the chunk below, those neighbour nodes are
 // relit on the map; liquids that may still flow are handed to the runtime flow.
+#include <functional>
 #include <vector>
 
 #include "engine/map/voxel.h"
@@ -13,14 +14,19 @@
 
 namespace engine {
 
-class Api;
+class Map;
+// Where liquids that may still flow go once their chunk is stored (the runtime flow).
+using LiquidSink = std::function<void(Pos)>;
 
 class Finishers {
  public:
   // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
   void finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
   // After the buffer was stored. True when it changed the map (so the buffer is behind it).
-  bool after_store(Api& api);
+  bool after_store(Map& map, const Registry& reg, const LiquidSink& liquids);
+  // Hands the seams and unsettled liquids of the last finish() to the caller (appended), for it
+  // to take up later with settle().
+  void take(std::vector<Pos>& seams, std::vector<Pos>& unsettled);
 
  private:
   void find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
@@ -28,5 +34,10 @@ class Finishers {
   RegistryCache<LightTable> lights_;
   std::vector<Pos> unsettled_, seams_;
 };
+
+// Relights the seams (one pass over all of them) and hands the unsettled liquids to the runtime
+// flow, both in position order and once each; empties both lists. True when a seam was relit.
+bool settle(Map& map, const Registry& reg, const LiquidSink& liquids, std::vector<Pos>& seams,
+            std::vector<Pos>& unsettled);
 
 }  // namespace engine

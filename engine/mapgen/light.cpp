@@ -346,6 +346,18 @@ void update_light_after_change(Map& map, const Registry& reg, Pos p, Node old_no
   relight(map, LightTable(reg), {{p, old_node.param1}}, opt);
 }
 
+void update_light_at(Map& map, const Registry& reg, const std::vector<Pos>& ps, const LightOptions& opt) {
+  if (ps.empty()) return;
+  std::vector<std::pair<Pos, uint8_t>> changed;
+  changed.reserve(ps.size());
+  {
+    MapNodes nodes(map);
+    for (Pos p : ps)
+      if (Node* n = nodes.get(p)) changed.emplace_back(p, n->param1);
+  }
+  relight(map, LightTable(reg), changed, opt);
+}
+
 void update_light_in_box(Map& map, const Registry& reg, Pos p1, Pos p2, const LightOptions& opt) {
   const Cuboid b(p1, p2);
   std::vector<std::pair<Pos, uint8_t>> changed;

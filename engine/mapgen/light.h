@@ -85,6 +85,9 @@ std::optional<int> node_light_at(Map& map, Pos p, double time_of_day);
 //
 // After one node change at p; `old_node` is the node that stood there, with its light.
 void update_light_after_change(Map& map, const Registry& reg, Pos p, Node old_node, const LightOptions& opt = {});
+// After changes at the positions that kept their light (seams between chunks): as
+// update_light_after_change for each, with the node's light now as its light before, in one pass.
+void update_light_at(Map& map, const Registry& reg, const std::vector<Pos>& ps, const LightOptions& opt = {});
 // After a VoxelBuffer (or anything else) wrote into the box without keeping the light around it up
 // to date: each node in the box counts as changed, with the light it holds now as its light before
 // the change (a buffer read from the map and written back keeps exactly that).

@@ -1,10 +1,17 @@
 #include "engine/mapgen/mapgen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <thread>
 
-#include "engine/api/api.h"
+#include "engine/core/log.h"
+#include "engine/map/map.h"
+#include "engine/core/numtext.h"
+#include "engine/core/worker.h"
+#include "engine/map/storage.h"
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
@@ -29,12 +36,10 @@ bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
 
-Mapgen::Mapgen(Api& api) : api_(api), finishers_(std::make_unique<Finishers>()) {
-  params_.mg_name = api.world_folder().mg_name;
-  params_.seed = api.world_folder().seed;
-  params_.chunksize = api.world_folder().chunksize;
+Mapgen::Mapgen(Map& map, Registry& reg, MapgenParams params, std::function<bool()> loading)
+    : map_(map), reg_(reg), loading_(std::move(loading)), params_(std::move(params)) {
   if (params_.chunksize < 1 || params_.chunksize > 10) {
-    api.log().warning("mapgen: chunk size " + std::to_string(params_.chunksize) + " is out of range 1..10; using 5");
+    log().warning("mapgen: chunk size " + std::to_string(params_.chunksize) + " is out of range 1..10; using 5");
     params_.chunksize = 5;
   }
 }
@@ -48,13 +53,13 @@ void Mapgen::register_decoration(DecorationDef def) {
   if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_path.empty()) {
     std::string err;
     if (auto s = load_schematic(def.schematic_path, &err)) def.schematic = std::make_shared<Schematic>(std::move(*s));
-    else api_.log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
+    else log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
   }
   if (!parse_rotation(def.rotation)) {
     std::string msg = "mapgen: decoration rotation \"";
     msg += def.rotation;
     msg += "\" is not one of 0, 90, 180, 270, random; 0 it is";
-    api_.log().warning(msg);
+    log().warning(msg);
     def.rotation.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) on that
   }
   decorations_.push_back(std::move(def));
@@ -67,52 +72,139 @@ void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
 }
 
 void Mapgen::register_on_mapgen_init(std::function<void(MapgenParams&)> h) {
-  const PackageInfo* owner = api_.current_package();
-  init_handlers_.emplace_back(owner ? owner->name : "", std::move(h));
+  init_handlers_.emplace_back(registering_package_ ? registering_package_() : "", std::move(h));
 }
 
-void Mapgen::on_loaded() {
-  WorldFolder& folder = api_.world_folder();
+void Mapgen::on_loaded(const std::string& recorded_generator) {
+  const std::string recorded_mg_name = params_.mg_name;
   generator_.clear();
   bool recorded_owner_runs = false;
   for (auto& [owner, h] : init_handlers_) {
     std::string before = params_.mg_name;
     h(params_);
     if (params_.mg_name != before) generator_ = owner;
-    if (!owner.empty() && owner == folder.generator) recorded_owner_runs = true;
+    if (!owner.empty() && owner == recorded_generator) recorded_owner_runs = true;
   }
   // A world that recorded its replacing package keeps naming it while that package still runs.
-  if (generator_.empty() && recorded_owner_runs && params_.mg_name == folder.mg_name) generator_ = folder.generator;
-  folder.record_generator(generator_);
-  kind_.reset();  // built for the kind the set-up event left
+  if (generator_.empty() && recorded_owner_runs && params_.mg_name == recorded_mg_name) generator_ = recorded_generator;
+  workers_.clear();  // built for the kind the set-up event left
 }
 
-GeneratorKind& Mapgen::kind() {
-  if (!kind_) kind_ = std::make_unique<GeneratorKind>(make_generator_kind(params_, biomes_));
-  return *kind_;
+// One worker's own things, reused from chunk to chunk.
+struct Mapgen::Worker {
+  GeneratorKind kind;
+  Finishers finishers;
+  VoxelBuffer vm;
+  BlockSet blocks;  // of vm's box, fetched when it was read
+  std::vector<uint8_t> fresh;
+};
+
+// What the chunks of one batch leave for after the batch.
+struct Mapgen::Batch {
+  std::vector<Pos> seams, unsettled;
+  std::vector<ChunkTiming> timings;  // by the chunk's place in the batch
+};
+
+// The chunk a thread is generating, while its handlers run.
+struct Mapgen::ChunkContext {
+  Mapgen* owner;
+  Worker* worker;
+  Batch* batch;
+  VoxelBuffer* vm;
+  Pos minp, maxp;
+  uint64_t seed;
+  PcgSource rng;
+  bool stale = false;     // the map may have changed since vm was read
+  bool finished = false;  // finish_chunk stored the chunk
+};
+
+thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
+
+namespace {
+// Chunks per batch: fixed, so the world does not depend on the thread count; large enough to keep
+// many workers busy, small enough to bound the blocks a batch holds in memory.
+constexpr size_t kBatchChunks = 30;
+}  // namespace
+
+Mapgen::Worker& Mapgen::worker(size_t i) {
+  while (workers_.size() <= i)
+    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}}));
+  return *workers_[i];
+}
+
+void Mapgen::set_threads(int n) { threads_ = std::clamp(n, 1, 256); }
+
+std::vector<ChunkFailure> Mapgen::take_failures() {
+  std::lock_guard lock(map_mutex_);
+  return std::exchange(failures_, {});
+}
+
+void Mapgen::register_chunk_generator(GeneratedHandler h) { chunk_generator_ = std::move(h); }
+
+void Mapgen::register_on_first_chunk(std::function<void()> h) { first_chunk_hooks_.push_back(std::move(h)); }
+
+void Mapgen::run_first_chunk_hooks() {
+  if (first_chunk_done_) return;
+  first_chunk_done_ = true;
+  auto hooks = std::move(first_chunk_hooks_);
+  first_chunk_hooks_.clear();
+  for (auto& h : hooks) h();
 }
 
 VoxelBuffer* Mapgen::chunk_buffer() {
-  if (current_ && current_stale_) {
-    IndexArea a = current_->area();
-    current_->read_from_map(api_.map(), a.min, a.max);
-    current_stale_ = false;
+  ChunkContext* c = current_chunk;
+  if (!c || c->owner != this) return nullptr;
+  if (c->stale) {
+    std::lock_guard lock(map_mutex_);
+    IndexArea a = c->vm->area();
+    c->vm->read_from_map(map_, a.min, a.max);
+    c->stale = false;
   }
-  return current_;
+  return c->vm;
+}
+
+Random& Mapgen::chunk_random() {
+  ChunkContext* c = current_chunk;
+  if (!c || c->owner != this) return shared_random();
+  return c->rng;
+}
+
+void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt) {
+  ChunkContext* c = current_chunk;
+  const bool ours = c && c->owner == this && c->vm == &vm;
+  const Registry& reg = reg_;
+  if (opt.ores) place_ore_list(ores_, reg, vm, minp, maxp, ours ? c->seed : chunk_seed(params_.seed, minp), params_.seed);
+  if (!ours) {
+    Finishers f;
+    f.finish(vm, reg, minp, maxp, opt.light);
+    std::lock_guard lock(map_mutex_);
+    write_buffer(vm);
+    f.after_store(map_, reg_, liquids_);
+    return;
+  }
+  c->worker->finishers.finish(vm, reg, minp, maxp, opt.light);
+  store(*c->worker);
+  std::lock_guard lock(map_mutex_);
+  mark_generated(minp);
+  c->worker->finishers.take(c->batch->seams, c->batch->unsettled);
+  c->finished = true;
 }
 
 void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
-  place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
+  place_ore_list(ores_, reg_, vm, minp, maxp, seed, params_.seed);
 }
 
 void Mapgen::place_ores(VoxelBuffer& vm) {
-  if (&vm == current_) return place_ores(vm, current_min_, current_max_, current_seed_);
+  const ChunkContext* c = current_chunk;
+  if (c && &vm == c->vm) return place_ores(vm, c->minp, c->maxp, c->seed);
   const IndexArea& a = vm.area();
-  const uint64_t seed = current_ ? current_seed_ : chunk_seed(params_.seed, a.min);
-  place_ores(vm, a.min, a.max, seed);
+  place_ores(vm, a.min, a.max, c ? c->seed : chunk_seed(params_.seed, a.min));
 }
 
-int64_t Mapgen::write_buffer(const VoxelBuffer& vm) { return vm.write_to_map(api_.map()); }
+int64_t Mapgen::write_buffer(const VoxelBuffer& vm) {
+  std::lock_guard lock(map_mutex_);
+  return vm.write_to_map(map_);
+}
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
   int side = cs * 16, off = chunk_offset(cs);
@@ -125,55 +217,34 @@ Pos Mapgen::chunk_min(Pos c, int cs) {
 }
 
 bool Mapgen::is_generated(Pos chunkpos) {
+  std::lock_guard lock(map_mutex_);
   if (generated_.count(chunkpos)) return true;
   Pos b0 = block_of(chunk_min_of(chunkpos));
   int n = params_.chunksize;
   for (int z = 0; z < n; ++z)
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
-        MapBlock* b = api_.map().get_block(b0 + Pos{x, y, z});
+        MapBlock* b = map_.get_block(b0 + Pos{x, y, z});
         if (!b || !b->generated) return false;
       }
   generated_.insert(chunkpos);
   return true;
 }
 
-ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
-  auto t0 = std::chrono::steady_clock::now();
-  Map& map = api_.map();
-  const Registry& reg = api_.registry();
-  ChunkTiming timing;
-  timing.chunk = chunkpos;
-  Pos minp = chunk_min_of(chunkpos);
-  Pos maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
-  timing.minp = minp;
-  timing.maxp = maxp;
-  Pos margin{kMargin, kMargin, kMargin};
+void Mapgen::store(Worker& w) {
+  // The chunk's blocks were fetched when its buffer was read; only new blocks need the map.
+  w.vm.write_to_blocks(
+      w.blocks,
+      [](void* self, Pos bpos) {
+        Mapgen& mg = *static_cast<Mapgen*>(self);
+        std::lock_guard lock(mg.map_mutex_);
+        return mg.map_.create_block(bpos);
+      },
+      this);
+}
 
-  VoxelBuffer vm;
-  vm.read_from_map(map, minp - margin, maxp + margin);
-  ChunkJob job(reg, vm, minp, maxp);
-  job.world_seed = params_.seed;
-  job.seed = chunk_seed(params_.seed, minp);
-  job.nodes = TerrainNodes::resolve(reg);
-  job.fresh.resize((size_t)job.sx() * job.sy() * job.sz());
-  for (int z = minp.z; z <= maxp.z; ++z)
-    for (int y = minp.y; y <= maxp.y; ++y) {
-      size_t vi = (size_t)vm.area().index(minp.x, y, z), fi = job.chunk_index(minp.x, y, z);
-      for (int x = 0; x < job.sx(); ++x) job.fresh[fi + x] = vm.data[vi + x] == CONTENT_IGNORE;
-    }
-
-  auto tg = std::chrono::steady_clock::now();
-  GeneratorKind& k = kind();
-  k.shape->shape(job);
-  if (k.composition) k.composition->compose(job);
-  if (k.caves) k.caves->carve(job);
-  if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
-  if (k.decorations) place_decorations(job, decorations_, biomes_);
-  finishers_->finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
-  timing.generate_ms = ms_since(tg);
-
-  write_buffer(vm);
+void Mapgen::mark_generated(Pos minp) {
+  Map& map = map_;
   Pos b0 = block_of(minp);
   for (int z = 0; z < params_.chunksize; ++z)
     for (int y = 0; y < params_.chunksize; ++y)
@@ -184,50 +255,276 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
           b->mark_changed();
         }
       }
-  generated_.insert(chunkpos);
-  const bool relit = finishers_->after_store(api_);
+}
+
+ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
+  auto t0 = std::chrono::steady_clock::now();
+  Map& map = map_;
+  const Registry& reg = reg_;
+  ChunkTiming timing;
+  timing.chunk = chunkpos;
+  Pos minp = chunk_min_of(chunkpos);
+  Pos maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
+  timing.minp = minp;
+  timing.maxp = maxp;
+  Pos margin{kMargin, kMargin, kMargin};
+
+  VoxelBuffer& vm = w.vm;
+  {
+    std::lock_guard lock(map_mutex_);
+    w.blocks.fetch(map, block_of(minp - margin), block_of(maxp + margin));
+  }
+  vm.read_from_blocks(w.blocks, minp - margin, maxp + margin);
+  const uint64_t seed = chunk_seed(params_.seed, minp);
+  const bool replaced = chunk_generator_ && params_.mg_name == "singlenode";
+
+  auto tg = std::chrono::steady_clock::now();
+  if (replaced) {
+    // The package's generator writes the chunk and hands it back: only turn what the map does
+    // not hold yet into air, in the buffer.
+    const IndexArea& a = vm.area();
+    for (int z = minp.z; z <= maxp.z; ++z)
+      for (int y = minp.y; y <= maxp.y; ++y) {
+        content_t* d = &vm.data[(size_t)a.index(minp.x, y, z)];
+        for (int x = 0; x < chunk_side(); ++x)
+          if (d[x] == CONTENT_IGNORE) d[x] = CONTENT_AIR;
+      }
+  } else {
+    ChunkJob job(reg, vm, minp, maxp);
+    job.world_seed = params_.seed;
+    job.seed = seed;
+    job.nodes = TerrainNodes::resolve(reg);
+    job.fresh = std::move(w.fresh);
+    job.fresh.resize((size_t)job.sx() * job.sy() * job.sz());
+    for (int z = minp.z; z <= maxp.z; ++z)
+      for (int y = minp.y; y <= maxp.y; ++y) {
+        size_t vi = (size_t)vm.area().index(minp.x, y, z), fi = job.chunk_index(minp.x, y, z);
+        for (int x = 0; x < job.sx(); ++x) job.fresh[fi + x] = vm.data[vi + x] == CONTENT_IGNORE;
+      }
+    GeneratorKind& k = w.kind;
+    k.shape->shape(job);
+    if (k.composition) k.composition->compose(job);
+    if (k.caves) k.caves->carve(job);
+    if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
+    if (k.decorations) place_decorations(job, decorations_, biomes_);
+    w.finishers.finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
+    w.fresh = std::move(job.fresh);
+  }
+  timing.generate_ms = ms_since(tg);
+
+  if (!replaced) {
+    store(w);
+    std::lock_guard lock(map_mutex_);
+    mark_generated(minp);
+    w.finishers.take(out.seams, out.unsettled);
+  }
 
   auto th = std::chrono::steady_clock::now();
-  VoxelBuffer* outer = current_;
-  bool outer_stale = current_stale_;
-  const Pos outer_min = current_min_, outer_max = current_max_;
-  const uint64_t outer_seed = current_seed_;
-  current_ = &vm;
-  current_stale_ = relit;
-  current_min_ = minp;
-  current_max_ = maxp;
-  current_seed_ = job.seed;
-  std::vector<GeneratedHandler> handlers = handlers_;  // a handler may register another
-  for (size_t i = 0; i < handlers.size(); ++i) {
-    if (i > 0) current_stale_ = true;
+  ChunkContext ctx{this, &w, &out, &vm, minp, maxp, seed, PcgSource(seed ^ 0x9E3779B97F4A7C15ull)};
+  ChunkContext* outer = current_chunk;
+  current_chunk = &ctx;
+  ThreadRandom draws(&ctx.rng);
+  auto fail = [&](const std::string& what) {
+    std::string msg = "mapgen: chunk " + pos_to_string(chunkpos) + " failed: " + what;
+    log().error(msg);
+    std::lock_guard lock(map_mutex_);
+    failures_.push_back({chunkpos, what});
+  };
+  bool failed = false;
+  if (replaced) {
     try {
-      handlers[i](minp, maxp, job.seed);
+      chunk_generator_(minp, maxp, seed);
     } catch (const std::exception& e) {
-      api_.log().error(std::string("mapgen: a chunk handler failed: ") + e.what());
+      failed = true;
+      fail(e.what());
+    } catch (...) {
+      failed = true;
+      fail("unknown error");
+    }
+    if (!ctx.finished && !failed) {
+      // The generator did not hand the chunk back: store what the buffer holds.
+      store(w);
+      std::lock_guard lock(map_mutex_);
+      mark_generated(minp);
     }
   }
-  current_ = outer;
-  current_min_ = outer_min;
-  current_max_ = outer_max;
-  current_seed_ = outer_seed;
-  current_stale_ = outer_stale || outer != nullptr;  // the map changed under the outer buffer
+  if (!failed) {
+    std::vector<GeneratedHandler> handlers;
+    {
+      std::lock_guard lock(map_mutex_);
+      handlers = handlers_;  // a handler may register another
+    }
+    for (size_t i = 0; i < handlers.size(); ++i) {
+      if (i > 0 || replaced) ctx.stale = true;
+      std::lock_guard lock(map_mutex_);  // these handlers run one at a time
+      try {
+        handlers[i](minp, maxp, seed);
+      } catch (const std::exception& e) {
+        fail(std::string("a chunk handler failed: ") + e.what());
+      } catch (...) {
+        fail("a chunk handler failed");
+      }
+    }
+  }
+  current_chunk = outer;
+  if (outer) outer->stale = true;  // the map changed under the outer buffer
   timing.handlers_ms = ms_since(th);
   timing.total_ms = ms_since(t0);
-  timings_.push_back(timing);
   return timing;
 }
 
+void Mapgen::trim_blocks() {
+  Map& map = map_;
+  if (map.loaded_block_count() <= block_cap_) return;
+  const size_t keep = block_cap_ * 3 / 4;
+  // The blocks the map is about to drop (the least recently used ones) are serialized on the
+  // workers and stored by this thread in one transaction; the map then drops them unchanged.
+  std::vector<std::pair<uint64_t, MapBlock*>> order;
+  order.reserve(map.loaded_block_count());
+  map.for_each_loaded_block([&](MapBlock& b) { order.emplace_back(b.last_used, &b); });
+  std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<MapBlock*> dirty;
+  for (size_t i = 0; i + keep < order.size(); ++i)
+    if (order[i].second->dirty && !map.is_corrupt(order[i].second->bpos)) dirty.push_back(order[i].second);
+  if (dirty.empty() || !map.storage()) {
+    map.unload_unused(keep);
+    return;
+  }
+  std::vector<std::pair<Pos, std::string>> batch(dirty.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < dirty.size();)
+      batch[k] = {dirty[k]->bpos, serialize_block(*dirty[k], reg_)};
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (int i = 1; i < std::min<int>(threads_, (int)dirty.size()); ++i) pool.emplace_back(work);
+    work();
+  }
+  if (map.storage()->save(batch))
+    for (MapBlock* b : dirty) b->dirty = false;
+  map.unload_unused(keep);  // what could not be stored stays in memory
+}
+
+void Mapgen::settle(Batch& b) {
+  std::lock_guard lock(map_mutex_);
+  engine::settle(map_, reg_, liquids_, b.seams, b.unsettled);
+}
+
+void Mapgen::prefetch(const std::vector<Pos>& chunks) {
+  MapStorage* store = map_.storage();
+  if (!store || threads_ <= 1) return;
+  const Pos margin{kMargin, kMargin, kMargin};
+  std::vector<Pos> want;
+  for (Pos c : chunks) {
+    const Pos minp = chunk_min_of(c), maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
+    const Pos lo = block_of(minp - margin), hi = block_of(maxp + margin);
+    for (int z = lo.z; z <= hi.z; ++z)
+      for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x)
+          if (!map_.get_block_in_memory({x, y, z}) && !map_.is_corrupt({x, y, z})) want.push_back({x, y, z});
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  std::vector<std::pair<Pos, std::string>> stored;
+  for (Pos b : want)
+    if (auto bytes = store->load(b)) stored.emplace_back(b, std::move(*bytes));
+  // Decoding (the costly part) runs on the workers; a block that does not decode is left for the
+  // map to report when it is asked for.
+  std::vector<std::unique_ptr<MapBlock>> decoded(stored.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    std::string err;
+    for (size_t k; (k = next.fetch_add(1)) < stored.size();) {
+      auto b = std::make_unique<MapBlock>(stored[k].first);
+      if (deserialize_block(stored[k].second, *b, reg_, &err)) decoded[k] = std::move(b);
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (int i = 1; i < std::min<int>(threads_, (int)stored.size()); ++i) pool.emplace_back(work);
+    work();
+  }
+  for (auto& b : decoded)
+    if (b) map_.adopt_block(std::move(b));
+}
+
+void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {
+  prefetch(chunks);
+  Batch batch;
+  batch.timings.resize(chunks.size());
+  const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
+  for (size_t i = 0; i < n; ++i) worker(i);  // made here, not on the workers
+  std::atomic<size_t> next{0};
+  std::mutex done_mutex;
+  std::condition_variable done_cv;
+  std::vector<size_t> finished;  // places in the batch, as they finish
+  auto run_one = [&](size_t k, size_t wi) {
+    ChunkTiming t;
+    t.chunk = chunks[k];
+    try {
+      t = generate_chunk(chunks[k], *workers_[wi], batch);
+    } catch (const std::exception& e) {
+      // Outside the handlers (reading, the generator kind, storing): the chunk fails alone.
+      log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed: " + e.what());
+      std::lock_guard lock(map_mutex_);
+      failures_.push_back({chunks[k], e.what()});
+    } catch (...) {
+      log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed");
+      std::lock_guard lock(map_mutex_);
+      failures_.push_back({chunks[k], "unknown error"});
+    }
+    batch.timings[k] = t;
+  };
+  auto work = [&](size_t wi) {
+    WorkerSlot slot((int)wi);
+    for (size_t k; (k = next.fetch_add(1)) < chunks.size();) {
+      run_one(k, wi);
+      std::lock_guard lock(done_mutex);
+      finished.push_back(k);
+      done_cv.notify_one();
+    }
+  };
+  auto report = [&](size_t k) {
+    {
+      std::lock_guard lock(map_mutex_);
+      timings_.push_back(batch.timings[k]);
+    }
+    ++done;
+    if (on_chunk) on_chunk(batch.timings[k], done, total);
+  };
+  if (n <= 1) {
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      run_one(k, 0);
+      report(k);
+    }
+  } else {
+    std::vector<std::jthread> pool;
+    for (size_t i = 0; i < n; ++i) pool.emplace_back(work, i);
+    for (size_t reported = 0; reported < chunks.size();) {
+      std::vector<size_t> ready;
+      {
+        std::unique_lock lock(done_mutex);
+        done_cv.wait(lock, [&] { return !finished.empty(); });
+        ready.swap(finished);
+      }
+      for (size_t k : ready) report(k);
+      reported += ready.size();
+    }
+  }
+  settle(batch);
+}
+
 int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
-  if (api_.loading()) {
-    api_.log().warning("mapgen: nothing is generated while packages load");
+  if ((loading_ && loading_())) {
+    log().warning("mapgen: nothing is generated while packages load");
     return 0;
   }
   Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
   Pos hi = chunk_of_node({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
-  const bool top_level = current_ == nullptr;
+  const bool top_level = current_chunk == nullptr;
   auto trim = [&] {
-    Map& map = api_.map();
-    if (top_level && map.loaded_block_count() > block_cap_) map.unload_unused(block_cap_ * 3 / 4);
+    if (top_level) trim_blocks();
   };
   std::vector<Pos> todo;
   for (int z = lo.z; z <= hi.z; ++z)
@@ -236,13 +533,42 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
         if (!is_generated({x, y, z})) todo.push_back({x, y, z});
         trim();
       }
+  if (todo.empty()) return 0;
+  run_first_chunk_hooks();
   int done = 0;
-  for (Pos c : todo) {
-    if (is_generated(c)) continue;  // a handler of an earlier chunk may have asked for it
-    ChunkTiming t = generate_chunk(c);
-    ++done;
-    if (on_chunk) on_chunk(t, done, (int)todo.size());
-    trim();
+  if (!top_level) {
+    // Asked for by a handler: one chunk after the other on this thread, its own worker.
+    Batch batch;
+    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}};
+    for (Pos c : todo) {
+      {
+        std::lock_guard lock(map_mutex_);
+        if (!generated_.insert(c).second) continue;  // generated meanwhile, or under way
+      }
+      ChunkTiming t = generate_chunk(c, nested, batch);
+      {
+        std::lock_guard lock(map_mutex_);
+        timings_.push_back(t);
+      }
+      ++done;
+      if (on_chunk) on_chunk(t, done, (int)todo.size());
+    }
+    settle(batch);
+    return done;
+  }
+  for (int phase = 0; phase < 8; ++phase) {
+    std::vector<Pos> chunks;
+    for (Pos c : todo)
+      if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
+    for (size_t i = 0; i < chunks.size(); i += kBatchChunks) {
+      std::vector<Pos> part;
+      for (size_t k = i; k < std::min(chunks.size(), i + kBatchChunks); ++k) {
+        std::lock_guard lock(map_mutex_);
+        if (generated_.insert(chunks[k]).second) part.push_back(chunks[k]);  // under way
+      }
+      run_batch(part, on_chunk, done, (int)todo.size());
+      trim();
+    }
   }
   return done;
 }

@@ -11,34 +11,54 @@
 //   2. The generator kind fills the chunk's nodes that the map did not hold (so what a
 //      neighbour's generation wrote into this chunk stays): shape, composition, caves, ores,
 //      decorations (stages.h), then liquids and light (unless the kind was asked for "nolight"),
-//      see finishers.h.
+//      see finishers.h. When a package replaced the generator (register_chunk_generator) and the
+//      kind is the empty one, the chunk's unknown nodes just become air in the buffer and the
+//      package's generator gets it at once: it hands the chunk back through finish_chunk, which
+//      does the rest of this step and step 3 (and the engine does so itself if it does not).
 //   3. The result is stored: every node of the buffer that is not "ignore" and differs from the
 //      map, so margin writes into not-yet-generated neighbours survive (their blocks are created
 //      as not generated) and a generated neighbour is never overwritten with "ignore". The
-//      chunk's blocks are marked generated now, before the handlers run, so that single-node
-//      writes of handlers (Map::set_node) land in the map and a handler cannot start the same
-//      chunk again. Light at the seams with generated neighbours is brought up to date and
-//      liquids that may still flow go to the runtime flow.
+//      chunk's blocks are marked generated now, before the other handlers run, so that
+//      single-node writes of handlers (Map::set_node) land in the map and a handler cannot start
+//      the same chunk again. Light at the seams with generated neighbours and liquids that may
+//      still flow are taken up once the chunks running beside this one are done (see below).
 //   4. The chunk handlers run in list order with (minp, maxp, chunk seed). chunk_buffer() gives
 //      the chunk's buffer as the map holds it when the handler first asks (earlier handlers'
 //      single-node writes and write-backs included). A handler that changes the buffer stores
 //      it with write_buffer() (or VoxelBuffer::write_to_map); changes it does not store are
-//      dropped.
+//      dropped. Everything a handler draws comes from chunk_random(), a generator seeded from
+//      the world seed and the chunk's position; while handlers run, the thread's shared random
+//      source is that generator too. A world therefore depends on its seed and on which chunks
+//      were generated, not on the order in which they were asked for or on the thread count.
 //   5. A timing record is kept; beyond a cap of blocks in memory, the map stores its blocks and
-//      drops the least recently used ones between chunks.
+//      drops the least recently used ones between batches of chunks.
+//
+// Many cores: the chunks of a request run in eight phases by the parity of their chunk
+// coordinates (x, y, z each even or odd), so no two chunks of a phase share a node of their
+// buffers; a phase runs in batches of a fixed number of chunks, on set_threads() workers. Each
+// worker owns its buffer, its generator kind (with its noise maps) and its finishers. Reading a
+// buffer from the map and writing it back are serialised; handlers registered with
+// register_on_generated run one at a time, while the package generator of
+// register_chunk_generator runs on several chunks at once (it touches its buffer and the engine's
+// calls only). After each batch the seams are relit and unsettled liquids go to the runtime
+// flow, in position order. Phases and batches are the same for one thread or many, so the stored
+// world is too. First-chunk hooks run once, before the first chunk of a run.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/map/voxel.h"
 #include "engine/mapgen/noise.h"
 
 namespace engine {
 
-class Api;
+class Map;
+class Registry;
 struct Schematic;
 struct GeneratorKind;
 class Finishers;
@@ -118,9 +138,25 @@ struct ChunkTiming {
   double total_ms = 0;     // all of it, reading and storing included
 };
 
+// A chunk whose generation failed (a handler or the generator threw).
+struct ChunkFailure {
+  Pos chunk;
+  std::string what;
+};
+
+// What finish_chunk does beyond liquids and storing.
+struct FinishOptions {
+  bool ores = true;   // place the registered ores first
+  bool light = true;  // compute the chunk's light
+};
+
 class Mapgen {
  public:
-  explicit Mapgen(Api& api);
+  // Generates into `map` with the blocks of `reg`; `params` as the world folder gives them.
+  // `loading` tells whether packages are loading (nothing is generated then).
+  Mapgen(Map& map, Registry& reg, MapgenParams params, std::function<bool()> loading);
+  // Where liquids that may still flow go once their chunk is stored (the runtime flow).
+  void set_liquid_sink(std::function<void(Pos)> sink) { liquids_ = std::move(sink); }
   ~Mapgen();
 
   // Registration (while loading, and by packages later).
@@ -139,6 +175,11 @@ class Mapgen {
   // Chunk handlers, called with (minp, maxp, chunk seed) in list order.
   using GeneratedHandler = std::function<void(Pos minp, Pos maxp, uint64_t seed)>;
   void register_on_generated(GeneratedHandler h, bool at_head = false);
+  // The generator of a package that replaces the engine's (it asks for "singlenode"): it runs
+  // first, may run on several chunks at once, and hands its chunk back through finish_chunk.
+  void register_chunk_generator(GeneratedHandler h);
+  // Runs once, on the calling thread, before the first chunk of this run is generated.
+  void register_on_first_chunk(std::function<void()> h);
   // The terrain set-up event: handlers may ask for another generator kind and flags.
   void register_on_mapgen_init(std::function<void(MapgenParams&)> h);
   // The generator kind of this world as map_meta.txt gives it (readable while loading), and after
@@ -151,6 +192,12 @@ class Mapgen {
   // During a chunk handler: the chunk's buffer and the box it covers (chunk plus margin); null
   // outside generation. See step 4 above.
   VoxelBuffer* chunk_buffer();
+  // During a chunk handler: the chunk's generator (see step 4); the shared source otherwise.
+  Random& chunk_random();
+  // The finishing steps of a chunk that a package generator filled: ores when asked, liquids,
+  // light, then storing as step 3 does, the seams and unsettled liquids included. Outside
+  // generation (a buffer of a test) the seams and liquids are taken up at once.
+  void finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt = {});
   // Places every registered ore, in registration order, into the buffer between minp and maxp
   // (ores.h tells how).
   void place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed);
@@ -160,6 +207,13 @@ class Mapgen {
   void place_ores(VoxelBuffer& vm);
   // Stores a buffer as step 3 above does; returns the number of nodes written.
   int64_t write_buffer(const VoxelBuffer& vm);
+
+  // Worker threads for generating (1: everything runs on the calling thread).
+  void set_threads(int n);
+  int threads() const { return threads_; }
+  // Chunks that failed since the last call (logged as they fail); their blocks are not marked
+  // generated by the failing step.
+  std::vector<ChunkFailure> take_failures();
 
   // Generates every chunk that touches the box and is not generated yet, x fastest, then y, then
   // z. `on_chunk` (may be empty) hears of each chunk as it is done, with its place in the count
@@ -181,28 +235,48 @@ class Mapgen {
   void set_block_cap(size_t blocks) { block_cap_ = blocks; }
   size_t block_cap() const { return block_cap_; }
 
-  void on_loaded();
+  // After loading: runs the terrain set-up handlers. `recorded_generator` is the package the world
+  // recorded as its generator; it stays named while it runs (its handler finds the kind set).
+  void on_loaded(const std::string& recorded_generator = "");
+  // Names the package that registers a set-up handler (the loader's current package).
+  void set_package_source(std::function<std::string()> f) { registering_package_ = std::move(f); }
 
  private:
-  ChunkTiming generate_chunk(Pos chunkpos);
-  GeneratorKind& kind();
+  struct Worker;
+  struct Batch;
+  struct ChunkContext;
+  static thread_local ChunkContext* current_chunk;
+  ChunkTiming generate_chunk(Pos chunkpos, Worker& w, Batch& out);
+  void run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total);
+  void settle(Batch& b);
+  void mark_generated(Pos minp);
+  void store(Worker& w);
+  void trim_blocks();
+  void prefetch(const std::vector<Pos>& chunks);
+  Worker& worker(size_t i);
+  void run_first_chunk_hooks();
 
-  Api& api_;
+  Map& map_;
+  Registry& reg_;
+  std::function<bool()> loading_;
+  std::function<void(Pos)> liquids_;
   MapgenParams params_;
   std::vector<OreDef> ores_;
   std::vector<BiomeDef> biomes_;
   std::vector<DecorationDef> decorations_;
   std::vector<GeneratedHandler> handlers_;
   std::vector<std::pair<std::string, std::function<void(MapgenParams&)>>> init_handlers_;  // (package, handler)
+  std::function<std::string()> registering_package_;
   std::string generator_;
-  VoxelBuffer* current_ = nullptr;
-  Pos current_min_, current_max_;  // the chunk of current_
-  uint64_t current_seed_ = 0;
-  bool current_stale_ = false;  // the map may have changed since current_ was read
-  std::unique_ptr<GeneratorKind> kind_;
-  std::unique_ptr<Finishers> finishers_;
-  std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated
+  GeneratedHandler chunk_generator_;
+  std::vector<std::function<void()>> first_chunk_hooks_;
+  bool first_chunk_done_ = false;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  int threads_ = 1;
+  std::recursive_mutex map_mutex_;  // the map, generated_, timings_ and failures_ while workers run
+  std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated (or under way)
   std::vector<ChunkTiming> timings_;
+  std::vector<ChunkFailure> failures_;
   size_t block_cap_ = 4096;
 };
 

@@ -126,10 +126,13 @@ struct AxisPlan {
   Axis at(int i) const { return {first + rel[(size_t)i], w[(size_t)i]}; }
 };
 
-// out[x] += amp * base for one row, from the row of lattice values interpolated down to this
-// row (`row`, one value per lattice column).
-template <bool Abs>
-inline void add_row(double* out, const double* row, const AxisPlan& px, double amp) {
+// A map row from the row of lattice values (one per lattice column): out[x] += amp * base. In the
+// octave-inner map the first octave starts the sum (0 + amp * base, as the single values do) and
+// the last one also applies offset and scale, so that the map needs neither a zeroing nor a final
+// pass and its values stay bit for bit those of the single values.
+enum RowStep : int { kMiddle = 0, kFirst = 1, kLast = 2 };
+template <bool Abs, int Step>
+inline void row_step(double* out, const double* row, const AxisPlan& px, double amp, double offset, double scale) {
   const double* w = px.w.data();
   for (int64_t j = 0; j + 1 < px.cells; ++j) {
     int b = px.run_at[(size_t)j], e = px.run_at[(size_t)j + 1];
@@ -138,8 +141,20 @@ inline void add_row(double* out, const double* row, const AxisPlan& px, double a
     for (int x = b; x < e; ++x) {
       double v = a + w[x] * d;
       if constexpr (Abs) v = std::fabs(v);
-      out[x] += amp * v;
+      double sum = ((Step & kFirst) ? 0.0 : out[x]) + amp * v;
+      out[x] = (Step & kLast) ? offset + scale * sum : sum;
     }
+  }
+}
+
+template <bool Abs>
+inline void row_step(int step, double* out, const double* row, const AxisPlan& px, double amp, double offset,
+                     double scale) {
+  switch (step) {
+    case kFirst: row_step<Abs, kFirst>(out, row, px, amp, offset, scale); break;
+    case kLast: row_step<Abs, kLast>(out, row, px, amp, offset, scale); break;
+    case kFirst | kLast: row_step<Abs, kFirst | kLast>(out, row, px, amp, offset, scale); break;
+    default: row_step<Abs, kMiddle>(out, row, px, amp, offset, scale); break;
   }
 }
 
@@ -148,8 +163,8 @@ inline void add_row(double* out, const double* row, const AxisPlan& px, double a
 inline void add_interpolated_row(double* out, const double* r0, const double* r1, double t, int nx, double* row,
                                  const AxisPlan& px, double amp, bool absvalue) {
   for (int lx = 0; lx < nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], t);
-  if (absvalue) add_row<true>(out, row, px, amp);
-  else add_row<false>(out, row, px, amp);
+  if (absvalue) row_step<true, kMiddle>(out, row, px, amp, 0, 1);
+  else row_step<false, kMiddle>(out, row, px, amp, 0, 1);
 }
 
 // Maps whose lattice would hold many more points than the map itself (tiny spreads, high
@@ -220,14 +235,101 @@ double noise_single_3d(int64_t seed, int octaves, double persistence, Vec3 p, ui
   return noise_3d(four_number(seed, octaves, persistence), p, world_seed);
 }
 
-NoiseMap::NoiseMap(const NoiseParams& np, uint64_t world_seed, int sx, int sy, int sz)
-    : np_(np), world_seed_(world_seed), sx_(std::max(sx, 0)), sy_(std::max(sy, 0)), sz_(std::max(sz, 0)) {}
-
 namespace {
 struct Plans {
   AxisPlan x, y, z;
 };
 }  // namespace
+
+// Per octave: its axis plans, seed and amplitude, and where its lattice and its plane
+// interpolated to the current z lie in the scratch array.
+struct NoiseMap::Octaves {
+  struct Octave {
+    Plans pl;
+    double amp = 1;
+    size_t lat = 0, zplane = 0;
+    int nx = 0, ny = 0, nz = 0;
+  };
+  std::vector<Octave> list;
+};
+
+NoiseMap::NoiseMap(const NoiseParams& np, uint64_t world_seed, int sx, int sy, int sz)
+    : np_(np), world_seed_(world_seed), sx_(std::max(sx, 0)), sy_(std::max(sy, 0)), sz_(std::max(sz, 0)) {}
+NoiseMap::~NoiseMap() = default;
+NoiseMap::NoiseMap(NoiseMap&&) noexcept = default;
+NoiseMap& NoiseMap::operator=(NoiseMap&&) noexcept = default;
+
+// Every octave applied to a map row while the row is in cache. False (nothing done) when an
+// octave's lattice is too big to be evaluated whole; map_3d then goes octave by octave.
+bool NoiseMap::map_3d_by_rows(Vec3 o) {
+  const Shape sh = shape_of(np_);
+  if (sh.octaves < 1) return false;
+  if (!octaves_) octaves_ = std::make_unique<Octaves>();
+  auto& list = octaves_->list;
+  list.resize((size_t)sh.octaves);
+  const size_t n = (size_t)sx_ * (size_t)sy_ * (size_t)sz_;
+  double amp = 1, lacpow = 1;
+  size_t used = 0;
+  int widest = 0;
+  for (int k = 0; k < sh.octaves; ++k) {
+    auto& oc = list[(size_t)k];
+    oc.pl.x.build(o.x, sx_, sh.sx, lacpow, sh.eased);
+    oc.pl.y.build(o.y, sy_, sh.sy, lacpow, sh.eased);
+    oc.pl.z.build(o.z, sz_, sh.sz, lacpow, sh.eased);
+    if (lattice_too_big((double)oc.pl.x.cells * (double)oc.pl.y.cells * (double)oc.pl.z.cells, (double)n))
+      return false;
+    oc.nx = (int)oc.pl.x.cells;
+    oc.ny = (int)oc.pl.y.cells;
+    oc.nz = (int)oc.pl.z.cells;
+    oc.pl.x.build_runs();
+    oc.amp = amp;
+    const size_t plane = (size_t)oc.nx * oc.ny;
+    oc.lat = used;
+    oc.zplane = used + plane * oc.nz;
+    used = oc.zplane + plane;
+    widest = std::max(widest, oc.nx);
+    amp *= np_.persistence;
+    lacpow *= np_.lacunarity;
+  }
+  scratch_.resize(used + (size_t)widest);
+  result_.resize(n);
+  double* row = scratch_.data() + used;
+  for (int k = 0; k < sh.octaves; ++k) {
+    auto& oc = list[(size_t)k];
+    const uint64_t s = octave_seed(world_seed_, np_.seed, k, 3);
+    const size_t plane = (size_t)oc.nx * oc.ny;
+    for (int lz = 0; lz < oc.nz; ++lz)
+      for (int ly = 0; ly < oc.ny; ++ly) {
+        double* dst = scratch_.data() + oc.lat + (size_t)lz * plane + (size_t)ly * oc.nx;
+        for (int lx = 0; lx < oc.nx; ++lx)
+          dst[lx] = lattice(s, oc.pl.x.first + lx, oc.pl.y.first + ly, oc.pl.z.first + lz);
+      }
+  }
+  for (int z = 0; z < sz_; ++z) {
+    for (auto& oc : list) {
+      const size_t plane = (size_t)oc.nx * oc.ny;
+      const double* p0 = scratch_.data() + oc.lat + (size_t)oc.pl.z.rel[(size_t)z] * plane;
+      const double* p1 = p0 + plane;
+      const double tz = oc.pl.z.w[(size_t)z];
+      double* zp = scratch_.data() + oc.zplane;
+      for (size_t i = 0; i < plane; ++i) zp[i] = lerp(p0[i], p1[i], tz);
+    }
+    for (int y = 0; y < sy_; ++y) {
+      double* out = result_.data() + ((size_t)z * sy_ + y) * sx_;
+      for (int k = 0; k < sh.octaves; ++k) {
+        auto& oc = list[(size_t)k];
+        const double* r0 = scratch_.data() + oc.zplane + (size_t)oc.pl.y.rel[(size_t)y] * oc.nx;
+        const double* r1 = r0 + oc.nx;
+        const double ty = oc.pl.y.w[(size_t)y];
+        for (int lx = 0; lx < oc.nx; ++lx) row[lx] = lerp(r0[lx], r1[lx], ty);
+        const int step = (k == 0 ? kFirst : 0) | (k + 1 == sh.octaves ? kLast : 0);
+        if (sh.absvalue) row_step<true>(step, out, row, oc.pl.x, oc.amp, np_.offset, np_.scale);
+        else row_step<false>(step, out, row, oc.pl.x, oc.amp, np_.offset, np_.scale);
+      }
+    }
+  }
+  return true;
+}
 
 const double* NoiseMap::map_2d(double ox, double oz) {
   int rows = (sz_ == 1 && sy_ > 1) ? sy_ : sz_;
@@ -272,9 +374,13 @@ const double* NoiseMap::map_2d(double ox, double oz) {
 
 const double* NoiseMap::map_3d(Vec3 o) {
   size_t n = (size_t)sx_ * (size_t)sy_ * (size_t)sz_;
-  result_.assign(n, 0.0);
-  if (n == 0) return result_.data();
+  if (n == 0) {
+    result_.clear();
+    return result_.data();
+  }
   Shape sh = shape_of(np_);
+  if (map_3d_by_rows(o)) return result_.data();
+  result_.assign(n, 0.0);
   Plans pl;
   double amp = 1, lacpow = 1;
   for (int k = 0; k < sh.octaves; ++k) {

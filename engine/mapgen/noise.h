@@ -20,6 +20,7 @@
 // p / spread equals a map of the set with lacunarity 2 and no other flag than "defaults" at p, for
 // the same reason. Scale 0 gives exactly the offset.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/pos.h"
@@ -63,6 +64,9 @@ class NoiseMap {
  public:
   // A 2D map covers sx columns in x by sz rows in z (or by sy rows when sz is 1).
   NoiseMap(const NoiseParams& np, uint64_t world_seed, int sx, int sy, int sz);
+  ~NoiseMap();
+  NoiseMap(NoiseMap&&) noexcept;
+  NoiseMap& operator=(NoiseMap&&) noexcept;
   // Fills result() for the 2D map whose first point is world (x, z) and returns it.
   const double* map_2d(double x, double z);
   // Fills result() for the 3D map whose first point is `origin` and returns it.
@@ -77,8 +81,11 @@ class NoiseMap {
   NoiseParams np_;
   uint64_t world_seed_;
   int sx_, sy_, sz_;
+  struct Octaves;
+  bool map_3d_by_rows(Vec3 origin);
   std::vector<double> result_;
   std::vector<double> scratch_;
+  std::unique_ptr<Octaves> octaves_;
 };
 
 // The seed handed to chunk handlers, from the world seed and the chunk's minimum position.

@@ -368,6 +368,27 @@ void World::register_on_protection_violation(std::function<void(Pos, const std::
   violation_handlers_.push_back(std::move(h));
 }
 
+int64_t World::write_buffer(VoxelBuffer& vm) {
+  Map& map = api_.map();
+  const IndexArea& a = vm.area();
+  std::vector<std::pair<Pos, Node>> changed;  // with the node that stood there
+  for (int z = a.min.z; z <= a.max.z; ++z)
+    for (int y = a.min.y; y <= a.max.y; ++y) {
+      size_t i = (size_t)a.index(a.min.x, y, z);
+      for (int x = a.min.x; x <= a.max.x; ++x, ++i) {
+        if (vm.data[i] == CONTENT_IGNORE) continue;
+        Node old = map.get_node({x, y, z});
+        if (old.content != vm.data[i] || old.param2 != vm.param2[i]) changed.emplace_back(Pos{x, y, z}, old);
+      }
+    }
+  const int64_t written = write_to_map_with_light(vm, map, api_.registry());
+  // The light is up to date already: the observers hear of the change without relighting it again.
+  light_->set_enabled(false);
+  for (auto& [p, old] : changed) map.notify(p, old, map.get_node(p));
+  light_->set_enabled(true);
+  return written;
+}
+
 std::optional<int> World::get_node_light(Pos p, std::optional<double> tod) {
   return node_light_at(api_.map(), p, tod.value_or(time_of_day_));
 }

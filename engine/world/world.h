@@ -39,6 +39,7 @@ namespace engine {
 class Api;
 class LightUpdater;
 class LiquidFlow;
+class VoxelBuffer;
 class NodeMeta;
 class Player;
 
@@ -223,6 +224,12 @@ class World {
   // (on_change); set_node and swap_node reach it by themselves.
   LiquidFlow& liquid_flow() { return *liquids_; }
   LightUpdater& light_updater() { return *light_; }
+  // The one way to write a buffer into the live map (growers, structures, anything outside
+  // generation): every node of the buffer that is not "ignore" and differs from the map is set,
+  // with metadata and timers cleared where the content changed; the light of what changed is
+  // brought up to date, and the liquid flow and the map's observers hear of every changed node.
+  // Returns the number of nodes written.
+  int64_t write_buffer(VoxelBuffer& vm);
 
   // Sounds and chat.
   int sound_play(const SimpleSound& spec, const SoundParams& params);

@@ -10,7 +10,6 @@
 
 #include "engine/api/api.h"
 #include "engine/core/log.h"
-#include "engine/mapgen/finishers.h"
 #include "engine/mapgen/mapgen.h"
 #include "mods/rusketh/rusketh.h"
 
@@ -346,12 +345,10 @@ void rusketh_main(engine::Api& api, Pos minp, Pos maxp) {
   thread_local Work w;
   terrain_pass(cv, w, mg.params().seed);
   surface_pass(cv, w);
-  // Liquids settle, light is computed inside the chunk with the margin telling what shines in,
-  // the buffer is stored, and the seams with generated neighbours are relit.
-  thread_local engine::Finishers finishers;
-  finishers.finish(*vm, api.registry(), minp, maxp, /*light=*/true);
-  mg.write_buffer(*vm);
-  finishers.after_store(api);
+  // The engine's finish of a chunk: liquids settle, light is computed inside the chunk with the
+  // margin telling what shines in, the buffer is stored, and the seams with generated neighbours
+  // are relit. The engine's ores are not asked for: the terrain pass placed its own.
+  mg.finish_chunk(*vm, minp, maxp, {.ores = false, .light = true});
 }
 
 }  // namespace rusketh

@@ -1,13 +1,11 @@
 // Tree growers: a valley tree at a sapling's position, built in a buffer read from the map around
-// it and written back with its light and liquids brought up to date. They replace the base
+// it and written back through the engine's live-map write (light, liquids, observers). They replace the base
 // package's growers, so every sapling that grows through those grows a valley tree.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/api/api.h"
-#include "engine/mapgen/light.h"
-#include "engine/mapgen/liquids.h"
 #include "engine/world/world.h"
 #include "games/quarnish/mods/default/default.h"
 #include "mods/tolvane_mapgen/trees.h"
@@ -105,15 +103,10 @@ void grow(engine::Api& api, const GrowerDef& g, Pos pos, TreeKind kind) {
   if (kind == TreeKind::jungle || kind == TreeKind::mangrove) t->execute_after_mapgen();
 
   // A written node starts with param2 0 (no facing or liquid level left over from what stood
-  // there); liquids next to it may flow again.
-  std::vector<Pos> changed;
+  // there); the engine relights it and tells the liquids.
   for (size_t i = 0; i < vm.data.size(); ++i)
-    if (vm.data[i] != before[i]) {
-      vm.param2[i] = 0;
-      changed.push_back(vm.area().position((int64_t)i));
-    }
-  engine::write_to_map_with_light(vm, api.map(), api.registry());
-  for (Pos p : changed) api.world().liquid_flow().on_change(p);
+    if (vm.data[i] != before[i]) vm.param2[i] = 0;
+  api.world().write_buffer(vm);
 }
 
 // Version 2.0's pine: the fir's ring crown of pine blocks.

@@ -116,7 +116,11 @@ void load(engine::Api& api) {
     });
 
   // The handler is taken as the version's generator left it.
-  if (t.generate) api.mapgen().register_on_generated(t.generate, /*at_head=*/true);
+  if (t.generate) api.mapgen().register_chunk_generator(t.generate);
+  // The first-chunk hooks run before any worker starts on a chunk.
+  api.mapgen().register_on_first_chunk([ap] {
+    if (Tlm* tt = find(*ap)) tt->run_first_mapgen_hooks();
+  });
 
   t.say(2, "Loading nodes ...");
   load_nodes(api, t);

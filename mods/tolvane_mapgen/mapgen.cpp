@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/api/api.h"
 #include "engine/core/clock.h"
@@ -63,6 +64,7 @@ constexpr engine::Pos kReachBelow{8, 3, 8}, kReachAbove{8, 16, 8};
 
 BlockIds lookup_blocks(Tlm& t) {
   const engine::Registry& reg = t.api->registry();
+  static std::mutex missing_mutex;  // chunks look their blocks up on several workers
   BlockIds ids;
   for (size_t i = 0; i < (size_t)Role::count; ++i) {
     // Every fallback lies nearer to air, which always exists, so the walk ends.
@@ -71,7 +73,9 @@ BlockIds lookup_blocks(Tlm& t) {
     for (int steps = 0; !(id = reg.content_id(kRoles[(size_t)r].name)) && steps < (int)Role::count; ++steps)
       r = kRoles[(size_t)r].fallback;
     ids.id[i] = id.value_or(engine::CONTENT_AIR);
-    if (r != (Role)i && t.missing_blocks.insert(kRoles[i].name).second) {
+    if (r == (Role)i) continue;
+    std::lock_guard lock(missing_mutex);
+    if (t.missing_blocks.insert(kRoles[i].name).second) {
       std::string line = std::string("[Tolvane Mapgen] ") + kRoles[i].name + " is not registered; the generator writes " +
                          kRoles[(size_t)r].name + " instead";
       // The base content has no dry-grass dirt: that fallback is this game's normal state.
@@ -171,7 +175,8 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   say(2, "Collecting data ...");
 
   c.data = vm.data.data();
-  c.rng = &api->random();
+  // The chunk's own generator: the world then does not depend on the order chunks are made in.
+  c.rng = &api->mapgen().chunk_random();
   c.stone = c.ids[Role::stone];
   c.sand = c.ids[Role::sand];
   c.cave_stuff = p.cave_stuff;
@@ -281,19 +286,16 @@ void finish_chunk(Chunk& c) {
   t.say(2, "Data collecting finished in " + displaytime(t3 - c.t2));
   t.say(2, "Writing data ...");
 
-  // Write-out: the ores, then the engine's finish of a chunk (liquids, then light zeroed
-  // and computed over the chunk's own box, so that the margin tells what shines in), and the
-  // buffer is stored; light at the seams and liquids still flowing go on in the map.
-  const engine::Registry& reg = t.api->registry();
-  if (t.params.ores) t.api->mapgen().place_ores(c.vm, c.minp, c.maxp, c.seed);
-  t.finishers.finish(c.vm, reg, c.minp, c.maxp, /*light=*/true);
-  t.api->mapgen().write_buffer(c.vm);
-  t.finishers.after_store(*t.api);
+  // Write-out: the engine finishes the chunk (the ores when asked, liquids, light, storing,
+  // then the seams and the liquids still flowing).
+  t.api->mapgen().finish_chunk(c.vm, c.minp, c.maxp, {.ores = t.params.ores, .light = true});
 
   double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - t3));
   t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));
   if (c.later) return;  // earlier versions keep no timings
+  static std::mutex timings_mutex;  // chunks finish on several workers
+  std::lock_guard lock(timings_mutex);
   t.timings.preparation.push_back(c.t1 - c.t0);
   t.timings.noises.push_back(c.t2 - c.t1);
   t.timings.collecting.push_back(t3 - c.t2);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/pos.h"
+#include "engine/core/worker.h"
 #include "engine/mapgen/noise.h"
 
 namespace engine {
@@ -60,7 +61,7 @@ class NoiseSets {
   };
   engine::NoiseMap& map_for(int i, engine::Pos size, bool three_d);
   engine::Api* api_;
-  std::vector<MapCache> maps_;
+  engine::PerWorker<std::vector<MapCache>> maps_;  // each generation worker has its own
 };
 
 }  // namespace tlm

@@ -92,15 +92,16 @@ const engine::NoiseParams& builtin_noise(int i) {
 uint64_t NoiseSets::world_seed() const { return api_->mapgen().params().seed; }
 
 engine::NoiseMap& NoiseSets::map_for(int i, engine::Pos size, bool three_d) {
-  for (auto& m : maps_)
+  std::vector<MapCache>& maps = maps_.local();
+  for (auto& m : maps)
     if (m.i == i && m.size == size && m.three_d == three_d) return *m.map;
   MapCache c;
   c.i = i;
   c.size = size;
   c.three_d = three_d;
   c.map = std::make_unique<engine::NoiseMap>(noises.at((size_t)(i - 1)), world_seed(), size.x, size.y, size.z);
-  maps_.push_back(std::move(c));
-  return *maps_.back().map;
+  maps.push_back(std::move(c));
+  return *maps.back().map;
 }
 
 std::span<const double> NoiseSets::noisemap(Noise n, Pos2d origin, Pos2d size) {
@@ -118,11 +119,12 @@ std::span<const double> NoiseSets::noisemap(Noise n, engine::Vec3 origin, engine
 
 void Tlm::execute_after_mapgen() {
   // By index: a job may queue further jobs, which run in the same pass.
-  for (size_t k = 0; k < after_mapgen.size(); ++k) {
-    auto job = std::move(after_mapgen[k]);
+  std::vector<std::function<void()>>& jobs = after_mapgen.local();
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    auto job = std::move(jobs[k]);
     job();
   }
-  after_mapgen = {};
+  jobs = {};
 }
 
 void load_noises(engine::Api& api, Tlm& t) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/api/api.h"
+#include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
 namespace tlm {
@@ -105,7 +106,7 @@ void PlantRegistry::sort_plants() {
 
 void PlantRegistry::choose_generate_plant(const Conditions& c, engine::Pos pos, std::span<engine::content_t> data,
                                 const engine::IndexArea& area, int64_t index) {
-  engine::Random& rng = api_->random();
+  engine::Random& rng = api_->mapgen().chunk_random();
   double r = rng.real();
   for (const PlantDef& def : registered_plants) {
     if (!def.check || !def.check(c, pos)) continue;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/core/pos.h"
+#include "engine/core/worker.h"
 #include "engine/core/settings.h"
 #include "engine/map/voxel.h"
-#include "engine/mapgen/finishers.h"
 #include "engine/mapgen/noise.h"
 #include "engine/players/player.h"
 #include "mods/tolvane_mapgen/canvas.h"
@@ -125,11 +125,12 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   std::function<void(engine::Pos minp, engine::Pos maxp, uint64_t seed)> generate;
   std::function<bool(engine::PlayerPtr)> spawnplayer;
 
-  // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too.
-  std::vector<std::function<void()>> after_mapgen;
+  // Jobs that run after a chunk's walk (tree roots); a job queued while they run runs too. Each
+  // generation worker has its own queue.
+  engine::PerWorker<std::vector<std::function<void()>>> after_mapgen;
   template <class F, class... Args>
   void register_after_mapgen(F f, Args... args) {
-    after_mapgen.emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
+    after_mapgen.local().emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
   }
   void execute_after_mapgen();
 
@@ -167,7 +168,6 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   using Grower = std::function<void(engine::Pos& pos)>;
   Grower grow_banana_tree, grow_birch, grow_cherry_blossom_tree, grow_willow_tree, grow_fir_tree;
 
-  engine::Finishers finishers;  // the engine's liquids and light of a chunk's buffer
   // Versions 1.0 to 1.3: what sets the world's version apart; none in the later ones.
   std::optional<EarlyProfile> early;
   // Versions 2.0 and 2.1: the current generator with switches; none in the current version.

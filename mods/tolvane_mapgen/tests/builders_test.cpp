@@ -287,8 +287,8 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
     VoxelBuffer got = fresh();
     script(reals, {{kSeed, {4242}}});
     c.build(base, got);
-    EXPECT_EQ(t.after_mapgen.size(), c.flat ? 1u : 0u);
-    t.after_mapgen.clear();
+    EXPECT_EQ(t.after_mapgen.local().size(), c.flat ? 1u : 0u);
+    t.after_mapgen.local().clear();
 
     VoxelBuffer want = fresh();
     fill(want, base, base + Pos{0, h - 1, 0}, TRUNK);
@@ -311,7 +311,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   vm.set_node({0, 6, 0}, engine::Node(STONE));
   script({0.5});
   t.make_mangrove_tree(base, {vm.data, vm.area(), AIR, IGNORE}, {3, 2, TRUNK, LEAVES, ROOT});
-  ASSERT_EQ(t.after_mapgen.size(), 1u);
+  ASSERT_EQ(t.after_mapgen.local().size(), 1u);
 
   // Columns x outer, z inner; (0, 0) is the trunk's and draws nothing.
   auto owned = std::make_unique<engine::ScriptedRandom>(
@@ -337,7 +337,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   EXPECT_EQ(vm.get_node({1, 0, 1}).content, ROOT);
   EXPECT_EQ(vm.get_node({1, 1, 1}).content, AIR);
   EXPECT_EQ(vm.get_node({0, 2, 0}).content, TRUNK);
-  EXPECT_TRUE(t.after_mapgen.empty());
+  EXPECT_TRUE(t.after_mapgen.local().empty());
 
   // A jungle tree's roots are of its trunk.
   VoxelBuffer jungle = fresh();
@@ -389,7 +389,7 @@ TEST_F(Builders, EachBuilderLogsItsTreeAtLevelThree) {
     build(vm);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
-  t.after_mapgen.clear();
+  t.after_mapgen.local().clear();
 }
 
 TEST(ValleyTreeReach, HoldsEveryTreeOfTheDrawnSizes) {

@@ -241,8 +241,8 @@ TEST(ValleyPlantTable, WhatTheRecordsPlace) {
       const PlantDef& d = record(t, tr.trunk);
       d.grow(d.nodes, {0, 0, 0}, vm.data, vm.area(), vm.area().index(0, 0, 0), Conditions{});
       EXPECT_EQ(column(vm, id(tr.trunk)), u == 0 ? tr.low : tr.high);
-      EXPECT_EQ(t.after_mapgen.size(), tr.roots ? 1u : 0u);
-      t.after_mapgen.clear();
+      EXPECT_EQ(t.after_mapgen.local().size(), tr.roots ? 1u : 0u);
+      t.after_mapgen.local().clear();
     }
 
   // The apple record: one of the five leaves, and apples one time in four.

@@ -11,7 +11,7 @@ using engine::Pos;
 namespace {
 
 // Recorded from the current version; a deliberate change of its output records it anew.
-constexpr uint64_t kExpectedHash = 12270003085670638924ull;  // base ores registered once
+constexpr uint64_t kExpectedHash = 13076692543027672496ull;  // draws from the chunk-seeded generator
 
 struct Fnv {
   uint64_t h = 1469598103934665603ull;

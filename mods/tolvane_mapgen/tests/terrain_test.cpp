@@ -112,7 +112,7 @@ TEST(ValleyTerrain, DeferredJobsRunInOrderIncludingJobsTheyQueue) {
   t.register_after_mapgen([&](int a) { ran.push_back(a); }, 2);
   t.execute_after_mapgen();
   EXPECT_EQ(ran, (std::vector<int>{2, 2, 3}));
-  EXPECT_TRUE(t.after_mapgen.empty());
+  EXPECT_TRUE(t.after_mapgen.local().empty());
 }
 
 TEST(ValleyTerrain, OutsideStoneHookSeesTheWalkedChunkBeforeTheOres) {

@@ -1,5 +1,5 @@
 // Base tree growers: a plain or apple tree, a jungle tree and a pine, written through a buffer
-// read from the map and written back. Leaves go only into air, and nothing is written where the
+// read from the map and written back through the world (relit, liquids and observers told). Leaves go only into air, and nothing is written where the
 // map is not loaded.
 #include <algorithm>
 #include <cstdlib>
@@ -36,7 +36,7 @@ class TreeBuffer {
         if (c != CONTENT_IGNORE) vm_.set_node(p, Node(id));
     }
   }
-  void write() { vm_.write_to_map(api_.map()); }
+  void write() { api_.world().write_buffer(vm_); }
 
  private:
   Api& api_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/random.h"
+#include "engine/map/voxel.h"
+#include "engine/mapgen/light.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
 #include "games/quarnish/mods/default/tests/base_world.h"
@@ -137,4 +139,41 @@ TEST_F(BaseWorld, BaseSaplingsGrowOnSoilThroughTheTablesGrowers) {
   EXPECT_EQ(grown, (std::vector<Pos>{{0, 1, 0}}));
   EXPECT_TRUE(log.contains("A sapling grows into a tree at (0,1,0)"));
   EXPECT_FALSE(log.contains("(4,1,0)"));
+}
+
+// A tree grown on the live map is relit: its leaves take light, and the air under the crown
+// loses the full sun it had.
+TEST_F(BaseWorld, AGrownTreeIsRelit) {
+  for (int by = 0; by < 3; ++by)
+    for (int bz = -1; bz <= 1; ++bz)
+      for (int bx = -1; bx <= 1; ++bx) map.create_block({bx, by, bz});
+  for (int z = -16; z < 32; ++z)
+    for (int x = -16; x < 32; ++x) map.set_node_raw({x, 0, z}, Node(*api.registry().content_id("default:dirt")));
+  VoxelBuffer lit;
+  lit.read_from_map(map, {-16, 0, -16}, {31, 47, 31});
+  set_lighting(lit, 0, 0);
+  calc_lighting(lit, api.registry());
+  lit.write_to_map(map);
+  const Pos base{8, 1, 8};
+  set(base, "default:sapling");
+  ASSERT_EQ(light_day(map.get_node(base + Pos{1, 1, 0}).param1), LIGHT_SUN);
+
+  ScopedRandom rnd(std::make_unique<ScriptedRandom>(std::vector<double>{4}));
+  Pos p = base;
+  table.grow_tree(p, false);
+  const content_t leaves = *api.registry().content_id("default:leaves");
+  int crown_columns = 0;
+  for (int z = base.z - 3; z <= base.z + 3; ++z)
+    for (int x = base.x - 3; x <= base.x + 3; ++x) {
+      int lowest = 0;
+      for (int y = base.y + 12; y > base.y; --y)
+        if (map.get_node({x, y, z}).content == leaves) {
+          lowest = y;
+          EXPECT_GT(light_day(map.get_node({x, y, z}).param1), 0) << x << "," << y << "," << z;
+        }
+      if (!lowest || map.get_node({x, lowest - 1, z}).content != CONTENT_AIR) continue;
+      ++crown_columns;
+      EXPECT_LT(light_day(map.get_node({x, lowest - 1, z}).param1), LIGHT_SUN) << x << "," << z;
+    }
+  EXPECT_GT(crown_columns, 0);
 }
