@@ -211,7 +211,14 @@ void register_campfire_blocks(engine::Api& api, Corlith& c) {
     // Embers left without fuel go back to kindling; what their list still holds stays with it.
     e.on_timer = [a, v](Pos p, double) {
       std::vector<engine::ItemStack> kept;
-      if (const engine::NodeMeta* m = a->map().find_meta(p)) kept = m->inventory().get_list("fuel");
+      if (const engine::NodeMeta* m = a->map().find_meta(p)) {
+        // Fed in their last second, the item is already taken and burns at the next run; the
+        // timer starts again when that fire goes out.
+        auto time = engine::parse_number(m->get_string("fuel_time"));
+        auto total = engine::parse_number(m->get_string("fuel_totaltime"));
+        if (time && total && *time < *total) return false;
+        kept = m->inventory().get_list("fuel");
+      }
       a->map().set_node(p, v->kindling);
       if (engine::NodeMeta* m = a->map().get_meta(p))
         for (const engine::ItemStack& s : kept) {

@@ -78,6 +78,23 @@ TEST_F(Fire, EmbersBurnTwoPlanksRunByRunThenFallBackToEmbersAndKindling) {
   EXPECT_TRUE(crackle);
 }
 
+TEST_F(Fire, EmbersFedInTheirLastSecondBurnInsteadOfTurningToKindling) {
+  api.map().set_node(kFire, "corlith:embers");
+  for (int i = 0; i < 1795; ++i) api.world().step(0.1);
+  ASSERT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_EQ(feed("default:wood"), 1);
+  run();  // the run takes the plank, then the timer comes due
+  EXPECT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_EQ(api.map().get_timer(kFire), std::nullopt);
+  run();
+  EXPECT_EQ(name_at(api, kFire), "corlith:campfire");
+  EXPECT_EQ(info(), "Campfire active: 3%");
+  run(27);
+  EXPECT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_EQ(info(), "Put more wood on the fire!");
+  EXPECT_EQ(timeout(), 180);
+}
+
 TEST_F(Fire, ContainedEmbersStartAtZeroAndTurnToKindlingAfter190s) {
   api.map().set_node(kFire, "corlith:embers_contained");
   EXPECT_EQ(meta().inventory().get_size("fuel"), 4);
