@@ -525,6 +525,11 @@ bool World::check_falling_single(Pos p) {
   }
   if (get_group(def.groups, "attached_node") != 0 && !check_attached_node(p, *n)) {
     std::vector<ItemStack> drops = node_drops(def.name, "");
+    // What its lists hold falls with it (a well's bucket, a campfire's fuel): nothing is lost.
+    if (const NodeMeta* m = map.find_meta(p))
+      for (const InventoryList& l : m->inventory().lists())
+        for (const ItemStack& s : l.slots)
+          if (!s.empty()) drops.push_back(s);
     map.remove_node(p);
     for (const ItemStack& d : drops) add_item(Vec3(p), d);
     return true;

@@ -1,5 +1,6 @@
 // Campfires: the form builders and `burn`, the two burning actions, and the six campfire blocks.
 #include <cmath>
+#include <optional>
 
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
@@ -44,6 +45,16 @@ int allow_fuel(engine::Api& api, const std::string& list, const engine::ItemStac
   return api.craft().fuel_time(stack) > 0 ? stack.count : 0;
 }
 
+// What a kindling's list holds, when it is lit or dug: the digger gets it, else it lies where the
+// kindling stood. (Embers turning back to kindling leave their fuel in that list.)
+void give_back(engine::Api& api, Pos p, const engine::NodeMeta* m, const ObjectPtr& to) {
+  if (!m) return;
+  for (engine::ItemStack s : m->inventory().get_list("fuel")) {
+    if (engine::is_player(to)) s = static_cast<engine::Player&>(*to).inventory.add_item("main", s);
+    if (!s.empty()) api.world().add_item(engine::Vec3(p), s);
+  }
+}
+
 }  // namespace
 
 void load_functions(engine::Api& api, Corlith& c) {
@@ -61,8 +72,15 @@ void load_functions(engine::Api& api, Corlith& c) {
     if (a->random().integer(1, 5) != 1) return;
     std::string name = a->registry().node_name(a->map().get_node(pt.under).content);
     // The contained name also holds the open one, so it is tested first.
-    if (name.find("corlith:kindling_contained") != std::string::npos) a->map().set_node(pt.under, kContained.embers);
-    else if (name.find("corlith:kindling") != std::string::npos) a->map().set_node(pt.under, kOpen.embers);
+    const char* embers = name.find("corlith:kindling_contained") != std::string::npos ? kContained.embers
+                         : name.find("corlith:kindling") != std::string::npos       ? kOpen.embers
+                                                                                    : nullptr;
+    if (!embers) return;
+    // Setting discards the kindling's list: what it holds comes out first.
+    std::optional<engine::NodeMeta> old;
+    if (const engine::NodeMeta* m = a->map().find_meta(pt.under)) old = *m;
+    a->map().set_node(pt.under, embers);
+    give_back(*a, pt.under, old ? &*old : nullptr, nullptr);
   };
 }
 
@@ -167,6 +185,9 @@ void register_campfire_blocks(engine::Api& api, Corlith& c) {
     k.on_construct = [a](Pos p) {
       if (engine::NodeMeta* m = a->map().get_meta(p)) m->inventory().set_size("fuel", kKindlingSlots);
     };
+    k.after_dig_node = [a](Pos p, Node, const engine::NodeMeta* oldmeta, ObjectPtr digger) {
+      give_back(*a, p, oldmeta, digger);
+    };
     api.register_node(v->kindling, std::move(k));
 
     engine::Groups eg{{"dig_immediate", 3}, {"flammable", 1}};
@@ -190,7 +211,14 @@ void register_campfire_blocks(engine::Api& api, Corlith& c) {
     // Embers left without fuel go back to kindling; what their list still holds stays with it.
     e.on_timer = [a, v](Pos p, double) {
       std::vector<engine::ItemStack> kept;
-      if (const engine::NodeMeta* m = a->map().find_meta(p)) kept = m->inventory().get_list("fuel");
+      if (const engine::NodeMeta* m = a->map().find_meta(p)) {
+        // Fed in their last second, the item is already taken and burns at the next run; the
+        // timer starts again when that fire goes out.
+        auto time = engine::parse_number(m->get_string("fuel_time"));
+        auto total = engine::parse_number(m->get_string("fuel_totaltime"));
+        if (time && total && *time < *total) return false;
+        kept = m->inventory().get_list("fuel");
+      }
       a->map().set_node(p, v->kindling);
       if (engine::NodeMeta* m = a->map().get_meta(p))
         for (const engine::ItemStack& s : kept) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/random.h"
+#include "engine/entities/entities.h"
 #include "engine/map/nodemeta.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -77,6 +78,23 @@ TEST_F(Fire, EmbersBurnTwoPlanksRunByRunThenFallBackToEmbersAndKindling) {
   EXPECT_TRUE(crackle);
 }
 
+TEST_F(Fire, EmbersFedInTheirLastSecondBurnInsteadOfTurningToKindling) {
+  api.map().set_node(kFire, "corlith:embers");
+  for (int i = 0; i < 1795; ++i) api.world().step(0.1);
+  ASSERT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_EQ(feed("default:wood"), 1);
+  run();  // the run takes the plank, then the timer comes due
+  EXPECT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_EQ(api.map().get_timer(kFire), std::nullopt);
+  run();
+  EXPECT_EQ(name_at(api, kFire), "corlith:campfire");
+  EXPECT_EQ(info(), "Campfire active: 3%");
+  run(27);
+  EXPECT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_EQ(info(), "Put more wood on the fire!");
+  EXPECT_EQ(timeout(), 180);
+}
+
 TEST_F(Fire, ContainedEmbersStartAtZeroAndTurnToKindlingAfter190s) {
   api.map().set_node(kFire, "corlith:embers_contained");
   EXPECT_EQ(meta().inventory().get_size("fuel"), 4);
@@ -91,6 +109,31 @@ TEST_F(Fire, ContainedEmbersStartAtZeroAndTurnToKindlingAfter190s) {
   run();
   EXPECT_EQ(name_at(api, kFire), "corlith:kindling_contained");
   EXPECT_EQ(meta().inventory().get_stack("fuel", 0).to_string(), "default:wood");
+}
+
+TEST_F(Fire, WhatKindlingHoldsComesOutWhenItIsDugOrLit) {
+  const ItemDef* lighter = api.registry().find_item("corlith:lighter");
+  // Kindling holds fuel only when embers went back to kindling with fuel in their list.
+  auto kindling_with_wood = [&](const char* name) {
+    api.map().set_node(kFire, name);
+    meta().inventory().set_stack("fuel", 1, ItemStack("default:wood", 3));
+  };
+  kindling_with_wood("corlith:kindling_contained");
+  ann->inventory.set_list("main", {});
+  ann->inventory.set_size("main", 32);
+  ASSERT_TRUE(api.world().node_dig(kFire, api.map().get_node(kFire), ann));
+  EXPECT_TRUE(ann->inventory.contains_item("main", ItemStack("default:wood", 3)));
+  EXPECT_TRUE(ann->inventory.contains_item("main", ItemStack("corlith:kindling_contained")));
+
+  kindling_with_wood("corlith:kindling");
+  ScopedRandom rnd(std::make_unique<ScriptedRandom>(std::vector<double>{1}));
+  lighter->on_use(ItemStack("corlith:lighter"), ann, PointedThing::node(kFire, kFire + Pos{0, 1, 0}));
+  EXPECT_EQ(name_at(api, kFire), "corlith:embers");
+  EXPECT_TRUE(meta().inventory().is_empty("fuel"));
+  std::vector<std::string> lying;
+  for (const EntityPtr& e : api.entities().active())
+    if (e->name() == Entities::kItemEntity) lying.push_back(e->item.to_string());
+  EXPECT_EQ(lying, std::vector<std::string>{"default:wood 3"});
 }
 
 TEST_F(Fire, ABurningBlockWithoutAListGoesOutAndOnlyFuelGoesIn) {

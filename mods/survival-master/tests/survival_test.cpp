@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/entities/entities.h"
 #include "engine/map/nodemeta.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -136,6 +139,23 @@ TEST_F(Survival, TheWellFillsAndDriesOnlyIntoFreeUnprotectedCells) {
   // A well top over a filled shaft is refused.
   api.map().set_node(top, "air");
   EXPECT_TRUE(place(top, "survival:well_top", 0));
+}
+
+TEST_F(Survival, DiggingTheBottomUnderAFilledWellTopDropsTheBucketToo) {
+  const Pos bottom{0, 2, 0}, top{0, 3, 0};
+  api.map().set_node(bottom, "survival:well_bottom");
+  api.map().set_node(top, "survival:well_top");
+  EXPECT_EQ(put(top, "pail", "bucket:bucket_empty"), 1);
+  steps(7);
+  ASSERT_EQ(meta(top).inventory().get_stack("pail", 0).name, "bucket:bucket_water");
+  ann->set_wielded_item(ItemStack("default:pick_steel"));
+  ASSERT_TRUE(api.world().node_dig(bottom, api.map().get_node(bottom), ann));
+  EXPECT_EQ(name_at(api, top), "air");
+  std::vector<std::string> fallen;
+  for (const EntityPtr& e : api.entities().active())
+    if (e->name() == Entities::kItemEntity) fallen.push_back(e->item.to_string());
+  std::sort(fallen.begin(), fallen.end());
+  EXPECT_EQ(fallen, (Items{"bucket:bucket_water", "survival:well_top"}));
 }
 
 TEST_F(Survival, BarrelLogsEveryActionAndSleepingPlacesNeedTheCellInFront) {
