@@ -126,13 +126,14 @@ void water(Api& api) {
     w.description = source ? "water source" : "flowing water";
     w.drawtype = source ? DrawType::liquid : DrawType::flowingliquid;
     w.tiles = {"haskeld_altwater.png"};
+    // Both forms draw their surface from both sides; the flowing one adds a back-culled copy.
     Tile surface("haskeld_altwater.png");
+    surface.backface_culling = false;
     if (source) {
       w.special_tiles = {surface};
     } else {
       Tile culled = surface;
       culled.backface_culling = true;
-      surface.backface_culling = false;
       w.special_tiles = {surface, culled};
       w.paramtype2 = ParamType2::flowingliquid;
     }

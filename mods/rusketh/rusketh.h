@@ -126,14 +126,17 @@ struct Work {
 };
 
 // The buffer a pass writes into, with the writability rule of its margin: a node outside the
-// chunk is written only where the map holds no generated chunk yet.
+// chunk is written only where the map holds no generated chunk yet; the surface pass's plants
+// and cacti may also land on air of a generated neighbour, never on one of its blocks.
 struct Canvas {
   engine::VoxelBuffer& vm;
   const Ids& ids;
   Pos minp, maxp;
   std::function<bool(Pos)> margin_writable;  // asked for nodes outside minp..maxp
   bool can_write(Pos p) const;
-  // Writes `id` at p when the name is registered, p is in the buffer and may be written.
+  // can_write, or p holds air in the buffer: where the surface pass may write.
+  bool can_place(Pos p) const;
+  // Writes `id` at p when the name is registered, p is in the buffer and may be placed on.
   void put(Pos p, const std::optional<engine::content_t>& id) const;
   engine::content_t get(Pos p) const;  // "ignore" outside the buffer
 };

@@ -94,7 +94,7 @@ void surface_pass(const Canvas& cv, const Work& w) {
   std::vector<uint8_t> stable((size_t)sx * sz, 0), under((size_t)sx * sz, 0);
   const FloraChances& f = flora_chances;
   auto grass_at = [&](Pos q, double p) {
-    if (cv.can_write(q)) rusketh_grass(cv.vm.data, cv.vm.area().index(q), p, ids);
+    if (cv.can_place(q)) rusketh_grass(cv.vm.data, cv.vm.area().index(q), p, ids);
   };
   for (int y = minp.y; y <= maxp.y + 1; ++y)
     for (int z = minp.z; z <= maxp.z; ++z)

@@ -216,8 +216,12 @@ bool Canvas::can_write(Pos p) const {
   return inside || !margin_writable || margin_writable(p);
 }
 
+bool Canvas::can_place(Pos p) const {
+  return can_write(p) || (vm.area().contains(p) && vm.data[(size_t)vm.area().index(p)] == engine::CONTENT_AIR);
+}
+
 void Canvas::put(Pos p, const std::optional<content_t>& id) const {
-  if (!id || !can_write(p)) return;
+  if (!id || !can_place(p)) return;
   vm.data[(size_t)vm.area().index(p)] = *id;
 }
 

@@ -272,3 +272,24 @@ TEST(HaskeldBlocks, GeneratorAliasesReplaceTheBaseOnes) {
   for (const auto& n : reg.items_in_order()) items += n.rfind("haskeld:", 0) == 0;
   EXPECT_EQ(items, 27u + 6u + 2u + 1u + 3u + 15u + 3u);
 }
+
+TEST(HaskeldBlocks, WaterSurfacesAreDrawnFromBothSides) {
+  testing_world::TestWorld w(kSet, {}, "singlenode");
+  struct Case {
+    const char* name;
+    std::vector<std::optional<bool>> culling;  // per surface texture
+  };
+  const Case cases[] = {
+      {"haskeld:water_source", {false}},
+      {"haskeld:water_flowing", {false, true}},
+  };
+  for (const Case& c : cases) {
+    const NodeDef* d = w->registry().find_node(c.name);
+    ASSERT_NE(d, nullptr) << c.name;
+    ASSERT_EQ(d->special_tiles.size(), c.culling.size()) << c.name;
+    for (size_t i = 0; i < c.culling.size(); ++i) {
+      EXPECT_EQ(d->special_tiles[i].name, "haskeld_altwater.png") << c.name;
+      EXPECT_EQ(d->special_tiles[i].backface_culling, c.culling[i]) << c.name << " " << i;
+    }
+  }
+}

@@ -221,6 +221,21 @@ TEST(RuskethSurface, TopLayerCapAndPlantInTheMargin) {
     EXPECT_EQ(f.at(1, top + 1, 1), open ? *f.ids.grass[1] : CONTENT_IGNORE)
         << "the plant lands in the margin only where nothing is generated";
   }
+  // Above a generated chunk the plant still lands on its air, never on one of its blocks.
+  struct Case {
+    bool stone_there;
+    bool plant;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SurfaceFixture f;
+    f.margin_open = false;
+    const int top = f.maxp.y;
+    f.all_columns(10, top);
+    f.vm.set_node({1, top + 1, 1}, Node(c.stone_there ? *f.ids.stone : CONTENT_AIR));
+    f.w.p[f.w.node(1, top + 1, 1)] = 0.1;
+    surface_pass(f.cv, f.w);
+    EXPECT_EQ(f.at(1, top + 1, 1), c.plant ? *f.ids.grass[1] : *f.ids.stone) << c.stone_there;
+  }
   // A band going on above the chunk is capped on the top layer all the same.
   SurfaceFixture f;
   f.all_columns(10, f.maxp.y + 5);
