@@ -1,4 +1,4 @@
-// The base tools: pick, shovel, axe and sword in six materials. Each kind digs one dig group;
+// The hand and the base tools: pick, shovel, axe and sword in six materials. Each kind digs one dig group;
 // better materials dig faster, reach harder levels and last longer.
 #include "engine/api/api.h"
 #include "games/quarnish/mods/default/default.h"
@@ -57,6 +57,18 @@ ToolCaps caps_of(const Kind& k, const Material& m) {
 }  // namespace
 
 void load_tools(Api& api, Default&) {
+  // The bare hand digs soil, plants and what breaks by hand, slowly; a package loaded later may
+  // register another hand (the later registration holds).
+  ItemDef hand;
+  hand.wield_image = "wieldhand.png";
+  ToolCaps caps;
+  caps.full_punch_interval = 0.9;
+  caps.groupcaps["crumbly"] = ToolGroupCap{{{2, 3.00}, {3, 0.70}}, 0, 1};
+  caps.groupcaps["snappy"] = ToolGroupCap{{{3, 0.40}}, 0, 1};
+  caps.groupcaps["oddly_breakable_by_hand"] = ToolGroupCap{{{1, 3.50}, {2, 2.00}, {3, 0.70}}, 0};
+  caps.damage_groups = {{"fleshy", 1}};
+  hand.tool_capabilities = caps;
+  api.registry().register_item(":", std::move(hand));
   for (const Kind& k : kKinds)
     for (const Material& m : kMaterials) {
       ItemDef def;
