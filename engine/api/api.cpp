@@ -20,6 +20,9 @@ Api::Api(WorldFolder folder, Settings settings)
   world_ = std::make_unique<World>(*this);
   players_ = std::make_unique<Players>(*this);
   entities_ = std::make_unique<Entities>(*this);
+  // Player records go into the map's save points, so blocks and players never disagree.
+  map_->set_save_point_part([this] { return players_->records_for_save_point(); },
+                            [this](const PlayerRecords& r) { players_->records_saved(r); });
 }
 
 Api::~Api() = default;

@@ -1,9 +1,10 @@
-// Stored block format, version 1. Integers are big-endian; a "str" is a u32 byte length and the
+// Stored block format, version 2 (version 1 is still read). Integers are big-endian; a "str" is a u32 byte length and the
 // bytes; an "f64" is the IEEE-754 binary64 bit pattern as a u64, so numbers come back exactly.
 //
-//   header   "QBLK"  u8 version (1)  u8 flags (bit 0: generated; other bits 0)
+//   header   "QBLK"  u8 version (2)  u8 flags (bit 0: generated; other bits 0)
 //            u32 payload length (before compression)
-//   body     zlib stream (RFC 1950) of the payload, up to the end of the data
+//   body     one zstd frame of the payload with its content size and checksum, up to the end of
+//            the data (version 1: a zlib stream, RFC 1950)
 //
 //   payload  u16 name count N (1..4096), N x str node name     (local id -> node name)
 //            4096 x u16 local id, then 4096 x u8 param1, then 4096 x u8 param2
@@ -37,7 +38,8 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kMagic = "QBLK";
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersionZlib = 1;
 constexpr uint8_t kFlagGenerated = 1;
 constexpr size_t kHeaderSize = 4 + 1 + 1 + 4;
 // Far above any real block; a bigger length field is damage, not data.
@@ -279,7 +281,7 @@ std::string serialize_block(const MapBlock& b, const Registry& reg) {
   w.u8(kVersion);
   w.u8(b.generated ? kFlagGenerated : 0);
   w.u32((uint32_t)payload.size());
-  deflate_append(payload, w.data());
+  zstd_append(payload, w.data());
   return std::move(w.data());
 }
 
@@ -296,14 +298,15 @@ bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::s
   uint32_t size = head.u32();
   if (!head.ok()) return fail("block data too short (" + std::to_string(data.size()) + " bytes)");
   if (magic != kMagic) return fail("not a stored block (bad magic)");
-  if (version != kVersion) return fail("unsupported block format version " + std::to_string(version));
+  if (version != kVersion && version != kVersionZlib) return fail("unsupported block format version " + std::to_string(version));
   if (flags & ~kFlagGenerated) return fail("unknown block flags " + std::to_string(flags));
   std::string_view body = data.substr(kHeaderSize);
   // zlib cannot expand more than about 1032:1, so a length beyond that is damage; checking it
-  // first keeps a corrupt length from allocating much.
-  if (size > kMaxPayload || size > body.size() * 1032 + 64)
+  // first keeps a corrupt length from allocating much. A zstd frame states its own length, which
+  // must agree with the header before anything is allocated.
+  if (size > kMaxPayload || (version == kVersionZlib && size > body.size() * 1032 + 64))
     return fail("payload length " + std::to_string(size) + " does not fit the data");
-  auto payload = inflate_exact(body, size, &why);
+  auto payload = version == kVersionZlib ? inflate_exact(body, size, &why) : unzstd_exact(body, size, &why);
   if (!payload) return fail(why);
 
   MapBlock tmp(b.bpos);

@@ -66,6 +66,7 @@ int64_t VoxelBuffer::write_to_map(Map& map) const {
               for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
               if (!any) continue;
               b = map.create_block(bpos);
+              if (!b) continue;  // a damaged block stays as it is stored
               b->nodes.fill(Node(CONTENT_IGNORE));
               b->generated = false;
             }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/api/api.h"
+#include "engine/core/stop.h"
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
@@ -91,7 +92,19 @@ void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
   place_ore_list(ores_, api_.registry(), vm, minp, maxp, seed, params_.seed);
 }
 
-int64_t Mapgen::write_buffer(const VoxelBuffer& vm) { return vm.write_to_map(api_.map()); }
+int64_t Mapgen::write_buffer(const VoxelBuffer& vm) {
+  if (kept_.empty()) return vm.write_to_map(api_.map());
+  // Blocks of a partly stored chunk that were stored already keep what they hold.
+  VoxelBuffer masked = vm;
+  for (Pos bpos : kept_) {
+    Pos o = block_origin(bpos);
+    for (int z = 0; z < 16; ++z)
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          if (masked.area().contains(o + Pos{x, y, z})) masked.data[(size_t)masked.area().index(o + Pos{x, y, z})] = CONTENT_IGNORE;
+  }
+  return masked.write_to_map(api_.map());
+}
 
 Pos Mapgen::chunk_of(Pos n, int cs) {
   int side = cs * 16, off = chunk_offset(cs);
@@ -107,12 +120,16 @@ bool Mapgen::is_generated(Pos chunkpos) {
   if (generated_.count(chunkpos)) return true;
   Pos b0 = block_of(chunk_min_of(chunkpos));
   int n = params_.chunksize;
+  bool whole = true;
   for (int z = 0; z < n; ++z)
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
         MapBlock* b = api_.map().get_block(b0 + Pos{x, y, z});
-        if (!b || !b->generated) return false;
+        // Never generated over a damaged block: that would change its healthy neighbours.
+        if (!b && api_.map().is_damaged(b0 + Pos{x, y, z})) return true;
+        if (!b || !b->generated) whole = false;
       }
+  if (!whole) return false;
   generated_.insert(chunkpos);
   return true;
 }
@@ -131,6 +148,13 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
 
   VoxelBuffer vm;
   vm.read_from_map(map, minp - margin, maxp + margin);
+  std::vector<Pos> outer_kept = std::move(kept_);
+  kept_.clear();
+  Pos kb0 = block_of(minp);
+  for (int z = 0; z < params_.chunksize; ++z)
+    for (int y = 0; y < params_.chunksize; ++y)
+      for (int x = 0; x < params_.chunksize; ++x)
+        if (MapBlock* b = map.get_block_in_memory(kb0 + Pos{x, y, z}); b && b->generated) kept_.push_back(b->bpos);
   ChunkJob job(reg, vm, minp, maxp);
   job.world_seed = params_.seed;
   job.seed = chunk_seed(params_.seed, minp);
@@ -158,7 +182,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
     for (int y = 0; y < params_.chunksize; ++y)
       for (int x = 0; x < params_.chunksize; ++x) {
         MapBlock* b = map.create_block(b0 + Pos{x, y, z});
-        if (!b->generated) {
+        if (b && !b->generated) {
           b->generated = true;
           b->mark_changed();
         }
@@ -181,6 +205,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
     }
   }
   current_ = outer;
+  kept_ = std::move(outer_kept);
   current_stale_ = outer_stale || outer != nullptr;  // the map changed under the outer buffer
   timing.handlers_ms = ms_since(th);
   timing.total_ms = ms_since(t0);
@@ -191,6 +216,10 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos) {
 int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (api_.loading()) {
     api_.log().warning("mapgen: nothing is generated while packages load");
+    return 0;
+  }
+  if (!refused_.empty()) {
+    api_.log().error("mapgen: nothing is generated: " + refused_);
     return 0;
   }
   Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
@@ -209,6 +238,8 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
       }
   int done = 0;
   for (Pos c : todo) {
+    // A signal, or a store that failed to read: stop, so what is made can be stored.
+    if (stop_requested() || api_.map().read_failed()) break;
     if (is_generated(c)) continue;  // a handler of an earlier chunk may have asked for it
     ChunkTiming t = generate_chunk(c);
     ++done;

@@ -4,6 +4,7 @@
 
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/world/world.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
@@ -165,6 +166,7 @@ void load_settings(engine::Api& api, Tlm& t) {
     // Generating with guessed values would bind the world to them; its file is left as it is.
     t.settings_readable = false;
     api.log().error("[Tolvane Mapgen] " + err->text() + "; the valley generator stays off for this world");
+    api.mapgen().refuse_generation("the valley generator is off: " + err->text());
     t.settings = engine::Settings(api.world_path() + "/tlm.conf");
     return;
   }
@@ -175,10 +177,12 @@ void load_settings(engine::Api& api, Tlm& t) {
   } else if (earlier_version(version)) {
     api.log().error("[Tolvane Mapgen] This world was made by version " + version +
                     " of the valley generator, which is not available; the generator stays off for this world");
+    api.mapgen().refuse_generation("the valley generator is off: version " + version + " is not available");
     return;
   } else {
     api.log().error("[Tolvane Mapgen] " + t.settings.path() + " records the unknown generator version \"" + version +
                     "\"; the generator stays off for this world");
+    api.mapgen().refuse_generation("the valley generator is off: unknown version \"" + version + "\"");
     return;
   }
   engine::Api* ap = &api;
