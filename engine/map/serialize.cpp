@@ -264,7 +264,12 @@ bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg) {
   if (!r.at_end()) return r.fail(std::to_string(r.remaining()) + " bytes after the end of the block");
 
   std::vector<content_t> content(nnames);
-  for (uint16_t i = 0; i < nnames; ++i) content[i] = reg.id_for_stored_name(names[i]);
+  for (uint16_t i = 0; i < nnames; ++i) {
+    content[i] = reg.id_for_stored_name(names[i]);
+    // The id space is full: reading on would write the name back as "unknown" and lose it.
+    if (content[i] == CONTENT_UNKNOWN && names[i] != reg.node_name(CONTENT_UNKNOWN))
+      return r.fail("node \"" + names[i].substr(0, 80) + "\" gets no id: more node names in this session than ids");
+  }
   for (int i = 0; i < kBlockVolume; ++i) {
     uint16_t li = (uint16_t)(((uint8_t)ids[2 * i] << 8) | (uint8_t)ids[2 * i + 1]);
     b.nodes[i] = Node(content[li], (uint8_t)p1[i], (uint8_t)p2[i]);

@@ -443,3 +443,15 @@ TEST(Map, DamagedStoredBlockIsKeptApartAndNeverOverwritten) {
   EXPECT_EQ(store.load({2, 0, 0}), "QBLK garbage");
   EXPECT_EQ(map.load_errors().size(), 1u);
 }
+
+TEST(BlockFormat, MoreNodeNamesThanIdsIsAnErrorNotALostName) {
+  Registry reg;
+  MapBlock b;
+  for (int i = 0; reg.content_count() < 65535; ++i) reg.id_for_stored_name("t:n" + std::to_string(i));
+  Registry other;
+  MapBlock src;
+  src.nodes[0] = Node(other.id_for_stored_name("t:one_more"));
+  std::string err;
+  EXPECT_FALSE(deserialize_block(serialize_block(src, other), b, reg, &err));
+  EXPECT_NE(err.find("t:one_more"), std::string::npos) << err;
+}
