@@ -153,6 +153,8 @@ void print_usage() {
       "                          what is missing; heights -32..207 unless given\n"
       "  count --from X,Y,Z --to X,Y,Z\n"
       "                          generate what is missing, then print node name -> count in the box\n"
+      "  check [--world DIR]     check the world's map.sqlite: SQLite's integrity check, damaged\n"
+      "                          blocks and chunks stored in part; exit status 1 when any is found\n"
       "  console                 the operator's console: commands on standard input, one JSON\n"
       "                          answer line each on standard output (see the README)\n"
       "  help                    this text\n"
