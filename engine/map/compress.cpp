@@ -51,11 +51,13 @@ struct ZstdDecompressor {
 
 void zstd_append(std::string_view in, std::string& out) {
   thread_local ZstdCompressor z;
-  size_t start = out.size();
-  out.resize(start + ZSTD_compressBound(in.size()));
-  size_t n = ZSTD_compress2(z.c, out.data() + start, out.size() - start, in.data(), in.size());
+  // Into a scratch buffer kept per thread: sizing `out` to the bound would clear it every time.
+  thread_local std::string scratch;
+  size_t bound = ZSTD_compressBound(in.size());
+  if (scratch.size() < bound) scratch.resize(bound);
+  size_t n = ZSTD_compress2(z.c, scratch.data(), bound, in.data(), in.size());
   if (ZSTD_isError(n)) throw std::bad_alloc();
-  out.resize(start + n);
+  out.append(scratch, 0, n);
 }
 
 std::optional<std::string> unzstd_exact(std::string_view in, size_t size, std::string* err) {

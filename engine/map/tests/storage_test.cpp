@@ -98,9 +98,17 @@ std::string with_payload(const std::string& data, const std::string& payload) {
   return out;
 }
 
-// The same block as the first format wrote it: a zlib body.
+// The same block as the first format wrote it: a zlib body, the ids as u16 values.
 std::string as_version1(const std::string& data) {
   std::string payload = payload_of(data);
+  auto byte = [&](size_t i) { return (uint32_t)(uint8_t)payload[i]; };
+  size_t at = 2;
+  for (uint32_t n = byte(0) << 8 | byte(1); n > 0; --n) at += 4 + (byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+  std::string planes = payload.substr(at, 2 * kBlockVolume);
+  for (int i = 0; i < kBlockVolume; ++i) {
+    payload[at + 2 * i] = planes[i];
+    payload[at + 2 * i + 1] = planes[kBlockVolume + i];
+  }
   std::string out = header_for(data, 1, payload);
   uLongf len = compressBound(payload.size());
   std::string z(len, '\0');
