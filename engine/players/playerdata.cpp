@@ -119,8 +119,9 @@ std::string record_of(const Player& p) {
   return s.serialize();
 }
 
-// Fills the player from a record; `where` names it in messages.
-bool read_record(Player& p, const std::string& text, const std::string& where, std::string* error) {
+}  // namespace
+
+bool read_player_record(Player& p, const std::string& text, const std::string& where, std::string* error) {
   if (text.size() > kMaxRecord) return *error = where + ": larger than 1 MiB", false;
   Settings s;
   if (auto e = s.parse(text, where)) return *error = e->text(), false;
@@ -156,8 +157,6 @@ bool read_record(Player& p, const std::string& text, const std::string& where, s
   return true;
 }
 
-}  // namespace
-
 bool Players::load_player(Player& p, bool* is_new, std::string* error) {
   if (!valid_player_name(p.name())) return *error = "invalid player name", false;
   const std::string& name = p.name();
@@ -180,12 +179,12 @@ bool Players::load_player(Player& p, bool* is_new, std::string* error) {
       return true;
     }
     if (!text) return *error = err, false;
-    if (!read_record(p, *text, path, error)) return false;
+    if (!read_player_record(p, *text, path, error)) return false;
     old_files_[name] = path;
     *is_new = false;
     return true;
   }
-  if (!read_record(p, *record, where, error)) return false;
+  if (!read_player_record(p, *record, where, error)) return false;
   *is_new = false;
   return true;
 }

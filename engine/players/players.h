@@ -23,6 +23,10 @@ namespace engine {
 
 class Api;
 
+// Fills a player from a stored record (the settings format above); false, with `error` naming
+// `where`, the line and the key, when anything is malformed.
+bool read_player_record(Player& player, const std::string& text, const std::string& where, std::string* error);
+
 // Names reach files and forms: letters, digits, '_' and '-', 1 to 20 characters.
 bool valid_player_name(std::string_view name);
 
