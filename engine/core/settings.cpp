@@ -100,13 +100,16 @@ std::optional<ParseError> Settings::parse(std::string_view text, const std::stri
     std::string_view raw = text.substr(pos, nl - pos);
     pos = nl + 1;
     ++lineno;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    std::string_view t = trim(raw);
+    std::string_view line = raw;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view t = trim(line);
     if (t.empty() || t[0] == '#') {
       if (nl == text.size() && t.empty()) break;  // no phantom blank line at the end
+      // Kept byte for byte (a CRLF line ending too), so rewriting the file never changes it.
       lines.push_back({"", std::string(raw)});
       continue;
     }
+    raw = line;
     if (raw.find('\0') != std::string_view::npos)
       return ParseError{name, lineno, "contains a NUL character"};
     size_t eq = t.find('=');

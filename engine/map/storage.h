@@ -13,7 +13,7 @@
 
 namespace engine {
 
-class MapBlock;
+struct MapBlock;
 class Registry;
 
 using BlockBatch = std::vector<std::pair<Pos, std::string>>;

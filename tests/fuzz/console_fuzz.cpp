@@ -1,21 +1,43 @@
 // Console lines and form fields, one command per line, over a small world in memory: never a
 // crash, and every line gets one answer.
 #include <cstdlib>
+#include <memory>
 
 #include "app/console.h"
 #include "engine/api/api.h"
 #include "tests/fuzz/fuzz_common.h"
 #include "tests/scenario.h"
 
+namespace {
+
+// A world lives for a number of inputs (making one costs more than running many lines), then a
+// fresh one keeps memory bounded.
+struct World {
+  std::unique_ptr<engine::Api> api;
+  std::unique_ptr<app::Console> console;
+  int uses = 0;
+  app::Console& get() {
+    if (!api || ++uses > 200) {
+      console.reset();
+      engine::WorldFolder f;
+      f.path = "";
+      f.mg_name = "singlenode";
+      api = std::make_unique<engine::Api>(std::move(f), engine::Settings());
+      scenario::register_test_nodes(*api);
+      api->finish_loading();
+      console = std::make_unique<app::Console>(*api);
+      uses = 0;
+    }
+    return *console;
+  }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();
-  engine::WorldFolder f;
-  f.path = "";
-  f.mg_name = "singlenode";
-  engine::Api api(std::move(f), engine::Settings());
-  scenario::register_test_nodes(api);
-  api.finish_loading();
-  app::Console console(api);
+  static World world;
+  app::Console& console = world.get();
   std::string_view in = fuzz::text(data, size);
   int lines = 0;
   while (!in.empty() && lines < 64) {
