@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
+#include <barrier>
+#include <thread>
 
 #include "engine/map/compress.h"
 #include "engine/map/map.h"
@@ -113,6 +116,50 @@ void BM_EncodeAndStore1000(benchmark::State& state) {
   state.counters["zlib_bytes_per_block"] = (double)zlib_bytes / kBlocks;
 }
 BENCHMARK(BM_EncodeAndStore1000)->Unit(benchmark::kMillisecond);
+
+// As a pipeline stores: blocks encoded on `threads` workers, written by one writer in one
+// transaction (wall time counts).
+void BM_EncodeInWorkersAndStore1000(benchmark::State& state) {
+  const int threads = (int)state.range(0);
+  Folder dir;
+  Registry reg;
+  register_nodes(reg);
+  std::vector<MapBlock> blocks;
+  blocks.reserve(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.emplace_back(nth_block(i));
+    fill(blocks.back(), reg);
+  }
+  std::string err;
+  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
+  if (!store) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  // Long-lived workers, as a pipeline has (each keeps its compressor between blocks).
+  BlockBatch batch(kBlocks);
+  std::barrier start(threads + 1), done(threads + 1);
+  std::atomic<bool> stop = false;
+  std::vector<std::jthread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (;;) {
+        start.arrive_and_wait();
+        if (stop) return;
+        for (int i = t; i < kBlocks; i += threads) batch[i] = {blocks[i].bpos, serialize_block(blocks[i], reg)};
+        done.arrive_and_wait();
+      }
+    });
+  for (auto _ : state) {
+    start.arrive_and_wait();
+    done.arrive_and_wait();
+    if (!store->save(batch)) state.SkipWithError("save failed");
+  }
+  stop = true;
+  start.arrive_and_wait();
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_EncodeInWorkersAndStore1000)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same through the map: serializing, storing, dropping, then loading and reading each block.
 void BM_MapSaveAndReload1000(benchmark::State& state) {
