@@ -189,7 +189,12 @@ const std::vector<CommandHelp>& command_help() {
        "generate what is missing, then print node name -> count in the box as one JSON object",
        {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}}},
       {"dump", "WHAT [world options]",
-       "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes, decorations or entities",
+       "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes, decorations, actions or "
+       "entities",
+       {}},
+      {"check", "[--world DIR]",
+       "check the world's map.sqlite: SQLite's integrity check, damaged blocks and chunks stored in part; exit "
+       "status 1 when any is found",
        {}},
       {"console", "[world options]",
        "the operator's console: commands on standard input, one JSON answer line each on standard output "

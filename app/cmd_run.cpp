@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <set>
 
+#include "app/autosave.h"
 #include "app/cli.h"
 #include "app/commands.h"
 #include "app/json_dump.h"
@@ -30,7 +31,9 @@ int cmd_run(int argc, char** argv) {
     return 1;
   }
   engine::Pos at = engine::round_pos(player->get_pos());
-  int generated = api.mapgen().ensure_generated(at - engine::Pos{80, 64, 80}, at + engine::Pos{79, 64, 79}, nullptr);
+  Autosave autosave(api);
+  int generated = api.mapgen().ensure_generated(at - engine::Pos{80, 64, 80}, at + engine::Pos{79, 64, 79},
+                                                [&](const engine::ChunkTiming&, int, int) { autosave.tick(); });
   nlohmann::ordered_json where;
   where["name"] = player_name;
   where["new"] = player->new_player;

@@ -7,4 +7,5 @@ int cmd_console(int argc, char** argv);
 int cmd_generate(int argc, char** argv);
 int cmd_render(int argc, char** argv);
 int cmd_count(int argc, char** argv);
+int cmd_check(int argc, char** argv);
 }  // namespace app

@@ -7,7 +7,9 @@
 #include <numbers>
 #include <ostream>
 
+#include "app/autosave.h"
 #include "engine/core/numtext.h"
+#include "engine/core/stop.h"
 #include "engine/entities/entities.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
@@ -136,6 +138,14 @@ struct ConsoleCommands {
   Pos ready(Pos p) {
     engine::MapBlock* b = api.map().get_block(engine::block_of(p));
     if (!b || !b->generated) api.mapgen().ensure_generated(p, p);
+    return p;
+  }
+
+  // A position a command is about to change: a damaged stored block is kept as it is.
+  Pos writable(Pos p) {
+    if (api.map().is_damaged(engine::block_of(p)))
+      refuse("position " + engine::pos_to_string(p) + " lies in a damaged stored block, which is kept as it is "
+             "(quarnish check lists it)");
     return p;
   }
 
@@ -304,7 +314,7 @@ struct ConsoleCommands {
   ordered_json place(const Words& w) {
     need(w, 3, 3, "place NAME UNDER ABOVE");
     PlayerPtr p = player(w[0]);
-    Pos under = ready(position(w[1])), above = ready(position(w[2]));
+    Pos under = writable(ready(position(w[1]))), above = writable(ready(position(w[2])));
     Pos d = above - under;
     if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) refuse("ABOVE must be a face neighbour of UNDER");
     FormWatch forms(p);
@@ -320,6 +330,7 @@ struct ConsoleCommands {
   ordered_json dig(const Words& w) {
     need(w, 2, 2, "dig NAME X,Y,Z");
     auto [p, at] = player_at(w);
+    writable(at);
     engine::Node n = api.map().get_node(at);
     const engine::NodeDef& def = api.registry().node(n.content);
     engine::DigParams dp = api.world().dig_params(def.groups, p->wielded_item());
@@ -519,7 +530,7 @@ struct ConsoleCommands {
 
   ordered_json set(const Words& w) {
     need(w, 2, 3, "set X,Y,Z NODENAME [PARAM2]");
-    Pos at = ready(position(w[0]));
+    Pos at = writable(ready(position(w[0])));
     auto id = api.registry().content_id(w[1]);
     if (!id) refuse("unknown node \"" + w[1].substr(0, 80) + "\"");
     int param2 = w.size() == 3 ? (int)whole(w[2], 0, 255, "param2") : 0;
@@ -789,13 +800,45 @@ std::string answer_text(const ordered_json& answer) {
   return answer.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+namespace {
+
+constexpr size_t kMaxLine = 64 * 1024;
+
+// One line of at most kMaxLine bytes; the rest of a longer one is read past, never kept.
+enum class Line { read, too_long, end };
+Line read_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* sb = in.rdbuf();
+  bool too_long = false, any = false;
+  for (;;) {
+    int c = sb->sbumpc();
+    if (c == std::char_traits<char>::eof()) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxLine) line.push_back((char)c);
+    else too_long = true;
+  }
+  if (!any) return Line::end;
+  return too_long ? Line::too_long : Line::read;
+}
+
+}  // namespace
+
 int run_console(engine::Api& api, std::istream& in, std::ostream& out) {
   Console console(api);
+  Autosave autosave(api);
   std::string line;
-  while (!console.quit_requested() && std::getline(in, line)) {
+  Line got;
+  while (!console.quit_requested() && !engine::stop_requested() && (got = read_line(in, line)) != Line::end) {
+    if (got == Line::too_long) {
+      out << answer_text(error_answer("line longer than " + std::to_string(kMaxLine) + " bytes; not run")) << '\n';
+      out.flush();
+      continue;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     out << answer_text(console.execute(line)) << '\n';
     out.flush();
+    if (!autosave.tick()) api.log().error("console: the autosave could not store everything");
   }
   api.world().shutdown();
   return api.world().save() ? 0 : 1;

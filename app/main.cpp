@@ -1,4 +1,5 @@
 // quarnish: the engine's command line.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,24 @@
 #include "app/cli.h"
 #include "app/commands.h"
 #include "engine/core/log.h"
+#include "engine/core/stop.h"
+
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP ask the command to stop: long work ends at the next chunk or
+// console line, the world is saved as on a normal end, and the exit status is 128 + the signal.
+// A second one of the same kind ends the process at once.
+void on_stop_signal(int sig) { engine::stop_signal().store(sig); }
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;  // and no SA_RESTART: a console waiting for input wakes up
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   static const std::map<std::string, std::function<int(int, char**)>> commands = {
@@ -17,6 +36,7 @@ int main(int argc, char** argv) {
       {"generate", app::cmd_generate},
       {"render", app::cmd_render},
       {"count", app::cmd_count},
+      {"check", app::cmd_check},
   };
   if (argc >= 3 && !std::strcmp(argv[1], "help")) {
     if (argc > 3) return app::usage_error("help takes at most one command");
@@ -30,5 +50,12 @@ int main(int argc, char** argv) {
   engine::set_package_output(stderr);
   auto it = commands.find(argv[1]);
   if (it == commands.end()) return app::usage_error(std::string("unknown command \"") + argv[1] + "\"");
-  return it->second(argc, argv);
+  catch_stop_signals();
+  int rc = it->second(argc, argv);
+  if (int sig = engine::stop_signal().load()) {
+    std::fprintf(stderr, "quarnish: stopped by signal %d (%s)%s\n", sig, strsignal(sig),
+                 rc == 0 ? "; the world was saved" : "");
+    return rc == 0 ? 128 + sig : rc;
+  }
+  return rc;
 }

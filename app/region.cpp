@@ -55,6 +55,13 @@ std::optional<std::string> parse_box_command(int argc, char** argv, const std::s
   if (auto e = parse_corner3(*args, "to", &b)) return e;
   *lo = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
   *hi = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  // What one command may generate is capped, so that its list of chunks stays small; counted in
+  // chunks of the usual 80 nodes (one more per axis for the alignment).
+  constexpr long long kMaxChunks = 100000;
+  auto along = [](int l, int h) { return (long long)(h - l) / 80 + 2; };
+  if (along(lo->x, hi->x) * along(lo->y, hi->y) * along(lo->z, hi->z) > kMaxChunks)
+    return command + ": the box is too large; at most " + std::to_string(kMaxChunks) + " chunks (about 10,800 x 10,800 "
+           "x 240 nodes) at a time";
   return std::nullopt;
 }
 

@@ -1,9 +1,15 @@
-// Storing and reading back 1,000 blocks through map.sqlite. Target: under 200 ms for the lot.
+// Storing and reading back 1,000 blocks through map.sqlite. Targets: under 200 ms for the lot;
+// storing (encoding and writing) at least 60,000 blocks per second at no more than 765 bytes a
+// block.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
+#include <barrier>
+#include <thread>
 
+#include "engine/map/compress.h"
 #include "engine/map/map.h"
 #include "engine/map/sqlite_storage.h"
 
@@ -66,6 +72,94 @@ void BM_SqliteStoreAndReadBack1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlocks);
 }
 BENCHMARK(BM_SqliteStoreAndReadBack1000)->Unit(benchmark::kMillisecond);
+
+// Encoding and writing, as a save point does: the blocks/s figure and the bytes a stored block
+// takes, beside what the first format (zlib) took for the same payload.
+void BM_EncodeAndStore1000(benchmark::State& state) {
+  Folder dir;
+  Registry reg;
+  register_nodes(reg);
+  std::vector<MapBlock> blocks;
+  blocks.reserve(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.emplace_back(nth_block(i));
+    fill(blocks.back(), reg);
+  }
+  std::string err;
+  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
+  if (!store) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    BlockBatch batch;
+    batch.reserve(kBlocks);
+    bytes = 0;
+    for (const MapBlock& b : blocks) {
+      batch.emplace_back(b.bpos, serialize_block(b, reg));
+      bytes += batch.back().second.size();
+    }
+    if (!store->save(batch)) state.SkipWithError("save failed");
+  }
+  size_t zlib_bytes = 0;
+  for (const MapBlock& b : blocks) {
+    std::string data = serialize_block(b, reg);
+    uint32_t n = (uint32_t)(uint8_t)data[6] << 24 | (uint32_t)(uint8_t)data[7] << 16 | (uint32_t)(uint8_t)data[8] << 8 |
+                 (uint8_t)data[9];
+    std::string payload = *unzstd_exact(std::string_view(data).substr(10), n, &err), old;
+    deflate_append(payload, old);
+    zlib_bytes += 10 + old.size();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+  state.counters["bytes_per_block"] = (double)bytes / kBlocks;
+  state.counters["zlib_bytes_per_block"] = (double)zlib_bytes / kBlocks;
+}
+BENCHMARK(BM_EncodeAndStore1000)->Unit(benchmark::kMillisecond);
+
+// As a pipeline stores: blocks encoded on `threads` workers, written by one writer in one
+// transaction (wall time counts).
+void BM_EncodeInWorkersAndStore1000(benchmark::State& state) {
+  const int threads = (int)state.range(0);
+  Folder dir;
+  Registry reg;
+  register_nodes(reg);
+  std::vector<MapBlock> blocks;
+  blocks.reserve(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.emplace_back(nth_block(i));
+    fill(blocks.back(), reg);
+  }
+  std::string err;
+  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
+  if (!store) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  // Long-lived workers, as a pipeline has (each keeps its compressor between blocks).
+  BlockBatch batch(kBlocks);
+  std::barrier start(threads + 1), done(threads + 1);
+  std::atomic<bool> stop = false;
+  std::vector<std::jthread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (;;) {
+        start.arrive_and_wait();
+        if (stop) return;
+        for (int i = t; i < kBlocks; i += threads) batch[i] = {blocks[i].bpos, serialize_block(blocks[i], reg)};
+        done.arrive_and_wait();
+      }
+    });
+  for (auto _ : state) {
+    start.arrive_and_wait();
+    done.arrive_and_wait();
+    if (!store->save(batch)) state.SkipWithError("save failed");
+  }
+  stop = true;
+  start.arrive_and_wait();
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_EncodeInWorkersAndStore1000)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same through the map: serializing, storing, dropping, then loading and reading each block.
 void BM_MapSaveAndReload1000(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/map/sqlite_storage.h"
 #include "engine/entities/entities.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -179,7 +180,14 @@ TEST(Console, TheProgramAnswersEveryLineWithOneJsonLine) {
   std::vector<bool> ok;
   for (auto& a : answers) ok.push_back(a["ok"]);
   EXPECT_EQ(ok, (std::vector<bool>{true, false, false, true, false, true, true}));
-  EXPECT_TRUE(std::ifstream(dir + "/world/players/bob").good());
+  // bob's record went into the map with the blocks.
+  {
+    std::string e;
+    auto store = engine::SqliteStorage::open(dir + "/world/map.sqlite", &e);
+    ASSERT_TRUE(store) << e;
+    EXPECT_TRUE(store->load_player("bob", &e)) << e;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/world/players/bob"));
   std::filesystem::remove_all(dir);
 }
 

@@ -32,6 +32,9 @@ Api::Api(WorldFolder folder, Settings settings)
     if (auto n = parse_int(*seed)) set_random(std::make_unique<PcgSource>((uint64_t)*n));
     else log().warning("random_seed: \"" + seed->substr(0, 40) + "\" is not a whole number; ignored");
   }
+  // Player records go into the map's save points, so blocks and players never disagree.
+  map_->set_save_point_part([this] { return players_->records_for_save_point(); },
+                            [this](const PlayerRecords& r) { players_->records_saved(r); });
 }
 
 Api::~Api() = default;

@@ -16,23 +16,19 @@ namespace engine {
 std::optional<uint64_t> parse_seed(const std::string& raw) {
   std::string t(trim(raw));
   if (t.empty()) return std::nullopt;
-  bool digits = true;
-  size_t start = (t[0] == '-') ? 1 : 0;
-  if (start == t.size()) digits = false;
-  for (size_t i = start; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') digits = false;
-  if (digits && t.size() <= 20) {
-    errno = 0;
-    if (start) {
-      long long v = std::strtoll(t.c_str(), nullptr, 10);
-      if (errno == ERANGE) return std::nullopt;
-      return (uint64_t)v;
-    }
-    unsigned long long v = std::strtoull(t.c_str(), nullptr, 10);
-    if (errno == ERANGE) return std::nullopt;
-    return (uint64_t)v;
+  const bool negative = t[0] == '-';
+  size_t start = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  bool digits = start < t.size();
+  for (size_t i = start; i < t.size(); ++i) digits = digits && t[i] >= '0' && t[i] <= '9';
+  if (digits) {
+    // Exact arithmetic: the range decides, not the number of digits.
+    constexpr unsigned __int128 kTop = (unsigned __int128)1 << 64;
+    unsigned __int128 v = 0;
+    for (size_t i = start; i < t.size() && v < kTop; ++i) v = v * 10 + (unsigned)(t[i] - '0');
+    if (!negative && v < kTop) return (uint64_t)v;
+    if (negative && v <= ((unsigned __int128)1 << 63)) return (uint64_t)0 - (uint64_t)v;
   }
-  // Words: FNV-1a, so the same text gives the same world.
+  // Anything else is words: FNV-1a, so the same text gives the same world.
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : t) { h ^= c; h *= 1099511628211ull; }
   return h;
@@ -122,6 +118,8 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
     w.map_meta.set("mg_name", w.mg_name);
     w.map_meta.set("chunksize", std::to_string(w.chunksize));
   }
+  w.new_mt_ = !have_mt;
+  w.new_meta_ = !have_meta;
   w.dirty_mt_ = !have_mt || opt.packages.has_value();
   w.dirty_meta_ = !have_meta;
   return w;
@@ -137,6 +135,12 @@ void WorldFolder::record_generator(const std::string& package) {
 
 bool WorldFolder::commit(std::string* error) {
   std::error_code ec;
+  // Another command made this world since it was read: its files are kept, this one stops.
+  for (auto [made, file] : {std::pair{new_mt_, &world_mt}, std::pair{new_meta_, &map_meta}})
+    if (made && (fs::exists(file->path(), ec) || fs::is_symlink(file->path(), ec))) {
+      if (error) *error = file->path() + ": was created by another command meanwhile; nothing written";
+      return false;
+    }
   fs::create_directories(path, ec);
   if (ec) {
     if (error) *error = path + ": cannot create folder: " + ec.message();
@@ -150,7 +154,7 @@ bool WorldFolder::commit(std::string* error) {
     if (error) *error = map_meta.path() + ": cannot write";
     return false;
   }
-  dirty_mt_ = dirty_meta_ = false;
+  dirty_mt_ = dirty_meta_ = new_mt_ = new_meta_ = false;
   return true;
 }
 

@@ -44,10 +44,12 @@ struct WorldFolder {
 
  private:
   bool dirty_mt_ = false, dirty_meta_ = false;
+  bool new_mt_ = false, new_meta_ = false;  // absent when read
 };
 
-// Parses a seed as an unsigned 64-bit number, or a negative one taken modulo 2^64; any other
-// text is hashed, as engines do for a seed typed as words.
+// The seed rule: a whole number (an optional sign, then digits) in the 64-bit range, that is
+// -2^63 .. 2^64 - 1, is that number (a negative one taken modulo 2^64); any other text, longer
+// numbers included, is hashed. Nothing only for empty text.
 std::optional<uint64_t> parse_seed(const std::string& text);
 
 }  // namespace engine

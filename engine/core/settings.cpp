@@ -1,6 +1,12 @@
 #include "engine/core/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -23,12 +29,64 @@ bool Settings::valid_key(std::string_view key) {
   return true;
 }
 
+std::optional<std::string> read_small_file(const std::string& path, bool* missing, std::string* error) {
+  *missing = false;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      *missing = true;
+      return std::nullopt;
+    }
+    *error = path + ": cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  // A link is followed, but must lead to a regular file: /dev/zero is never read.
+  if (stat(path.c_str(), &st) != 0) {
+    *error = path + ": cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+    return std::nullopt;
+  }
+  if ((uint64_t)st.st_size > kMaxInputFile) {
+    *error = path + ": cannot be read: larger than 1 MiB";
+    return std::nullopt;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = path + ": cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = path + ": cannot be read: " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, (size_t)n);
+    if (out.size() > kMaxInputFile) {  // it grew while being read
+      *error = path + ": cannot be read: larger than 1 MiB";
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
 std::optional<ParseError> Settings::load() {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), path_);
+  bool missing = false;
+  std::string err;
+  auto text = read_small_file(path_, &missing, &err);
+  if (missing) return std::nullopt;
+  if (!text) return ParseError{path_, 0, err.substr(std::min(err.size(), path_.size() + 2))};
+  return parse(*text, path_);
 }
 
 std::optional<ParseError> Settings::parse(std::string_view text, const std::string& name) {
@@ -42,13 +100,16 @@ std::optional<ParseError> Settings::parse(std::string_view text, const std::stri
     std::string_view raw = text.substr(pos, nl - pos);
     pos = nl + 1;
     ++lineno;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    std::string_view t = trim(raw);
+    std::string_view line = raw;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view t = trim(line);
     if (t.empty() || t[0] == '#') {
       if (nl == text.size() && t.empty()) break;  // no phantom blank line at the end
+      // Kept byte for byte (a CRLF line ending too), so rewriting the file never changes it.
       lines.push_back({"", std::string(raw)});
       continue;
     }
+    raw = line;
     if (raw.find('\0') != std::string_view::npos)
       return ParseError{name, lineno, "contains a NUL character"};
     size_t eq = t.find('=');

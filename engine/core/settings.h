@@ -17,12 +17,21 @@ struct ParseError {
   std::string text() const;  // "file:line: message"
 };
 
+// Files of outside input are small: anything larger is refused rather than read into memory.
+constexpr size_t kMaxInputFile = 1 << 20;
+
+// Reads a whole file of outside input. A missing file gives nothing with `missing` set; one that
+// exists but cannot be read (no permission, a folder or a device in its place, larger than
+// kMaxInputFile) gives nothing with `error` saying why.
+std::optional<std::string> read_small_file(const std::string& path, bool* missing, std::string* error);
+
 class Settings {
  public:
   Settings() = default;
   explicit Settings(std::string path) : path_(std::move(path)) {}
 
-  // Reads `path` (set by the constructor). A missing file is an empty store and no error.
+  // Reads `path` (set by the constructor). A missing file is an empty store and no error; a file
+  // that exists but cannot be read is an error (read_small_file), and the store is left as it was.
   std::optional<ParseError> load();
   // Parses text as if it were the content of `name`.
   std::optional<ParseError> parse(std::string_view text, const std::string& name);

@@ -21,7 +21,17 @@ MapBlock* Map::get_block_in_memory(Pos bpos) {
 MapBlock* Map::get_block(Pos bpos) {
   if (MapBlock* b = get_block_in_memory(bpos)) return b;
   if (!storage_ || missing_.count(bpos) || corrupt_.count(bpos)) return nullptr;
+  uint64_t errors = storage_->read_errors();
   auto data = storage_->load(bpos);
+  if (!data && storage_->read_errors() != errors) {
+    // Not known to be missing: keep it apart, so nothing is generated or written in its place.
+    std::string msg = "map: block " + pos_to_string(bpos) + " could not be read from the store";
+    load_errors_.push_back(msg);
+    log().error(msg);
+    corrupt_.insert(bpos);
+    read_failed_ = true;
+    return nullptr;
+  }
   if (!data) {
     missing_[bpos] = true;
     return nullptr;
@@ -44,6 +54,7 @@ MapBlock* Map::get_block(Pos bpos) {
 
 MapBlock* Map::create_block(Pos bpos) {
   if (MapBlock* b = get_block(bpos)) return b;
+  if (corrupt_.count(bpos)) return nullptr;
   auto block = std::make_unique<MapBlock>(bpos);
   block->dirty = true;
   block->last_used = ++use_clock_;
@@ -166,15 +177,27 @@ void Map::stop_timer(Pos p) {
   if (b->timers.erase(block_index_of(p))) b->dirty = true;
 }
 
-bool Map::save() {
+bool Map::write_save_point() {
   if (!storage_) return true;
-  std::vector<std::pair<Pos, std::string>> batch;
+  BlockBatch batch;
   for (auto& [bpos, b] : blocks_)
     if (b->dirty && !corrupt_.count(bpos)) batch.emplace_back(bpos, serialize_block(*b, reg_));
-  if (batch.empty()) return true;
-  if (!storage_->save(batch)) return false;
+  PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
+  if (batch.empty() && players.empty()) return true;
+  if (!storage_->save_point(batch, players)) return false;
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
+  if (players_committed_) players_committed_(players);
   return true;
+}
+
+bool Map::save() {
+  if (!write_save_point()) return false;
+  if (corrupt_.empty()) return true;
+  std::string list;
+  for (Pos p : corrupt_) list += (list.empty() ? "" : " ") + pos_to_string(p);
+  log().error("map: " + std::to_string(corrupt_.size()) + " damaged block(s) kept as they are, not written: " +
+              list.substr(0, 400) + " (quarnish check lists them)");
+  return false;
 }
 
 void Map::unload_unused(size_t keep) {
@@ -184,13 +207,12 @@ void Map::unload_unused(size_t keep) {
   for (auto& [bpos, b] : blocks_) order.emplace_back(b->last_used, bpos);
   std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
   size_t drop = blocks_.size() - keep;
-  std::vector<std::pair<Pos, std::string>> batch;
-  for (size_t i = 0; i < drop; ++i) {
-    MapBlock& b = *blocks_[order[i].second];
-    if (b.dirty && !corrupt_.count(b.bpos)) batch.emplace_back(b.bpos, serialize_block(b, reg_));
-  }
+  bool changed = false;
+  for (size_t i = 0; i < drop && !changed; ++i) changed = blocks_[order[i].second]->dirty;
+  // A changed block goes out only with everything else changed, players included: written alone
+  // it would pair newer blocks with older player data after a crash (items counted twice).
   // Without a store the blocks in memory are the only copy.
-  if (!batch.empty() && (!storage_ || !storage_->save(batch))) {
+  if (changed && (!storage_ || !write_save_point())) {
     log().error("map: could not store blocks; keeping them in memory");
     return;
   }
@@ -242,6 +264,18 @@ std::optional<Pos> Map::find_node_near(Pos c, int radius, const std::vector<cont
     }
   }
   return best;
+}
+
+bool MapStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players) {
+  if (!save(blocks)) return false;
+  for (const auto& [name, data] : players) players_[name] = data;
+  return true;
+}
+
+std::optional<std::string> MapStorage::load_player(const std::string& name, std::string*) {
+  auto it = players_.find(name);
+  if (it == players_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<std::string> MemoryStorage::load(Pos bpos) {

@@ -52,7 +52,8 @@ class Map {
   bool is_loaded(Pos p) { return get_block(block_of(p)) != nullptr; }
   MapBlock* get_block(Pos bpos);              // from memory, else from the store; null if neither
   MapBlock* get_block_in_memory(Pos bpos);    // never touches the store
-  MapBlock* create_block(Pos bpos);           // an all-air block unless one exists
+  // An all-air block unless one exists; null where a damaged block is kept apart.
+  MapBlock* create_block(Pos bpos);
   // Takes a block that the caller read from the store and deserialized itself (to decode many on
   // several threads); a block already in memory wins. Returns the block in memory.
   MapBlock* adopt_block(std::unique_ptr<MapBlock> b);
@@ -63,11 +64,21 @@ class Map {
   }
   size_t loaded_block_count() const { return blocks_.size(); }
 
-  // Writes every changed block in one transaction. False when the store refused.
+  // A save point: every changed block and every player record (set_save_point_part) in one
+  // transaction, so that a crash leaves the world as it was at one save point. False when the
+  // store refused, and also when damaged blocks are kept apart (they could not be written).
   bool save();
-  // Stores and drops the least recently used blocks until at most `keep` stay in memory. When
-  // the store refuses, nothing is dropped.
+  // Stores and drops the least recently used blocks until at most `keep` stay in memory. A
+  // changed block is written only within a save point (of the whole map and the players), never
+  // alone. When the store refuses, nothing is dropped.
   void unload_unused(size_t keep);
+  // What else goes into each save point: `collect` gives the player records to write, and
+  // `committed` hears of them once the transaction holding them is done.
+  void set_save_point_part(std::function<PlayerRecords()> collect,
+                           std::function<void(const PlayerRecords&)> committed) {
+    collect_players_ = std::move(collect);
+    players_committed_ = std::move(committed);
+  }
   // Called for every node change made through set_node, swap_node and set_node_raw callers
   // that ask for it; light, liquids and falling nodes hook in here.
   using ChangeObserver = std::function<void(Pos, Node old_node, Node new_node)>;
@@ -81,11 +92,14 @@ class Map {
   // The nearest such node within a cube of the given radius, or nothing.
   std::optional<Pos> find_node_near(Pos center, int radius, const std::vector<content_t>& ids);
 
-  // Any corrupt block found while loading is reported once and left in the store untouched: a
-  // block created in its place lives in memory only and is never written over it.
+  // Any stored block that cannot be decoded or read is reported once and left in the store
+  // untouched. It is not missing: it reads as not loaded, no block is created in its place, its
+  // chunk is never generated again, and every change into it is refused.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
-  // True for such a block (it is never stored).
-  bool is_corrupt(Pos bpos) const { return corrupt_.count(bpos) > 0; }
+  bool is_damaged(Pos bpos) const { return corrupt_.count(bpos) != 0; }
+  bool is_corrupt(Pos bpos) const { return is_damaged(bpos); }
+  // A read of the store failed (not "not stored") in this session.
+  bool read_failed() const { return read_failed_; }
 
  private:
   struct PosKeyHash {
@@ -100,6 +114,11 @@ class Map {
   int next_observer_ = 1;
   uint64_t use_clock_ = 0;
   std::vector<std::string> load_errors_;
+  bool read_failed_ = false;
+  std::function<PlayerRecords()> collect_players_;
+  std::function<void(const PlayerRecords&)> players_committed_;
+
+  bool write_save_point();
 };
 
 }  // namespace engine

@@ -1,13 +1,16 @@
-// Stored block format, version 1. Integers are big-endian; a "str" is a u32 byte length and the
+// Stored block format, version 2 (version 1 is still read). Integers are big-endian; a "str" is a u32 byte length and the
 // bytes; an "f64" is the IEEE-754 binary64 bit pattern as a u64, so numbers come back exactly.
 //
-//   header   "QBLK"  u8 version (1)  u8 flags (bit 0: generated; other bits 0)
+//   header   "QBLK"  u8 version (2)  u8 flags (bit 0: generated; other bits 0)
 //            u32 payload length (before compression)
-//   body     zlib stream (RFC 1950) of the payload, up to the end of the data
+//   body     one zstd frame of the payload with its content size and checksum, up to the end of
+//            the data (version 1: a zlib stream, RFC 1950)
 //
 //   payload  u16 name count N (1..4096), N x str node name     (local id -> node name)
-//            4096 x u16 local id, then 4096 x u8 param1, then 4096 x u8 param2
-//              (node index x + 16 * (y + 16 * z); columns compress better than records)
+//            4096 local ids, then 4096 x u8 param1, then 4096 x u8 param2
+//              (node index x + 16 * (y + 16 * z); columns compress better than records);
+//              the ids as 4096 high bytes, then 4096 low bytes (version 1: 4096 x u16), since
+//              long runs of equal bytes are what the compressor is fastest on
 //            u32 metadata count, each:
 //              u16 node index, u32 field count, fields (str key, str value),
 //              u32 list count, lists (str name, u32 width, u32 size 1..65535, size x stack)
@@ -24,6 +27,8 @@
 // a node index outside the block, an entity without a name, an inventory list with no slots, too
 // many, or an empty or repeated name), so what is written can always be read back.
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 
 #include "engine/content/registry.h"
@@ -37,7 +42,8 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kMagic = "QBLK";
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersionZlib = 1;
 constexpr uint8_t kFlagGenerated = 1;
 constexpr size_t kHeaderSize = 4 + 1 + 1 + 4;
 // Far above any real block; a bigger length field is damage, not data.
@@ -94,24 +100,39 @@ std::vector<int> sorted_keys(const Map& m) {
 std::string payload_of(const MapBlock& b, const Registry& reg) {
   bytes::Writer w;
   w.data().reserve(4 * kBlockVolume + 512);
-  std::vector<uint16_t> local_of(reg.content_count(), UINT16_MAX);
-  std::vector<content_t> names;
-  std::vector<uint16_t> ids(kBlockVolume);
+  // Content id -> local id, kept per thread and reset after each block: only the few ids a
+  // block holds are touched, however many the registry has.
+  thread_local std::vector<uint16_t> local_of;
+  const size_t ncontent = reg.content_count();
+  if (local_of.size() < ncontent) local_of.resize(ncontent, UINT16_MAX);
+  uint16_t* lo = local_of.data();
+  std::array<content_t, kBlockVolume> seen;  // local id -> content id
+  std::array<uint16_t, kBlockVolume> ids;
+  uint16_t count = 0;
+  const Node* nodes = b.nodes.data();
+  content_t last = CONTENT_IGNORE;
+  uint16_t last_local = UINT16_MAX;
   for (int i = 0; i < kBlockVolume; ++i) {
-    content_t c = b.nodes[i].content;
-    if (c >= reg.content_count()) c = CONTENT_UNKNOWN;
-    if (local_of[c] == UINT16_MAX) {
-      local_of[c] = (uint16_t)names.size();
-      names.push_back(c);
+    content_t c = nodes[i].content;
+    if (c != last || last_local == UINT16_MAX) {  // runs are the common case
+      last = c;
+      if (c >= ncontent) c = CONTENT_UNKNOWN;
+      if (lo[c] == UINT16_MAX) {
+        lo[c] = count;
+        seen[count++] = c;
+      }
+      last_local = lo[c];
     }
-    ids[i] = local_of[c];
+    ids[i] = last_local;
   }
+  std::span<const content_t> names(seen.data(), count);
+  for (content_t c : names) local_of[c] = UINT16_MAX;
   w.u16((uint16_t)names.size());
   for (content_t c : names) w.str(reg.node_name(c));
   char* col = w.grow(4 * kBlockVolume);
   for (int i = 0; i < kBlockVolume; ++i) {
-    col[2 * i] = (char)(ids[i] >> 8);
-    col[2 * i + 1] = (char)ids[i];
+    col[i] = (char)(ids[i] >> 8);
+    col[kBlockVolume + i] = (char)ids[i];
     col[2 * kBlockVolume + i] = (char)b.nodes[i].param1;
     col[3 * kBlockVolume + i] = (char)b.nodes[i].param2;
   }
@@ -213,7 +234,7 @@ bool read_index(bytes::Reader& r, int& idx, std::string_view what) {
   return r.ok();
 }
 
-bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg) {
+bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg, bool planar) {
   uint16_t nnames = r.u16();
   if (r.ok() && (nnames < 1 || nnames > kBlockVolume)) return r.fail("bad name count " + std::to_string(nnames));
   std::vector<std::string> names;
@@ -223,10 +244,14 @@ bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg) {
   }
   std::string_view ids = r.take(2 * kBlockVolume), p1 = r.take(kBlockVolume), p2 = r.take(kBlockVolume);
   if (!r.ok()) return false;
+  auto local_id = [&](int i) {
+    if (planar) return (uint16_t)(((uint8_t)ids[i] << 8) | (uint8_t)ids[kBlockVolume + i]);
+    return (uint16_t)(((uint8_t)ids[2 * i] << 8) | (uint8_t)ids[2 * i + 1]);
+  };
   // Check every index before asking the registry for ids: a corrupt block must not leave
   // placeholder names behind.
   for (int i = 0; i < kBlockVolume; ++i) {
-    uint16_t li = (uint16_t)(((uint8_t)ids[2 * i] << 8) | (uint8_t)ids[2 * i + 1]);
+    uint16_t li = local_id(i);
     if (li >= nnames) return r.fail("node name index " + std::to_string(li) + " out of range");
   }
   uint32_t nmeta = r.count(2 + 4 + 4, "metadata");
@@ -262,9 +287,14 @@ bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg) {
   if (!r.at_end()) return r.fail(std::to_string(r.remaining()) + " bytes after the end of the block");
 
   std::vector<content_t> content(nnames);
-  for (uint16_t i = 0; i < nnames; ++i) content[i] = reg.id_for_stored_name(names[i]);
+  for (uint16_t i = 0; i < nnames; ++i) {
+    content[i] = reg.id_for_stored_name(names[i]);
+    // The id space is full: reading on would write the name back as "unknown" and lose it.
+    if (content[i] == CONTENT_UNKNOWN && names[i] != reg.node_name(CONTENT_UNKNOWN))
+      return r.fail("node \"" + names[i].substr(0, 80) + "\" gets no id: more node names in this session than ids");
+  }
   for (int i = 0; i < kBlockVolume; ++i) {
-    uint16_t li = (uint16_t)(((uint8_t)ids[2 * i] << 8) | (uint8_t)ids[2 * i + 1]);
+    uint16_t li = local_id(i);
     b.nodes[i] = Node(content[li], (uint8_t)p1[i], (uint8_t)p2[i]);
   }
   return true;
@@ -279,7 +309,7 @@ std::string serialize_block(const MapBlock& b, const Registry& reg) {
   w.u8(kVersion);
   w.u8(b.generated ? kFlagGenerated : 0);
   w.u32((uint32_t)payload.size());
-  deflate_append(payload, w.data());
+  zstd_append(payload, w.data());
   return std::move(w.data());
 }
 
@@ -296,19 +326,20 @@ bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::s
   uint32_t size = head.u32();
   if (!head.ok()) return fail("block data too short (" + std::to_string(data.size()) + " bytes)");
   if (magic != kMagic) return fail("not a stored block (bad magic)");
-  if (version != kVersion) return fail("unsupported block format version " + std::to_string(version));
+  if (version != kVersion && version != kVersionZlib) return fail("unsupported block format version " + std::to_string(version));
   if (flags & ~kFlagGenerated) return fail("unknown block flags " + std::to_string(flags));
   std::string_view body = data.substr(kHeaderSize);
   // zlib cannot expand more than about 1032:1, so a length beyond that is damage; checking it
-  // first keeps a corrupt length from allocating much.
-  if (size > kMaxPayload || size > body.size() * 1032 + 64)
+  // first keeps a corrupt length from allocating much. A zstd frame states its own length, which
+  // must agree with the header before anything is allocated.
+  if (size > kMaxPayload || (version == kVersionZlib && size > body.size() * 1032 + 64))
     return fail("payload length " + std::to_string(size) + " does not fit the data");
-  auto payload = inflate_exact(body, size, &why);
+  auto payload = version == kVersionZlib ? inflate_exact(body, size, &why) : unzstd_exact(body, size, &why);
   if (!payload) return fail(why);
 
   MapBlock tmp(b.bpos);
   bytes::Reader r(*payload);
-  if (!read_payload(r, tmp, reg)) return fail(r.error());
+  if (!read_payload(r, tmp, reg, version != kVersionZlib)) return fail(r.error());
   b.nodes = tmp.nodes;
   b.generated = (flags & kFlagGenerated) != 0;
   b.meta = std::move(tmp.meta);

@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"
@@ -60,6 +65,31 @@ bool SqliteStorage::exec(const char* sql) {
   return false;
 }
 
+constexpr const char* kCreateBlocks = "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)";
+constexpr const char* kCreatePlayers = "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT)";
+
+bool SqliteStorage::create_new(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) || std::filesystem::is_symlink(path, ec)) return true;
+  std::string tmp = path + ".new-" + std::to_string(getpid());
+  std::filesystem::remove(tmp, ec);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  bool ok = rc == SQLITE_OK && sqlite3_exec(raw, kCreateBlocks, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(raw, kCreatePlayers, nullptr, nullptr, nullptr) == SQLITE_OK;
+  std::string why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+  sqlite3_close_v2(raw);
+  // link() never replaces: when another process made the file first, theirs stays and ours goes.
+  if (ok && link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  std::filesystem::remove(tmp, ec);
+  std::filesystem::remove(tmp + "-journal", ec);
+  if (!ok && error) *error = path + ": cannot create: " + why;
+  return ok;
+}
+
 std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std::string* error) {
   auto s = std::make_unique<SqliteStorage>(Key());
   s->path_ = path;
@@ -69,8 +99,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
   };
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return fail("is a folder, not a map file");
+  if (!create_new(path, error)) return nullptr;
+  if (!std::filesystem::is_regular_file(path, ec)) return fail("is not a regular file");
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   s->db_.reset(raw);  // closed on every return, even when opening failed
   if (rc != SQLITE_OK) return fail(std::string("cannot open: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_extended_result_codes(raw, 1);
@@ -79,18 +111,38 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
   if (sqlite3_db_readonly(raw, "main") == 1) return fail("cannot be written");
   // One process at a time keeps a world: the lock taken below is held until the file is closed.
   if (!s->exec("PRAGMA locking_mode = EXCLUSIVE")) return fail(s->last_error_);
+  // Take the lock before looking: two commands started at once must not both find a new file.
+  if (!s->exec("BEGIN EXCLUSIVE"))
+    return fail((sqlite3_errcode(raw) & 0xff) == SQLITE_NOTADB ? "not a map database (" + s->last_error_ + ")"
+                                                                 : s->last_error_);
   std::string why;
-  if (!s->check_layout(&why)) return fail(why);
-  if (!s->exec("BEGIN EXCLUSIVE") || !s->exec("COMMIT")) return fail(s->last_error_);
+  if (!s->check_layout(&why)) {
+    s->exec("ROLLBACK");
+    return fail(why);
+  }
+  if (!s->exec("COMMIT")) return fail(s->last_error_);
   s->load_ = s->prepare("SELECT data FROM blocks WHERE pos = ?");
   s->save_ = s->prepare("INSERT OR REPLACE INTO blocks (pos, data) VALUES (?, ?)");
   s->list_ = s->prepare("SELECT pos FROM blocks");
-  if (!s->load_ || !s->save_ || !s->list_) return fail(s->last_error_);
+  s->load_player_ = s->prepare("SELECT data FROM players WHERE name = ?");
+  s->save_player_ = s->prepare("INSERT OR REPLACE INTO players (name, data) VALUES (?, ?)");
+  if (!s->load_ || !s->save_ || !s->list_ || !s->load_player_ || !s->save_player_) return fail(s->last_error_);
   s->last_error_.clear();
   return s;
 }
 
-// Only reads, unless the file holds no tables at all (a new file): then it creates ours. A file
+bool SqliteStorage::check_table(const char* table, const std::vector<std::string>& want, std::string* why) {
+  Stmt info = prepare((std::string("PRAGMA table_info(") + table + ")").c_str());  // fixed names only
+  std::vector<std::string> cols;
+  while (info && sqlite3_step(info.get()) == SQLITE_ROW)
+    cols.push_back(column_text(info.get(), 1) + " " + lower(column_text(info.get(), 2)) + " " +
+                   column_text(info.get(), 5));
+  if (cols == want) return true;
+  *why = std::string("table \"") + table + "\" is not laid out as quarnish lays it out; leaving it alone";
+  return false;
+}
+
+// Only reads, unless the file holds no tables at all (an empty file): then it creates ours. A file
 // with anything else in it is someone else's, and stays untouched.
 bool SqliteStorage::check_layout(std::string* why) {
   Stmt tables = prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
@@ -98,40 +150,39 @@ bool SqliteStorage::check_layout(std::string* why) {
     *why = (sqlite3_errcode(db_.get()) & 0xff) == SQLITE_NOTADB ? "not a map database (" + last_error_ + ")" : last_error_;
     return false;
   }
-  int count = 0, rc;
-  bool have_blocks = false;
-  while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
-    ++count;
-    have_blocks = have_blocks || column_text(tables.get(), 0) == "blocks";
-  }
+  std::set<std::string> names;
+  int rc;
+  while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) names.insert(column_text(tables.get(), 0));
   if (rc != SQLITE_DONE) {
     *why = reason();
     return false;
   }
   tables.reset();
-  if (!have_blocks) {
-    if (count > 0) {
-      *why = "is a SQLite database without a \"blocks\" table, not a map; leaving it alone";
+  if (!names.count("blocks") && !names.empty()) {
+    *why = "is a SQLite database without a \"blocks\" table, not a map; leaving it alone";
+    return false;
+  }
+  for (const std::string& n : names)
+    if (n != "blocks" && n != "players") {
+      *why = "holds a table \"" + n.substr(0, 60) + "\" of another program, not a map; leaving it alone";
       return false;
     }
-    if (exec("CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)")) return true;
+  if (names.empty() && !exec(kCreateBlocks)) {
     *why = "cannot create the blocks table: " + last_error_;
     return false;
   }
-  Stmt info = prepare("PRAGMA table_info(blocks)");
-  std::vector<std::string> cols;
-  while (info && sqlite3_step(info.get()) == SQLITE_ROW)
-    cols.push_back(column_text(info.get(), 1) + " " + lower(column_text(info.get(), 2)) + " " +
-                   column_text(info.get(), 5));
-  if (cols != std::vector<std::string>{"pos integer 1", "data blob 0"}) {
-    *why = "table \"blocks\" is not laid out as (pos INTEGER PRIMARY KEY, data BLOB); leaving it alone";
+  if (!check_table("blocks", {"pos integer 1", "data blob 0"}, why)) return false;
+  // A world from before player data moved into the map gets the table now.
+  if (!names.count("players") && !exec(kCreatePlayers)) {
+    *why = "cannot create the players table: " + last_error_;
     return false;
   }
-  return true;
+  return check_table("players", {"name text 1", "data text 0"}, why);
 }
 
 std::optional<std::string> SqliteStorage::load(Pos bpos) {
   if (!storable(bpos)) return std::nullopt;
+  std::lock_guard lock(mutex_);
   sqlite3_stmt* st = load_.get();
   sqlite3_bind_int64(st, 1, block_key(bpos));
   int rc = sqlite3_step(st);
@@ -140,40 +191,48 @@ std::optional<std::string> SqliteStorage::load(Pos bpos) {
     const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
     out = std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 0));
   } else if (rc != SQLITE_DONE) {
-    broken_ = true;
+    ++read_errors_;
     fail("cannot read block " + pos_to_string(bpos) + ": " + reason());
   }
   sqlite3_reset(st);
   return out;
 }
 
-bool SqliteStorage::save(const std::vector<std::pair<Pos, std::string>>& batch) {
-  if (broken_) {
-    fail("not writing blocks: an earlier read failed, and a block that could not be read must not be replaced");
-    return false;
+std::optional<std::string> SqliteStorage::load_player(const std::string& name, std::string* error) {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* st = load_player_.get();
+  sqlite3_bind_text(st, 1, name.data(), (int)name.size(), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  std::optional<std::string> out;
+  if (rc == SQLITE_ROW) {
+    out = column_text(st, 0);
+  } else if (rc != SQLITE_DONE) {
+    ++read_errors_;
+    fail("cannot read player " + name + ": " + reason());
+    if (error) *error = last_error_;
   }
-  for (const auto& [p, d] : batch)
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return out;
+}
+
+bool SqliteStorage::save(const BlockBatch& batch) { return save_point(batch, {}); }
+
+bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [p, d] : blocks)
     if (!storable(p)) {
       fail("block " + pos_to_string(p) + " is outside the range the map can store");
       return false;
     }
-  if (batch.empty()) return true;
+  if (blocks.empty() && players.empty()) return true;
   if (!exec("BEGIN")) {
     fail("cannot start writing: " + last_error_);
     return false;
   }
-  sqlite3_stmt* st = save_.get();
-  for (const auto& [p, d] : batch) {
-    sqlite3_bind_int64(st, 1, block_key(p));
-    sqlite3_bind_blob64(st, 2, d.data(), d.size(), SQLITE_STATIC);
-    int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) {
-      fail("cannot write block " + pos_to_string(p) + ": " + reason() + "; nothing was written");
-      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-      return false;
-    }
+  if (!write(blocks, players)) {
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
   }
   if (!exec("COMMIT")) {
     fail("cannot finish writing: " + last_error_ + "; nothing was written");
@@ -183,13 +242,58 @@ bool SqliteStorage::save(const std::vector<std::pair<Pos, std::string>>& batch) 
   return true;
 }
 
+bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players) {
+  auto step = [&](sqlite3_stmt* st, const std::string& what) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc == SQLITE_DONE) return true;
+    fail("cannot write " + what + ": " + reason() + "; nothing was written");
+    return false;
+  };
+  for (const auto& [p, d] : blocks) {
+    sqlite3_bind_int64(save_.get(), 1, block_key(p));
+    sqlite3_bind_blob64(save_.get(), 2, d.data(), d.size(), SQLITE_STATIC);
+    if (!step(save_.get(), "block " + pos_to_string(p))) return false;
+  }
+  for (const auto& [name, data] : players) {
+    sqlite3_bind_text(save_player_.get(), 1, name.data(), (int)name.size(), SQLITE_STATIC);
+    sqlite3_bind_text64(save_player_.get(), 2, data.data(), data.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (!step(save_player_.get(), "player " + name)) return false;
+  }
+  return true;
+}
+
 std::vector<Pos> SqliteStorage::list() {
+  std::lock_guard lock(mutex_);
   std::vector<Pos> out;
   sqlite3_stmt* st = list_.get();
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(block_from_key(sqlite3_column_int64(st, 0)));
-  if (rc != SQLITE_DONE) fail("cannot list blocks: " + reason());
+  if (rc != SQLITE_DONE) {
+    ++read_errors_;
+    fail("cannot list blocks: " + reason());
+  }
   sqlite3_reset(st);
+  return out;
+}
+
+std::vector<std::string> SqliteStorage::list_players() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  Stmt st = prepare("SELECT name FROM players ORDER BY name");
+  while (st && sqlite3_step(st.get()) == SQLITE_ROW) out.push_back(column_text(st.get(), 0));
+  return out;
+}
+
+std::vector<std::string> SqliteStorage::integrity_check() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  Stmt st = prepare("PRAGMA integrity_check");
+  if (!st) return {"cannot run the integrity check: " + last_error_};
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) out.push_back(column_text(st.get(), 0));
+  if (rc != SQLITE_DONE) out.push_back("the integrity check stopped: " + reason());
   return out;
 }
 

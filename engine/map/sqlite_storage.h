@@ -1,7 +1,10 @@
 #pragma once
-// Map blocks in a SQLite file (the world folder's map.sqlite): one table
-// blocks(pos INTEGER PRIMARY KEY, data BLOB), keyed by block_key(), data as serialize_block().
+// Map blocks in a SQLite file (the world folder's map.sqlite): the table
+// blocks(pos INTEGER PRIMARY KEY, data BLOB), keyed by block_key(), data as serialize_block(), and
+// players(name TEXT PRIMARY KEY, data TEXT), the player records.
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/map/storage.h"
@@ -18,15 +21,24 @@ class SqliteStorage : public MapStorage {
 
  public:
   explicit SqliteStorage(Key) {}  // use open()
-  // Opens the file, creating it (and the table) when it is new. Nothing when the file is not a
+  // Opens the file, creating it (and the tables) when it is new: a new file is made whole beside
+  // it and then linked into place, so no empty or half-made map is ever left behind. Nothing when the file is not a
   // SQLite database, holds a different layout, cannot be written, or another process has it
   // open; `error` then names the file and the reason, and the file is left as it was.
   // The file stays locked against other processes while this object lives.
   static std::unique_ptr<SqliteStorage> open(const std::string& path, std::string* error);
 
   std::optional<std::string> load(Pos bpos) override;
-  bool save(const std::vector<std::pair<Pos, std::string>>& batch) override;
+  bool save(const BlockBatch& batch) override;
   std::vector<Pos> list() override;
+  bool save_point(const BlockBatch& blocks, const PlayerRecords& players) override;
+  std::optional<std::string> load_player(const std::string& name, std::string* error) override;
+  uint64_t read_errors() const override { return read_errors_; }
+
+  // SQLite's own check of the file: "ok", or what it found.
+  std::vector<std::string> integrity_check();
+  // The player names stored.
+  std::vector<std::string> list_players();
 
   // The last failure, for messages; empty when none.
   const std::string& last_error() const { return last_error_; }
@@ -40,6 +52,9 @@ class SqliteStorage : public MapStorage {
   using Stmt = std::unique_ptr<sqlite3_stmt, Closer>;
 
   bool check_layout(std::string* error);
+  bool check_table(const char* table, const std::vector<std::string>& cols, std::string* why);
+  static bool create_new(const std::string& path, std::string* error);
+  bool write(const BlockBatch& blocks, const PlayerRecords& players);
   Stmt prepare(const char* sql);
   bool exec(const char* sql);  // fixed statements only: nothing from outside goes into SQL text
   void fail(const std::string& what);
@@ -47,10 +62,9 @@ class SqliteStorage : public MapStorage {
 
   std::string path_;
   Db db_;  // declared before the statements, so they are finalized first
-  Stmt load_, save_, list_;
-  // After a read error the file is not to be trusted with writes: a block that could not be
-  // read must not be overwritten by one generated in its place.
-  bool broken_ = false;
+  Stmt load_, save_, list_, load_player_, save_player_;
+  std::recursive_mutex mutex_;
+  std::atomic<uint64_t> read_errors_ = 0;
   std::string last_error_;
 };
 

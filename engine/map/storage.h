@@ -13,22 +13,40 @@
 
 namespace engine {
 
-class MapBlock;
+struct MapBlock;
 class Registry;
 
+using BlockBatch = std::vector<std::pair<Pos, std::string>>;
+// Player data kept with the map: player name -> the player's record (the settings format).
+using PlayerRecords = std::vector<std::pair<std::string, std::string>>;
+
+// A store may be used from several threads (the map's reads and one writer); every call of the
+// SQLite store is serialised inside it.
 class MapStorage {
  public:
   virtual ~MapStorage() = default;
+  // Nothing when the block is not stored, or when it could not be read: read_errors() tells the
+  // two apart.
   virtual std::optional<std::string> load(Pos bpos) = 0;
-  // Writes a batch in one transaction; false (and nothing written) on failure.
-  virtual bool save(const std::vector<std::pair<Pos, std::string>>& batch) = 0;
+  // Writes a batch in one transaction; false (and nothing written) on failure. The blocks of one
+  // chunk, with their generated flags, given in one batch are stored whole or not at all.
+  virtual bool save(const BlockBatch& batch) = 0;
   virtual std::vector<Pos> list() = 0;
+  // A save point: the blocks and the player records in one transaction, all or nothing.
+  virtual bool save_point(const BlockBatch& blocks, const PlayerRecords& players);
+  // A player's stored record; nothing when there is none (or it could not be read: `error`).
+  virtual std::optional<std::string> load_player(const std::string& name, std::string* error);
+  // How many reads failed (not "not stored") since the store was opened.
+  virtual uint64_t read_errors() const { return 0; }
+
+ private:
+  std::map<std::string, std::string> players_;  // for stores without a table of their own
 };
 
 class MemoryStorage : public MapStorage {
  public:
   std::optional<std::string> load(Pos bpos) override;
-  bool save(const std::vector<std::pair<Pos, std::string>>& batch) override;
+  bool save(const BlockBatch& batch) override;
   std::vector<Pos> list() override;
 
  private:

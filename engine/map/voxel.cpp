@@ -114,6 +114,7 @@ int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ct
               for (int i = 0; i < n; ++i) any |= d[i] != CONTENT_IGNORE;
               if (!any) continue;
               b = create(ctx, bpos);
+              if (!b) continue;  // a damaged block stays as it is stored
               b->nodes.fill(Node(CONTENT_IGNORE));
               b->generated = false;
               set.put(bpos, b);

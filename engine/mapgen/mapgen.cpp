@@ -12,6 +12,7 @@
 #include "engine/core/numtext.h"
 #include "engine/core/worker.h"
 #include "engine/map/storage.h"
+#include "engine/core/stop.h"
 #include "engine/mapgen/decorations.h"
 #include "engine/mapgen/finishers.h"
 #include "engine/mapgen/ores.h"
@@ -97,6 +98,7 @@ struct Mapgen::Worker {
   VoxelBuffer vm;
   BlockSet blocks;  // of vm's box, fetched when it was read
   std::vector<uint8_t> fresh;
+  std::vector<Pos> kept;  // blocks of the chunk at hand that were stored already (kept as they are)
 };
 
 // What the chunks of one batch leave for after the batch.
@@ -201,7 +203,27 @@ void Mapgen::place_ores(VoxelBuffer& vm) {
   place_ores(vm, a.min, a.max, c ? c->seed : chunk_seed(params_.seed, a.min));
 }
 
+// Blocks of a partly stored chunk that were stored already keep what they hold: their nodes are
+// taken out of what is written.
+static void mask_kept(VoxelBuffer& vm, const std::vector<Pos>& kept) {
+  const IndexArea& a = vm.area();
+  for (Pos bpos : kept) {
+    Pos o = block_origin(bpos);
+    for (int z = 0; z < 16; ++z)
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          if (a.contains(o + Pos{x, y, z})) vm.data[(size_t)a.index(o + Pos{x, y, z})] = CONTENT_IGNORE;
+  }
+}
+
 int64_t Mapgen::write_buffer(const VoxelBuffer& vm) {
+  const ChunkContext* c = current_chunk;
+  if (c && !c->worker->kept.empty()) {
+    VoxelBuffer masked = vm;
+    mask_kept(masked, c->worker->kept);
+    std::lock_guard lock(map_mutex_);
+    return masked.write_to_map(map_);
+  }
   std::lock_guard lock(map_mutex_);
   return vm.write_to_map(map_);
 }
@@ -221,17 +243,24 @@ bool Mapgen::is_generated(Pos chunkpos) {
   if (generated_.count(chunkpos)) return true;
   Pos b0 = block_of(chunk_min_of(chunkpos));
   int n = params_.chunksize;
+  bool whole = true;
   for (int z = 0; z < n; ++z)
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
         MapBlock* b = map_.get_block(b0 + Pos{x, y, z});
-        if (!b || !b->generated) return false;
+        // Never generated over a damaged block: that would change its healthy neighbours.
+        if (!b && map_.is_damaged(b0 + Pos{x, y, z})) return true;
+        if (!b || !b->generated) whole = false;
       }
+  if (!whole) return false;
   generated_.insert(chunkpos);
   return true;
 }
 
 void Mapgen::store(Worker& w) {
+  // Blocks of a partly stored chunk that were stored already keep what they hold (the handlers
+  // then read the chunk back from the map).
+  if (!w.kept.empty()) mask_kept(w.vm, w.kept);
   // The chunk's blocks were fetched when its buffer was read; only new blocks need the map.
   w.vm.write_to_blocks(
       w.blocks,
@@ -250,7 +279,7 @@ void Mapgen::mark_generated(Pos minp) {
     for (int y = 0; y < params_.chunksize; ++y)
       for (int x = 0; x < params_.chunksize; ++x) {
         MapBlock* b = map.create_block(b0 + Pos{x, y, z});
-        if (!b->generated) {
+        if (b && !b->generated) {
           b->generated = true;
           b->mark_changed();
         }
@@ -275,6 +304,14 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
     w.blocks.fetch(map, block_of(minp - margin), block_of(maxp + margin));
   }
   vm.read_from_blocks(w.blocks, minp - margin, maxp + margin);
+  w.kept.clear();
+  {
+    const Pos kb0 = block_of(minp);
+    for (int z = 0; z < params_.chunksize; ++z)
+      for (int y = 0; y < params_.chunksize; ++y)
+        for (int x = 0; x < params_.chunksize; ++x)
+          if (MapBlock* b = w.blocks.get(kb0 + Pos{x, y, z}); b && b->generated) w.kept.push_back(b->bpos);
+  }
   const uint64_t seed = chunk_seed(params_.seed, minp);
   const bool replaced = chunk_generator_ && params_.mg_name == "singlenode";
 
@@ -321,6 +358,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
 
   auto th = std::chrono::steady_clock::now();
   ChunkContext ctx{this, &w, &out, &vm, minp, maxp, seed, PcgSource(seed ^ 0x9E3779B97F4A7C15ull)};
+  ctx.stale = !w.kept.empty();  // the stored blocks were masked out of the buffer
   ChunkContext* outer = current_chunk;
   current_chunk = &ctx;
   ThreadRandom draws(&ctx.rng);
@@ -374,36 +412,11 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
 }
 
 void Mapgen::trim_blocks() {
-  Map& map = map_;
-  if (map.loaded_block_count() <= block_cap_) return;
-  const size_t keep = block_cap_ * 3 / 4;
-  // The blocks the map is about to drop (the least recently used ones) are serialized on the
-  // workers and stored by this thread in one transaction; the map then drops them unchanged.
-  std::vector<std::pair<uint64_t, MapBlock*>> order;
-  order.reserve(map.loaded_block_count());
-  map.for_each_loaded_block([&](MapBlock& b) { order.emplace_back(b.last_used, &b); });
-  std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::vector<MapBlock*> dirty;
-  for (size_t i = 0; i + keep < order.size(); ++i)
-    if (order[i].second->dirty && !map.is_corrupt(order[i].second->bpos)) dirty.push_back(order[i].second);
-  if (dirty.empty() || !map.storage()) {
-    map.unload_unused(keep);
-    return;
-  }
-  std::vector<std::pair<Pos, std::string>> batch(dirty.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < dirty.size();)
-      batch[k] = {dirty[k]->bpos, serialize_block(*dirty[k], reg_)};
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (int i = 1; i < std::min<int>(threads_, (int)dirty.size()); ++i) pool.emplace_back(work);
-    work();
-  }
-  if (map.storage()->save(batch))
-    for (MapBlock* b : dirty) b->dirty = false;
-  map.unload_unused(keep);  // what could not be stored stays in memory
+  std::lock_guard lock(map_mutex_);
+  if (map_.loaded_block_count() <= block_cap_) return;
+  // Changed blocks leave memory only in a save point, with everything else changed and the
+  // players (Map::unload_unused): stored alone they could pair newer blocks with older players.
+  map_.unload_unused(block_cap_ * 3 / 4);
 }
 
 void Mapgen::settle(Batch& b) {
@@ -520,6 +533,10 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     log().warning("mapgen: nothing is generated while packages load");
     return 0;
   }
+  if (!refused_.empty()) {
+    log().error("mapgen: nothing is generated: " + refused_);
+    return 0;
+  }
   Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
   Pos hi = chunk_of_node({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
   const bool top_level = current_chunk == nullptr;
@@ -541,6 +558,8 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     Batch batch;
     Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}};
     for (Pos c : todo) {
+      // A signal, or a store that failed to read: stop, so what is made can be stored.
+      if (stop_requested() || map_.read_failed()) break;
       {
         std::lock_guard lock(map_mutex_);
         if (!generated_.insert(c).second) continue;  // generated meanwhile, or under way
@@ -556,11 +575,11 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     settle(batch);
     return done;
   }
-  for (int phase = 0; phase < 8; ++phase) {
+  for (int phase = 0; phase < 8 && !stop_requested() && !map_.read_failed(); ++phase) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
-    for (size_t i = 0; i < chunks.size(); i += kBatchChunks) {
+    for (size_t i = 0; i < chunks.size() && !stop_requested() && !map_.read_failed(); i += kBatchChunks) {
       std::vector<Pos> part;
       for (size_t k = i; k < std::min(chunks.size(), i + kBatchChunks); ++k) {
         std::lock_guard lock(map_mutex_);

@@ -222,6 +222,10 @@ class Mapgen {
   int ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk);
   void ensure_generated(Pos p1, Pos p2) { ensure_generated(p1, p2, nullptr); }
   bool is_generated(Pos chunkpos);
+  // While a package that would make this world's land cannot (its settings were refused), no
+  // chunk is generated or stored: ensure_generated does nothing and logs the reason.
+  void refuse_generation(std::string reason) { refused_ = std::move(reason); }
+  const std::string& generation_refused() const { return refused_; }
   const std::vector<ChunkTiming>& timings() const { return timings_; }
 
   // Chunk geometry. The static forms take the chunk size; the members use this world's.
@@ -278,6 +282,7 @@ class Mapgen {
   std::vector<ChunkTiming> timings_;
   std::vector<ChunkFailure> failures_;
   size_t block_cap_ = 4096;
+  std::string refused_;
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// Player data in the world folder: players/<name> in the settings format.
+// Player records, in the settings format: in map.sqlite's players table, and in an older
+// world's players/<name> files.
 //
 //   position = (x,y,z)       pitch = P      yaw = Y      hp = N      breath = N
 //   wield_index = I          inventory = [{"name":"main","width":0,"items":["default:dirt 5","",...]},...]
@@ -102,27 +103,31 @@ int line_of(const std::string& text, const std::string& key) {
 
 std::string Players::data_path(const std::string& name) const { return api_.world_path() + "/players/" + name; }
 
-bool Players::load_player(Player& p, bool* is_new, std::string* error) {
-  if (!valid_player_name(p.name())) return *error = "invalid player name", false;
-  std::string path = data_path(p.name());
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    *is_new = true;
-    return true;
-  }
-  std::string text;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return *error = path + ": cannot be read", false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-  }
+namespace {
+
+constexpr size_t kMaxRecord = 1 << 20;
+
+std::string record_of(const Player& p) {
   Settings s;
-  if (auto e = s.parse(text, path)) return *error = e->text(), false;
+  s.set("position", pos_to_string(p.get_pos()));
+  s.set("pitch", fmt_num(p.pitch));
+  s.set("yaw", fmt_num(p.yaw));
+  s.set("hp", std::to_string(p.hp));
+  s.set("breath", std::to_string(p.breath));
+  s.set("wield_index", std::to_string(p.wield_index));
+  s.set("inventory", inventory_json(p.inventory).dump(-1, ' ', false, json::error_handler_t::replace));
+  return s.serialize();
+}
+
+}  // namespace
+
+bool read_player_record(Player& p, const std::string& text, const std::string& where, std::string* error) {
+  if (text.size() > kMaxRecord) return *error = where + ": larger than 1 MiB", false;
+  Settings s;
+  if (auto e = s.parse(text, where)) return *error = e->text(), false;
   auto bad = [&](const std::string& key, const std::string& msg) {
     int line = line_of(text, key);
-    *error = path + (line ? ":" + std::to_string(line) : "") + ": " + key + ": " + msg;
+    *error = where + (line ? ":" + std::to_string(line) : "") + ": " + key + ": " + msg;
     return false;
   };
   if (auto v = s.get("position")) {
@@ -149,33 +154,69 @@ bool Players::load_player(Player& p, bool* is_new, std::string* error) {
     std::string err;
     if (!inventory_from_json(j, p.inventory, &err)) return bad("inventory", err);
   }
+  return true;
+}
+
+bool Players::load_player(Player& p, bool* is_new, std::string* error) {
+  if (!valid_player_name(p.name())) return *error = "invalid player name", false;
+  const std::string& name = p.name();
+  std::optional<std::string> record;
+  std::string where = api_.world_path() + "/map.sqlite: player " + name;
+  if (auto it = unsaved_.find(name); it != unsaved_.end()) {
+    record = it->second;
+  } else {
+    std::string err;
+    record = api_.map().storage() ? api_.map().storage()->load_player(name, &err) : std::nullopt;
+    if (!err.empty()) return *error = err, false;
+  }
+  if (!record) {
+    // An older world: its file is read once, and stays until the record is stored.
+    std::string path = data_path(name), err;
+    bool missing = false;
+    auto text = read_small_file(path, &missing, &err);
+    if (missing) {
+      *is_new = true;
+      return true;
+    }
+    if (!text) return *error = err, false;
+    if (!read_player_record(p, *text, path, error)) return false;
+    old_files_[name] = path;
+    *is_new = false;
+    return true;
+  }
+  if (!read_player_record(p, *record, where, error)) return false;
   *is_new = false;
   return true;
 }
 
 bool Players::save_player(const Player& p) {
   if (!valid_player_name(p.name())) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(api_.world_path() + "/players", ec);
-  Settings s(data_path(p.name()));
-  s.set("position", pos_to_string(p.get_pos()));
-  s.set("pitch", fmt_num(p.pitch));
-  s.set("yaw", fmt_num(p.yaw));
-  s.set("hp", std::to_string(p.hp));
-  s.set("breath", std::to_string(p.breath));
-  s.set("wield_index", std::to_string(p.wield_index));
-  s.set("inventory", inventory_json(p.inventory).dump(-1, ' ', false, json::error_handler_t::replace));
-  if (!s.save()) {
-    api_.log().error("players: could not write " + s.path());
-    return false;
-  }
+  unsaved_[p.name()] = record_of(p);
   return true;
 }
 
 bool Players::save_all() {
-  bool ok = true;
-  for (const PlayerPtr& p : connected_) ok = save_player(*p) && ok;
-  return ok;
+  // The map's save point writes every connected player's record: nothing to do before it.
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> Players::records_for_save_point() const {
+  std::map<std::string, std::string> out = unsaved_;
+  for (const PlayerPtr& p : connected_)
+    if (valid_player_name(p->name())) out[p->name()] = record_of(*p);
+  return {out.begin(), out.end()};
+}
+
+void Players::records_saved(const std::vector<std::pair<std::string, std::string>>& records) {
+  for (const auto& [name, data] : records) {
+    auto it = unsaved_.find(name);
+    if (it != unsaved_.end() && it->second == data) unsaved_.erase(it);
+    if (auto f = old_files_.find(name); f != old_files_.end()) {
+      std::error_code ec;
+      std::filesystem::remove(f->second, ec);
+      old_files_.erase(f);
+    }
+  }
 }
 
 }  // namespace engine

@@ -2,9 +2,11 @@
 // The players of the world: joining and leaving, their events, forms, detached inventories and
 // the inventory moves between player, node and detached lists.
 //
-// Player data (position, look, health, breath, wielded slot, inventory) is kept in the world
-// folder as players/<name>, in the settings format (the inventory as one JSON value), written
-// when the player leaves and when the world saves, and read back when the player joins again.
+// Player data (position, look, health, breath, wielded slot, inventory) is kept in the world's
+// map.sqlite (table players), one record per player in the settings format (the inventory as one
+// JSON value). Records go into the map's save points, in the same transaction as the blocks, and
+// are read back when the player joins again. An older world's players/<name> file is read once,
+// when the player has no record yet, and removed once its data is stored.
 #include <deque>
 #include <functional>
 #include <map>
@@ -24,6 +26,10 @@ class Registry;
 
 // What a puncher hits with: a player's wielded tool, else the hand (an entity hits as the hand).
 const ToolCaps& punch_caps(const Registry& reg, const ObjectPtr& puncher);
+
+// Fills a player from a stored record (the settings format above); false, with `error` naming
+// `where`, the line and the key, when anything is malformed.
+bool read_player_record(Player& player, const std::string& text, const std::string& where, std::string* error);
 
 // Names reach files and forms: letters, digits, '_' and '-', 1 to 20 characters.
 bool valid_player_name(std::string_view name);
@@ -116,8 +122,13 @@ class Players {
 
   // Stores the data of every connected player; false when one could not be written.
   bool save_all();
+  // Keeps the player's record for the map's next save point.
   bool save_player(const Player& player);
   std::string data_path(const std::string& name) const;
+  // The records a save point writes (of players who left since the last one, and of every
+  // connected player), and the news that they were written.
+  std::vector<std::pair<std::string, std::string>> records_for_save_point() const;
+  void records_saved(const std::vector<std::pair<std::string, std::string>>& records);
 
   // Where new players appear when no handler placed them.
   Vec3 static_spawn{0, 10, 0};
@@ -147,6 +158,8 @@ class Players {
   std::map<std::string, Detached> detached_;
   std::map<std::string, std::vector<ItemStack>> craft_seen_;  // the grid each preview was made for
   std::map<std::string, std::set<std::string>> open_forms_;   // per player, closed by "quit"
+  std::map<std::string, std::string> unsaved_;                // records of players who left
+  std::map<std::string, std::string> old_files_;              // players/<name> files read, by name
 };
 
 }  // namespace engine

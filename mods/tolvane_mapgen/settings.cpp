@@ -5,6 +5,7 @@
 
 #include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/world/world.h"
 #include "mods/tolvane_mapgen/tlm.h"
 
@@ -211,6 +212,7 @@ void load_settings(engine::Api& api, Tlm& t) {
     // any malformed world file, and the file is left as it is.
     t.settings_readable = false;
     api.report_load_error(err->text());
+    api.mapgen().refuse_generation("the valley generator is off: " + err->text());
     t.settings = engine::Settings(api.world_path() + "/tlm.conf");
     return;
   }
@@ -223,6 +225,7 @@ void load_settings(engine::Api& api, Tlm& t) {
   } else {
     api.log().error("[Tolvane Mapgen] " + t.settings.path() + " records the unknown generator version \"" + version +
                     "\"; the generator stays off for this world");
+    api.mapgen().refuse_generation("the valley generator is off: unknown version \"" + version + "\"");
     return;
   }
   engine::Api* ap = &api;

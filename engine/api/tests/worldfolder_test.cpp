@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/api/worldfolder.h"
 #include "tests/fixture.h"
@@ -75,4 +76,71 @@ TEST(WorldFolder, MalformedFileIsOneErrorNamingFileAndLine) {
     EXPECT_EQ(folder_bytes(dir), before) << c.text;
     fs::remove_all(dir);
   }
+}
+
+TEST(WorldFolder, AFileThatCannotBeReadIsAnErrorAndNothingIsWritten) {
+  struct Case {
+    std::string what;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const std::string& p) { fs::create_directories(p); }, "folder"},
+      {"a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"too large", [](const std::string& p) { write_file(p, "seed = 1\n" + std::string(1 << 20, '#')); }, "1 MiB"},
+  };
+  for (const char* file : {"world.mt", "map_meta.txt"})
+    for (const Case& c : cases) {
+      std::string dir = testing_world::temp_dir("worldfolder-unreadable");
+      c.make(dir + "/" + file);
+      WorldOptions opt;
+      opt.path = dir;
+      std::string err;
+      EXPECT_FALSE(WorldFolder::open(opt, {"default"}, &err)) << file << " " << c.what;
+      EXPECT_EQ(err.rfind(dir + "/" + file, 0), 0u) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << file << " " << c.what;
+      fs::remove_all(dir);
+    }
+}
+
+TEST(WorldFolder, ASecondCommandThatFoundNoWorldWritesNothingOverTheFirst) {
+  std::string dir = testing_world::temp_dir("worldfolder-race");
+  WorldOptions opt;
+  opt.path = dir;
+  opt.seed = 1;
+  auto a = WorldFolder::open(opt, {"default"}, nullptr);
+  opt.seed = 2;
+  auto b = WorldFolder::open(opt, {"default"}, nullptr);
+  ASSERT_TRUE(a && b);
+  std::string err;
+  ASSERT_TRUE(a->commit(&err)) << err;
+  EXPECT_FALSE(b->commit(&err));
+  EXPECT_NE(err.find("another command"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir + "/map_meta.txt").rfind("seed = 1\n", 0), 0u);
+  fs::remove_all(dir);
+}
+
+TEST(Seeds, AWholeNumberInTheSixtyFourBitRangeElseTheTextIsHashed) {
+  auto hashed = [](const std::string& t) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : t) { h ^= c; h *= 1099511628211ull; }
+    return h;
+  };
+  const std::vector<std::pair<std::string, uint64_t>> cases = {
+      {"5", 5},
+      {"+5", 5},
+      {" 007 ", 7},
+      {"-1", UINT64_MAX},
+      {"-9223372036854775808", 1ull << 63},
+      {"18446744073709551615", UINT64_MAX},                       // 20 digits, in range
+      {"18446744073709551616", hashed("18446744073709551616")},   // 20 digits, one past
+      {"-9223372036854775809", hashed("-9223372036854775809")},
+      {"100000000000000000000", hashed("100000000000000000000")}, // 21 digits
+      {"00000000000000000000042", 42},                            // long, but in range
+      {"+", hashed("+")},
+      {"valley", hashed("valley")},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(parse_seed(text), want) << text;
+  EXPECT_FALSE(parse_seed("  "));
 }

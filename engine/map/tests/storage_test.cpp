@@ -7,8 +7,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/map/compress.h"
 #include "engine/map/map.h"
 #include "engine/map/sqlite_storage.h"
+#include "engine/map/voxel.h"
 #include "tests/fixture.h"
 
 using namespace engine;
@@ -69,20 +71,45 @@ void expect_same_block(MapBlock& a, const Registry& ra, MapBlock& b, const Regis
 // Splits a stored block into header and payload and puts it back, to damage the payload
 // itself (a damaged compressed stream is caught by zlib before the block reader sees it).
 constexpr size_t kHeader = 10;
-std::string payload_of(const std::string& data) {
-  uint32_t n = (uint32_t)(uint8_t)data[6] << 24 | (uint32_t)(uint8_t)data[7] << 16 | (uint32_t)(uint8_t)data[8] << 8 |
-               (uint8_t)data[9];
-  std::string out(n, '\0');
-  uLongf len = n;
-  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data() + kHeader),
-                       data.size() - kHeader),
-            Z_OK);
-  return out;
+uint32_t payload_size(const std::string& data) {
+  return (uint32_t)(uint8_t)data[6] << 24 | (uint32_t)(uint8_t)data[7] << 16 | (uint32_t)(uint8_t)data[8] << 8 |
+         (uint8_t)data[9];
 }
-std::string with_payload(const std::string& data, const std::string& payload) {
-  std::string out = data.substr(0, 6);
+
+std::string payload_of(const std::string& data) {
+  std::string err;
+  auto out = unzstd_exact(std::string_view(data).substr(kHeader), payload_size(data), &err);
+  EXPECT_TRUE(out) << err;
+  return out.value_or("");
+}
+
+std::string header_for(const std::string& data, uint8_t version, const std::string& payload) {
+  std::string out = data.substr(0, 4);
+  out.push_back((char)version);
+  out.push_back(data[5]);
   uint32_t n = (uint32_t)payload.size();
   for (int s = 24; s >= 0; s -= 8) out.push_back((char)(n >> s));
+  return out;
+}
+
+std::string with_payload(const std::string& data, const std::string& payload) {
+  std::string out = header_for(data, 2, payload);
+  zstd_append(payload, out);
+  return out;
+}
+
+// The same block as the first format wrote it: a zlib body, the ids as u16 values.
+std::string as_version1(const std::string& data) {
+  std::string payload = payload_of(data);
+  auto byte = [&](size_t i) { return (uint32_t)(uint8_t)payload[i]; };
+  size_t at = 2;
+  for (uint32_t n = byte(0) << 8 | byte(1); n > 0; --n) at += 4 + (byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+  std::string planes = payload.substr(at, 2 * kBlockVolume);
+  for (int i = 0; i < kBlockVolume; ++i) {
+    payload[at + 2 * i] = planes[i];
+    payload[at + 2 * i + 1] = planes[kBlockVolume + i];
+  }
+  std::string out = header_for(data, 1, payload);
   uLongf len = compressBound(payload.size());
   std::string z(len, '\0');
   compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(payload.data()), payload.size(), 1);
@@ -111,6 +138,12 @@ TEST(BlockFormat, RoundTripKeepsEverythingAcrossRegistries) {
   EXPECT_TRUE(second.node(b.nodes[100].content).unknown);
   EXPECT_FALSE(b.dirty);
   EXPECT_EQ(serialize_block(b, second), data);  // written back byte for byte
+
+  // A block of the first format (zlib) reads the same, and is written back in the current one.
+  MapBlock old({1, -2, 3});
+  ASSERT_TRUE(deserialize_block(as_version1(data), old, second, &err)) << err;
+  expect_same_block(a, first, old, second);
+  EXPECT_EQ(serialize_block(old, second), data);
 
   // What the reader would refuse is left out or clamped rather than making the block unreadable.
   a.timers[5] = {NAN, 1};
@@ -224,6 +257,49 @@ TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
   fs::remove_all(dir);
 }
 
+TEST(SqliteStorage, BlocksAndPlayersGoInOneTransaction) {
+  std::string dir = testing_world::temp_dir("sqlite-savepoint");
+  std::string path = dir + "/map.sqlite";
+  std::string err;
+  // An older map without the players table gets it.
+  run_sql(path, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)");
+  auto s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  ASSERT_TRUE(s->save_point({{{1, 0, 0}, "chest with 3"}}, {{"ann", "no items"}}));
+  s.reset();
+  run_sql(path,
+          "CREATE TRIGGER refuse BEFORE INSERT ON players WHEN NEW.name = 'bob' "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  LogCapture quiet(LogLevel::error);
+  EXPECT_FALSE(s->save_point({{{1, 0, 0}, "chest with 0"}}, {{"ann", "3 items"}, {"bob", "x"}}));
+  EXPECT_EQ(s->load({1, 0, 0}), "chest with 3");
+  EXPECT_EQ(s->load_player("ann", &err), "no items");
+  EXPECT_FALSE(s->load_player("bob", &err));
+  EXPECT_EQ(s->list_players(), std::vector<std::string>{"ann"});
+  EXPECT_EQ(s->integrity_check(), std::vector<std::string>{"ok"});
+  fs::remove_all(dir);
+}
+
+TEST(SqliteStorage, ANewMapIsNeverLeftEmptyAndTwoOpenersGetOneWorld) {
+  std::string dir = testing_world::temp_dir("sqlite-new");
+  std::string path = dir + "/map.sqlite";
+  std::string err;
+  auto first = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(first) << err;
+  EXPECT_GT(fs::file_size(path), 0u);  // made whole before it appears
+  EXPECT_FALSE(SqliteStorage::open(path, &err));
+  EXPECT_NE(err.find("in use"), std::string::npos) << err;
+  for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "map.sqlite");
+  first.reset();
+  // An empty file (left by an older build) is taken as a new map.
+  fs::remove(path);
+  write_file(path, "");
+  EXPECT_TRUE(SqliteStorage::open(path, &err)) << err;
+  fs::remove_all(dir);
+}
+
 TEST(SqliteStorage, ForeignFilesAreRefusedAndLeftAlone) {
   std::string dir = testing_world::temp_dir("sqlite-foreign");
   struct Case {
@@ -237,6 +313,16 @@ TEST(SqliteStorage, ForeignFilesAreRefusedAndLeftAlone) {
       {"other layout", [](const std::string& p) { run_sql(p, "CREATE TABLE blocks (x INT, y INT, z INT, data BLOB)"); },
        "laid out"},
       {"key not primary", [](const std::string& p) { run_sql(p, "CREATE TABLE blocks (pos INTEGER, data BLOB)"); },
+       "laid out"},
+      {"a table of another program beside ours",
+       [](const std::string& p) {
+         run_sql(p, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); CREATE TABLE accounts (id INT)");
+       },
+       "another program"},
+      {"players laid out otherwise",
+       [](const std::string& p) {
+         run_sql(p, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); CREATE TABLE players (name TEXT)");
+       },
        "laid out"},
       {"folder", [](const std::string& p) { fs::create_directories(p); }, "folder"},
   };
@@ -297,13 +383,11 @@ namespace {
 // Refuses writes on request, to show that a refused write loses nothing.
 struct RefusingStorage : MemoryStorage {
   bool refuse = false;
-  bool save(const std::vector<std::pair<Pos, std::string>>& batch) override {
-    return !refuse && MemoryStorage::save(batch);
-  }
+  bool save(const BlockBatch& batch) override { return !refuse && MemoryStorage::save(batch); }
 };
 }  // namespace
 
-TEST(Map, UnloadStoresChangedBlocksBeforeDropping) {
+TEST(Map, UnloadStoresChangedBlocksOnlyInASavePointWithThePlayers) {
   Registry reg;
   reg.register_node("t:stone", NodeDef());
   content_t stone = *reg.content_id("t:stone");
@@ -311,6 +395,9 @@ TEST(Map, UnloadStoresChangedBlocksBeforeDropping) {
   auto owned = std::make_unique<RefusingStorage>();
   RefusingStorage& store = *owned;
   map.set_storage(std::move(owned));
+  std::string chest = "3 items";
+  int saves = 0;
+  map.set_save_point_part([&] { return PlayerRecords{{"ann", chest}}; }, [&](const PlayerRecords&) { ++saves; });
   for (int x = 0; x < 4; ++x) {
     map.create_block({x, 0, 0});
     map.set_node_raw({x * 16, 0, 0}, Node(stone, 0, (uint8_t)x));
@@ -319,16 +406,25 @@ TEST(Map, UnloadStoresChangedBlocksBeforeDropping) {
   LogCapture quiet(LogLevel::error);
   map.unload_unused(1);
   EXPECT_EQ(map.loaded_block_count(), 4u);  // kept: they are the only copy
+  EXPECT_EQ(saves, 0);
   store.refuse = false;
   map.unload_unused(1);
   EXPECT_EQ(map.loaded_block_count(), 1u);
-  EXPECT_EQ(store.list().size(), 3u);
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(map.get_node({x * 16, 0, 0}), Node(stone, 0, (uint8_t)x));
-  EXPECT_TRUE(map.save());
+  // Every changed block went, not only the dropped ones, and the player record with them.
   EXPECT_EQ(store.list().size(), 4u);
+  EXPECT_EQ(saves, 1);
+  std::string err;
+  EXPECT_EQ(store.load_player("ann", &err), "3 items");
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(map.get_node({x * 16, 0, 0}), Node(stone, 0, (uint8_t)x));
+  // Dropping blocks that did not change writes nothing.
+  chest = "changed";
+  map.unload_unused(0);
+  EXPECT_EQ(store.load_player("ann", &err), "3 items");
+  EXPECT_TRUE(map.save());
+  EXPECT_EQ(store.load_player("ann", &err), "changed");
 }
 
-TEST(Map, CorruptStoredBlockIsReportedOnceAndNeverOverwritten) {
+TEST(Map, DamagedStoredBlockIsKeptApartAndNeverOverwritten) {
   Registry reg;
   Map map(reg);
   auto owned = std::make_unique<MemoryStorage>();
@@ -337,14 +433,33 @@ TEST(Map, CorruptStoredBlockIsReportedOnceAndNeverOverwritten) {
   store.save({{{2, 0, 0}, "QBLK garbage"}});
   LogCapture log(LogLevel::error);
   EXPECT_FALSE(map.is_loaded({32, 0, 0}));
+  EXPECT_TRUE(map.is_damaged({2, 0, 0}));
   EXPECT_EQ(map.load_errors().size(), 1u);
   EXPECT_NE(map.load_errors()[0].find("(2,0,0)"), std::string::npos) << map.load_errors()[0];
-  // Generation may put a block there; it lives in memory only.
-  map.create_block({2, 0, 0});
-  map.set_node_raw({32, 0, 0}, Node(CONTENT_UNKNOWN));
-  EXPECT_TRUE(map.save());
-  map.unload_unused(0);
+  // Nothing is created in its place and changes into it are refused.
+  EXPECT_EQ(map.create_block({2, 0, 0}), nullptr);
+  EXPECT_FALSE(map.set_node_raw({32, 0, 0}, Node(CONTENT_UNKNOWN)));
+  EXPECT_FALSE(map.set_node({33, 0, 0}, Node(CONTENT_AIR)));
+  VoxelBuffer vm(IndexArea({16, 0, 0}, {47, 15, 15}), CONTENT_AIR);
+  vm.write_to_map(map);
+  EXPECT_TRUE(map.is_loaded({16, 0, 0}));
   EXPECT_FALSE(map.is_loaded({32, 0, 0}));
+  // The healthy block is stored, but the save says that not everything could be.
+  EXPECT_FALSE(map.save());
+  EXPECT_TRUE(store.load({1, 0, 0}));
+  map.unload_unused(0);
   EXPECT_EQ(store.load({2, 0, 0}), "QBLK garbage");
   EXPECT_EQ(map.load_errors().size(), 1u);
+}
+
+TEST(BlockFormat, MoreNodeNamesThanIdsIsAnErrorNotALostName) {
+  Registry reg;
+  MapBlock b;
+  for (int i = 0; reg.content_count() < 65535; ++i) reg.id_for_stored_name("t:n" + std::to_string(i));
+  Registry other;
+  MapBlock src;
+  src.nodes[0] = Node(other.id_for_stored_name("t:one_more"));
+  std::string err;
+  EXPECT_FALSE(deserialize_block(serialize_block(src, other), b, reg, &err));
+  EXPECT_NE(err.find("t:one_more"), std::string::npos) << err;
 }

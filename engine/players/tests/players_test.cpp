@@ -103,17 +103,17 @@ TEST(Players, BadNamesAndBadDataAreRefusedWithoutLosingTheFile) {
   Players& ps = s.api().players();
   for (const char* bad : {"", "../ann", "a b", "ann/x", "abcdefghijklmnopqrstu", "ann\n"})
     EXPECT_EQ(ps.join(bad), nullptr) << bad;
-  ASSERT_TRUE(ps.join("ann"));
-  ps.leave("ann");
+  // A player file of an older world, read strictly: a bad value refuses the join, file kept.
   std::string path = ps.data_path("ann");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   {
-    std::ofstream out(path, std::ios::app);
-    out << "hp = lots\n";
+    std::ofstream out(path);
+    out << "position = (1,2,3)\nhp = lots\n";
   }
   std::string before = read_file(path);
   std::string err;
   EXPECT_EQ(ps.join("ann", &err), nullptr);
-  EXPECT_NE(err.find("players/ann:8: hp"), std::string::npos) << err;
+  EXPECT_NE(err.find("players/ann:2: hp"), std::string::npos) << err;
   EXPECT_EQ(read_file(path), before);
   {
     std::ofstream out(path);
@@ -121,6 +121,33 @@ TEST(Players, BadNamesAndBadDataAreRefusedWithoutLosingTheFile) {
   }
   EXPECT_EQ(ps.join("ann", &err), nullptr);
   EXPECT_NE(err.find("bad item"), std::string::npos) << err;
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);  // a folder in its place cannot be read: an error
+  EXPECT_EQ(ps.join("ann", &err), nullptr);
+  EXPECT_NE(err.find("folder"), std::string::npos) << err;
+}
+
+TEST(Players, AnOlderWorldsFileIsReadOnceAndGoesIntoTheMapAtTheFirstSave) {
+  Scenario s;
+  std::string path = s.api().players().data_path("ann");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  {
+    std::ofstream out(path);
+    out << "position = (1,2,3)\nhp = 7\ninventory = [{\"name\":\"main\",\"items\":[\"t:dirt 3\"]}]\n";
+  }
+  PlayerPtr p = s.api().players().join("ann");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->hp, 7);
+  EXPECT_TRUE(std::filesystem::exists(path));  // until the first save
+  ASSERT_TRUE(s.api().save());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  p->hp = 5;
+  s.restart();
+  PlayerPtr q = s.api().players().join("ann");
+  ASSERT_TRUE(q);
+  EXPECT_FALSE(q->new_player);
+  EXPECT_EQ(q->hp, 5);
+  EXPECT_EQ(q->inventory.get_stack("main", 0).to_string(), "t:dirt 3");
 }
 
 TEST(Inventories, CallbacksRunInTheEnginesOrder) {

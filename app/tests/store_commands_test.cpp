@@ -1,0 +1,173 @@
+// What the world's storage promises, through the binary: signals, damaged blocks, bounds.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/map/storage.h"
+#include "tests/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+// Runs a shell command line with the binary as $Q; stdout and stderr are kept apart.
+Result sh(const std::string& dir, const std::string& line) {
+  std::string errfile = dir + "/stderr.txt";
+  std::string cmd = "Q=" + std::string(QUARNISH_BINARY) + "; W=" + dir + "/world; { " + line + "; } 2>" + errfile;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, testing_world::read_file(errfile)};
+}
+
+std::vector<json> answers(const std::string& out) {
+  std::vector<json> v;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t nl = out.find('\n', at);
+    v.push_back(json::parse(out.substr(at, nl - at), nullptr, false));
+    at = nl == std::string::npos ? out.size() : nl + 1;
+  }
+  return v;
+}
+
+struct Scratch {
+  std::string path = testing_world::temp_dir("store-cmd");
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// The stored bytes of one block, read or replaced with SQLite itself.
+std::string block_row(const std::string& map, engine::Pos b) {
+  sqlite3* db = nullptr;
+  sqlite3_open(map.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT data FROM blocks WHERE pos = ?", -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, engine::block_key(b));
+  std::string out;
+  if (sqlite3_step(st) == SQLITE_ROW)
+    out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), (size_t)sqlite3_column_bytes(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+void set_block_row(const std::string& map, engine::Pos b, const std::string& data) {
+  sqlite3* db = nullptr;
+  sqlite3_open(map.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE blocks SET data = ? WHERE pos = ?", -1, &st, nullptr);
+  sqlite3_bind_blob(st, 1, data.data(), (int)data.size(), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, engine::block_key(b));
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+const char* kBase = "--packages default --mapgen v7 --seed 5";
+
+TEST(StoreCommands, ASignalSavesTheWorldAndEndsTheCommand) {
+  Scratch d;
+  // The console waits for its next line when the signal comes.
+  Result r = sh(d.path, "mkfifo $W.in; $Q console --world $W " + std::string(kBase) +
+                            " <$W.in >/dev/null & pid=$!; exec 3>$W.in; printf 'join bob\\ngive bob default:dirt 33\\n' >&3; "
+                            "sleep 1; kill -TERM $pid; wait $pid; echo $?; exec 3>&-");
+  EXPECT_EQ(r.out, "143\n") << r.err;
+  EXPECT_NE(r.err.find("stopped by signal 15"), std::string::npos) << r.err;
+  r = sh(d.path, "printf 'join bob\\ninv player:bob main\\n' | $Q console --world $W");
+  auto a = answers(r.out);
+  ASSERT_EQ(a.size(), 2u) << r.out << r.err;
+  EXPECT_EQ(a[1]["lists"]["main"]["items"][0], "default:dirt 33");
+}
+
+TEST(StoreCommands, AFlippedByteDamagesOneBlockOnlyAndIsKeptAsItIs) {
+  Scratch d;
+  ASSERT_EQ(sh(d.path, "$Q generate --world $W " + std::string(kBase) + " --from 0,0,0 --to 0,0,0").code, 0);
+  std::string map = d.path + "/world/map.sqlite";
+  engine::Pos hit{0, 0, 0}, next{1, 0, 0};
+  std::string bytes = block_row(map, hit), neighbour = block_row(map, next);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x04;
+  set_block_row(map, hit, bytes);
+
+  Result r = sh(d.path, "$Q check --world $W");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("integrity: ok"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("damaged block (0,0,0)"), std::string::npos) << r.out;
+
+  // Its chunk is not generated again, it reads as not loaded, a change into it is refused and
+  // the session ends with status 1, the row as it was.
+  r = sh(d.path, "printf 'generate 0,0,0 40,40,40\\nnode 5,5,5\\nset 5,5,5 default:dirt\\nset 20,5,5 default:dirt\\n"
+                 "save\\n' | $Q console --world $W");
+  EXPECT_EQ(r.code, 1);
+  auto a = answers(r.out);
+  ASSERT_EQ(a.size(), 5u) << r.out;
+  EXPECT_EQ(a[1]["loaded"], false);
+  EXPECT_EQ(a[2]["ok"], false);
+  EXPECT_NE(a[2]["error"].get<std::string>().find("damaged"), std::string::npos) << a[2];
+  EXPECT_EQ(a[3]["ok"], true);
+  EXPECT_EQ(a[4]["ok"], false);
+  EXPECT_EQ(block_row(map, hit), bytes);
+  EXPECT_NE(block_row(map, next), neighbour);  // the change at 20,5,5 was stored
+  EXPECT_EQ(sh(d.path, "$Q generate --world $W --from 0,0,0 --to 0,0,0").code, 1);
+  EXPECT_EQ(block_row(map, hit), bytes);
+}
+
+TEST(StoreCommands, LongLinesAndHugeBoxesAreRefusedUpFront) {
+  Scratch d;
+  Result r = sh(d.path, "{ head -c 70000 /dev/zero | tr '\\\\0' x; printf '\\nquit\\n'; } | $Q console --world $W " +
+                            std::string(kBase));
+  auto a = answers(r.out);
+  ASSERT_EQ(a.size(), 2u) << r.out;
+  EXPECT_NE(a[0]["error"].get<std::string>().find("longer than 65536"), std::string::npos) << a[0];
+  EXPECT_EQ(a[1]["ok"], true);
+  r = sh(d.path, "$Q count --world $W --from -31000,-31000,-31000 --to 31000,31000,31000");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("too large"), std::string::npos) << r.err;
+}
+
+TEST(StoreCommands, AnUnreadableValleySettingsFileGeneratesAndStoresNothing) {
+  Scratch d;
+  fs::create_directories(d.path + "/world/tlm.conf");  // a folder where the file should be
+  sh(d.path, "$Q generate --world $W --seed 5 --from 0,0,0 --to 0,0,0");
+  EXPECT_TRUE(fs::is_directory(d.path + "/world/tlm.conf"));
+  Result r = sh(d.path, "$Q check --world $W");
+  EXPECT_NE(r.out.find("0 blocks"), std::string::npos) << r.out << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreCommands, TwoCommandsOnANewFolderGiveOneWorldAndOneCleanRefusal) {
+  Scratch d;
+  Result r = sh(d.path, "$Q generate --world $W " + std::string(kBase) + " --from 0,0,0 --to 0,0,0 >/dev/null & a=$!; "
+                        "$Q generate --world $W " + std::string(kBase) + " --from 0,0,0 --to 0,0,0 >/dev/null & b=$!; "
+                        "wait $a; echo $?; wait $b; echo $?");
+  // Both may succeed one after the other; when they overlap, one is refused with status 1.
+  EXPECT_TRUE(r.out == "0\n0\n" || r.out == "0\n1\n" || r.out == "1\n0\n") << r.out << r.err;
+  if (r.out != "0\n0\n") EXPECT_TRUE(r.err.find("in use") != std::string::npos ||
+                                     r.err.find("another command") != std::string::npos) << r.err;
+  EXPECT_GT(fs::file_size(d.path + "/world/map.sqlite"), 0u);
+  EXPECT_EQ(sh(d.path, "$Q check --world $W").code, 0);
+  for (auto& e : fs::directory_iterator(d.path + "/world"))
+    EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
+}
+
+}  // namespace

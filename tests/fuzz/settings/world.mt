@@ -1,0 +1,3 @@
+gameid = quarnish
+backend = sqlite3
+load_mod_default = true
