@@ -393,8 +393,12 @@ void Mapgen::trim_blocks() {
   std::vector<std::pair<Pos, std::string>> batch(dirty.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < dirty.size();)
+    for (size_t k; (k = next.fetch_add(1)) < dirty.size();) {
       batch[k] = {dirty[k]->bpos, serialize_block(*dirty[k], reg_)};
+      // The encoder reserves room for incompressible data; thousands of these wait for the
+      // transaction, so each keeps only what it holds.
+      batch[k].second.shrink_to_fit();
+    }
   };
   {
     std::vector<std::jthread> pool;
