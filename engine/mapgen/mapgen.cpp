@@ -123,7 +123,7 @@ thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
 namespace {
 // Chunks per batch: fixed, so the world does not depend on the thread count; large enough to keep
 // many workers busy, small enough to bound the blocks a batch holds in memory.
-constexpr size_t kBatchChunks = 30;
+constexpr size_t kBatchChunks = 24;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {

@@ -60,7 +60,7 @@ constexpr RoleDef kRoles[(size_t)Role::count] = {
 
 constexpr engine::Pos kReachBelow{8, 3, 8}, kReachAbove{8, 16, 8};
 
-constexpr int kSlab = 16;  // columns of x whose 3D maps a chunk holds at a time
+constexpr int kSlab = 20;  // columns of x whose 3D maps a chunk holds at a time
 
 }  // namespace
 
