@@ -124,6 +124,8 @@ namespace {
 // Chunks per batch: fixed, so the world does not depend on the thread count; large enough to keep
 // many workers busy, small enough to bound the blocks a batch holds in memory.
 constexpr size_t kBatchChunks = 24;
+// The block cap between batches when several workers run.
+constexpr size_t kParallelBlockCap = 1024;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -375,8 +377,11 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
 
 void Mapgen::trim_blocks() {
   Map& map = map_;
-  if (map.loaded_block_count() <= block_cap_) return;
-  const size_t keep = block_cap_ * 3 / 4;
+  // Many workers hold their buffers and a batch's blocks at once: between batches the map then
+  // keeps fewer blocks, which bounds the peak; one thread keeps the full cap, which it reuses.
+  const size_t cap = threads_ > 1 ? std::min(block_cap_, kParallelBlockCap) : block_cap_;
+  if (map.loaded_block_count() <= cap) return;
+  const size_t keep = cap * 3 / 4;
   // The blocks the map is about to drop (the least recently used ones) are serialized on the
   // workers and stored by this thread in one transaction; the map then drops them unchanged.
   std::vector<std::pair<uint64_t, MapBlock*>> order;

@@ -277,7 +277,7 @@ class Mapgen {
   std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated (or under way)
   std::vector<ChunkTiming> timings_;
   std::vector<ChunkFailure> failures_;
-  size_t block_cap_ = 1024;
+  size_t block_cap_ = 4096;
 };
 
 }  // namespace engine
