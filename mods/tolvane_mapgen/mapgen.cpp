@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 
 #include "engine/api/api.h"
@@ -255,12 +256,17 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
     const engine::Vec3 slab_origin(Pos{minp.x + x0, minp.y, minp.z});
     const Pos slab{w, sy, sz};
     c.map(Noise::filling) = noisemap(Noise::filling, slab_origin, Pos{w, sy + 6, sz});
-    if (c.simple_caves) {
-      for (Noise k : {Noise::simple_cave1, Noise::simple_cave2}) c.map(k) = noisemap(k, slab_origin, slab);
-    } else if (c.four_noise_caves) {
-      for (Noise k : {Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava})
-        c.map(k) = noisemap(k, slab_origin, slab);
-    }
+    // The cave maps are read only at ground nodes of the chunk: a slab without any is spared them.
+    const std::initializer_list<Noise> simple{Noise::simple_cave1, Noise::simple_cave2},
+        four{Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava};
+    for (Noise k : c.simple_caves ? simple : four) c.map(k) = {};
+    bool caves_made = false;
+    auto make_caves = [&] {
+      if (caves_made) return;
+      caves_made = true;
+      if (c.simple_caves || c.four_noise_caves)
+        for (Noise k : c.simple_caves ? simple : four) c.map(k) = noisemap(k, slab_origin, slab);
+    };
 
     // Kept in the walk's order (x, then z, then y fastest), so that the walk reads it in turn.
     for (int dz = 0; dz < sz; ++dz) {
@@ -277,6 +283,7 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
         }
         // Caves and lava matter only in the ground: rows of open air skip their maps, and the
         // rows above the chunk tell only the ground.
+        if (any && dy < sy) make_caves();
         if (any && dy < sy && c.four_noise_caves) {
           const double *a = &c.map(Noise::cave1)[i3], *b = &c.map(Noise::cave2)[i3], *d = &c.map(Noise::cave3)[i3];
           const double *e = &c.map(Noise::cave4)[i3], *f = &c.map(Noise::lava)[i3];
