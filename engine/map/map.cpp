@@ -181,7 +181,11 @@ bool Map::write_save_point() {
   if (!storage_) return true;
   BlockBatch batch;
   for (auto& [bpos, b] : blocks_)
-    if (b->dirty && !corrupt_.count(bpos)) batch.emplace_back(bpos, serialize_block(*b, reg_));
+    if (b->dirty && !corrupt_.count(bpos)) {
+      std::string data = serialize_block(*b, reg_);
+      data.shrink_to_fit();  // the encoder reserves room for incompressible data; thousands wait here
+      batch.emplace_back(bpos, std::move(data));
+    }
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
   if (batch.empty() && players.empty()) return true;
   if (!storage_->save_point(batch, players)) return false;

@@ -125,7 +125,9 @@ thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
 namespace {
 // Chunks per batch: fixed, so the world does not depend on the thread count; large enough to keep
 // many workers busy, small enough to bound the blocks a batch holds in memory.
-constexpr size_t kBatchChunks = 30;
+constexpr size_t kBatchChunks = 24;
+// The block cap between batches when several workers run.
+constexpr size_t kParallelBlockCap = 1024;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -413,10 +415,13 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
 
 void Mapgen::trim_blocks() {
   std::lock_guard lock(map_mutex_);
-  if (map_.loaded_block_count() <= block_cap_) return;
+  // Many workers hold their buffers and a batch's blocks at once: between batches the map then
+  // keeps fewer blocks, which bounds the peak; one thread keeps the full cap, which it reuses.
+  const size_t cap = threads_ > 1 ? std::min(block_cap_, kParallelBlockCap) : block_cap_;
+  if (map_.loaded_block_count() <= cap) return;
   // Changed blocks leave memory only in a save point, with everything else changed and the
   // players (Map::unload_unused): stored alone they could pair newer blocks with older players.
-  map_.unload_unused(block_cap_ * 3 / 4);
+  map_.unload_unused(cap * 3 / 4);
 }
 
 void Mapgen::settle(Batch& b) {

@@ -34,6 +34,7 @@ constexpr double kCaveWidth = 0.012;  // a^2 + b^2 below this is a tunnel
 constexpr double kMouthWidth = 0.003; // ... and below this it may break through the surface
 constexpr int kLandLid = 3;           // ground over a tunnel unless at its core
 constexpr int kSeaLid = 3;            // ground kept between the sea floor and a cave below it
+constexpr int kCaveSlab = 16;         // z rows of the cave maps at a time
 
 inline int height_from(double base, double select, double mount) {
   double s = std::clamp((select + 0.1) * 2.5, 0.0, 1.0);
@@ -137,10 +138,7 @@ void LandCaves::carve(ChunkJob& job) {
   if (job.surface.empty()) return;
   int top = *std::max_element(job.surface.begin(), job.surface.end());
   if (job.minp.y > top) return;  // open air only
-  const int sx = job.sx(), sy = job.sy(), sz = job.sz();
-  Vec3 origin(job.minp);
-  const double* a = map_for(a_, kCaveA, job.world_seed, sx, sy, sz)->map_3d(origin);
-  const double* b = map_for(b_, kCaveB, job.world_seed, sx, sy, sz)->map_3d(origin);
+  const int sx = job.sx(), sy = job.sy();
 
   std::vector<uint8_t> carvable(job.reg.content_count(), 0);
   for (size_t id = 0; id < carvable.size(); ++id) {
@@ -149,20 +147,29 @@ void LandCaves::carve(ChunkJob& job) {
   }
   const IndexArea& area = job.vm.area();
   content_t* data = job.vm.data.data();
-  for (int z = job.minp.z; z <= job.maxp.z; ++z)
-    for (int y = job.minp.y; y <= std::min(job.maxp.y, top); ++y) {
-      size_t fi = job.chunk_index(job.minp.x, y, z);
-      size_t vi = (size_t)area.index(job.minp.x, y, z);
-      const int* surf = &job.surface[(size_t)job.column(job.minp.x, z)];
-      for (int x = 0; x < sx; ++x) {
-        double av = a[fi + x], bv = b[fi + x], r = av * av + bv * bv;
-        if (r >= kCaveWidth || !job.fresh[fi + x]) continue;
-        int s = surf[x];
-        if (y > s || (s <= kWaterLevel && y > s - kSeaLid) || (r >= kMouthWidth && y > s - kLandLid)) continue;
-        content_t& c = data[vi + x];
-        if (c < carvable.size() && carvable[c]) c = CONTENT_AIR;
+  // The maps in slabs of z: a map value does not depend on the map's origin, and each worker
+  // then holds two slabs instead of two maps of the whole chunk.
+  for (int z0 = job.minp.z; z0 <= job.maxp.z; z0 += kCaveSlab) {
+    const int depth = std::min(kCaveSlab, job.maxp.z - z0 + 1);
+    const Vec3 origin(Pos{job.minp.x, job.minp.y, z0});
+    const double* a = map_for(a_, kCaveA, job.world_seed, sx, sy, depth)->map_3d(origin);
+    const double* b = map_for(b_, kCaveB, job.world_seed, sx, sy, depth)->map_3d(origin);
+    for (int z = z0; z < z0 + depth; ++z)
+      for (int y = job.minp.y; y <= std::min(job.maxp.y, top); ++y) {
+        size_t fi = job.chunk_index(job.minp.x, y, z);
+        size_t si = ((size_t)(z - z0) * sy + (size_t)(y - job.minp.y)) * sx;
+        size_t vi = (size_t)area.index(job.minp.x, y, z);
+        const int* surf = &job.surface[(size_t)job.column(job.minp.x, z)];
+        for (int x = 0; x < sx; ++x) {
+          double av = a[si + x], bv = b[si + x], r = av * av + bv * bv;
+          if (r >= kCaveWidth || !job.fresh[fi + x]) continue;
+          int s = surf[x];
+          if (y > s || (s <= kWaterLevel && y > s - kSeaLid) || (r >= kMouthWidth && y > s - kLandLid)) continue;
+          content_t& c = data[vi + x];
+          if (c < carvable.size() && carvable[c]) c = CONTENT_AIR;
+        }
       }
-    }
+  }
 }
 
 }  // namespace engine

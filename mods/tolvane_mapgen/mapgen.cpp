@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 
 #include "engine/api/api.h"
@@ -59,6 +60,8 @@ constexpr RoleDef kRoles[(size_t)Role::count] = {
 };
 
 constexpr engine::Pos kReachBelow{8, 3, 8}, kReachAbove{8, 16, 8};
+
+constexpr int kSlab = 20;  // columns of x whose 3D maps a chunk holds at a time
 
 }  // namespace
 
@@ -117,6 +120,47 @@ void column_shape(const Chunk& c, Column& col) {
   col.slopes = slopes;
 }
 
+namespace {
+
+// The walk over the columns x0 .. x0 + w - 1 of the chunk, whose 3D maps are the slab's.
+void walk_slab(Chunk& c, int x0, int w, engine::content_t c_water, engine::content_t c_river,
+               engine::content_t* data) {
+  const Params& p = c.t.params;
+  const engine::Pos minp = c.minp, maxp = c.maxp;
+  const engine::IndexArea& area = c.vm.area();
+  const int sx = c.size.x, sy = c.size.y, sz = c.size.z;
+  const size_t rows = (size_t)sy + 6;
+  NodeAt n;
+  for (int x = minp.x + x0; x < minp.x + x0 + w; ++x) {
+    const int dx = x - minp.x, sdx = dx - x0;
+    for (int z = minp.z; z <= maxp.z; ++z) {
+      const int dz = z - minp.z;
+      const Column& col = c.columns[(size_t)dz * sx + dx];
+      n.vi = area.index(x, minp.y, z);
+      n.i6 = ((size_t)dz * rows) * w + sdx;
+      n.i3 = ((size_t)dz * sy) * w + sdx;
+      n.iw = ((size_t)dx * sz + dz) * rows;
+      for (int y = minp.y; y <= maxp.y; ++y, n.vi += c.ystride, n.i6 += (size_t)w, n.i3 += (size_t)w, ++n.iw) {
+        n.y = y;
+        n.dy = y - minp.y;
+        const uint8_t k = c.cls[n.iw];
+        if (k & kGround) {
+          if (k & kCave) cave_node(c, col, n);
+          else ground_node(c, col, n);
+        } else if (y <= p.water_level) {
+          // The sea up to its level, river water in a river bed below its banks.
+          data[n.vi] = c_water;
+        } else if (c.flat_beds ? col.river && y - 2 <= col.mountain_ground : col.river && y + 1 < col.base_ground) {
+          // 2.0 fills its flat beds with plain water up to two nodes above them.
+          data[n.vi] = c.flat_beds ? c_water : c_river;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
   if (early) return generate_early(*this, vm, minp, maxp, seed);
@@ -147,7 +191,6 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   c.last_cave = -1;
   c.ystride = area.ystride();
   const int sx = c.size.x, sy = c.size.y, sz = c.size.z;
-  const Pos size6{sx, sy + 6, sz};
   const Pos2d origin2d{(double)minp.x, (double)minp.z};
   const Pos2d size2d{(double)sx, (double)sz};
 
@@ -160,15 +203,9 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
   for (Noise n : {Noise::base_height, Noise::rivers, Noise::valley_depth, Noise::valley_profile, Noise::slopes,
                   Noise::dirt_thickness, Noise::clay, Noise::silt, Noise::sand, Noise::beaches, Noise::humidity})
     c.map(n) = noisemap(n, origin2d, size2d);
-  c.map(Noise::filling) = noisemap(Noise::filling, engine::Vec3(minp), size6);
   c.simple_caves = p.caves && p.simple_caves;
   c.four_noise_caves = p.caves && !p.simple_caves;
-  if (c.simple_caves) {
-    for (Noise n : {Noise::simple_cave1, Noise::simple_cave2}) c.map(n) = noisemap(n, engine::Vec3(minp), c.size);
-  } else if (c.four_noise_caves) {
-    for (Noise n : {Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava})
-      c.map(n) = noisemap(n, engine::Vec3(minp), c.size);
-  }
+  // The 3D maps are made slab by slab of x, as the walk reaches them (see below).
 
   c.t2 = engine::cpu_seconds();
   say(2, "Noises calculation finished in " + displaytime(c.t2 - c.t1));
@@ -202,72 +239,70 @@ void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos max
       column_shape(c, col);
       column_soils(c, col);
     }
-  // Kept in the walk's order (x, then z, then y fastest), so that the walk reads it in turn.
+  // The 3D maps cover one slab of kSlab columns of x at a time: the walk below goes x outer, so
+  // each slab's maps are made, classified and walked in turn, and a worker holds the maps of one
+  // slab instead of the whole chunk. A map value does not depend on the map's origin, so the
+  // world stays the same. Within a slab the maps keep their order (z, y, x) with the slab's width
+  // as their x stride.
   const size_t rows = (size_t)sy + 6;
   c.cls.resize((size_t)sx * rows * sz);
   const double caves_size = p.caves_size, lava_max = p.lava_max_height;
-  std::vector<uint8_t> row_cls((size_t)sx);
-  for (int dz = 0; dz < sz; ++dz) {
-    const Column* row = &c.columns[(size_t)dz * sx];
-    for (int dy = 0; dy < (int)rows; ++dy) {
-      const int y = minp.y + dy;
-      const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
-      uint8_t* cls = row_cls.data();
-      const double* v6 = &c.map(Noise::filling)[i6];
-      uint8_t any = 0;
-      for (int dx = 0; dx < sx; ++dx) {
-        cls[dx] = v6[dx] * row[dx].slopes > y - row[dx].mountain_ground ? kGround : 0;
-        any |= cls[dx];
-      }
-      // Caves and lava matter only in the ground: rows of open air skip their maps, and the
-      // rows above the chunk tell only the ground.
-      if (any && dy < sy && c.four_noise_caves) {
-        const double *a = &c.map(Noise::cave1)[i3], *b = &c.map(Noise::cave2)[i3], *d = &c.map(Noise::cave3)[i3];
-        const double *e = &c.map(Noise::cave4)[i3], *f = &c.map(Noise::lava)[i3];
-        const double lava_floor = c.lava_floor[(size_t)dy];
-        for (int dx = 0; dx < sx; ++dx) {
-          if (a[dx] * a[dx] + b[dx] * b[dx] + d[dx] * d[dx] + e[dx] * e[dx] < caves_size) cls[dx] |= kCave;
-          if (e[dx] + f[dx] > lava_floor && y <= lava_max) cls[dx] |= kLava;
-        }
-      } else if (any && dy < sy && c.simple_caves) {
-        const double *a = &c.map(Noise::simple_cave1)[i3], *b = &c.map(Noise::simple_cave2)[i3];
-        for (int dx = 0; dx < sx; ++dx)
-          if (std::fabs(a[dx]) < 0.07 && std::fabs(b[dx]) < 0.07) cls[dx] |= kCave;
-      }
-      for (int dx = 0; dx < sx; ++dx) c.cls[((size_t)dx * sz + dz) * rows + dy] = cls[dx];
-    }
-  }
-
-  // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
   const engine::content_t c_water = c.ids[Role::water],
                           c_river = p.river_water ? c.ids[Role::river_water] : c_water;
   engine::content_t* data = c.data;
-  NodeAt n;
-  for (int x = minp.x; x <= maxp.x; ++x) {
-    const int dx = x - minp.x;
-    for (int z = minp.z; z <= maxp.z; ++z) {
-      const int dz = z - minp.z;
-      const Column& col = c.columns[(size_t)dz * sx + dx];
-      n.vi = area.index(x, minp.y, z);
-      n.i6 = ((size_t)dz * rows) * sx + dx;
-      n.i3 = ((size_t)dz * sy) * sx + dx;
-      n.iw = ((size_t)dx * sz + dz) * rows;
-      for (int y = minp.y; y <= maxp.y; ++y, n.vi += c.ystride, n.i6 += (size_t)sx, n.i3 += (size_t)sx, ++n.iw) {
-        n.y = y;
-        n.dy = y - minp.y;
-        const uint8_t k = c.cls[n.iw];
-        if (k & kGround) {
-          if (k & kCave) cave_node(c, col, n);
-          else ground_node(c, col, n);
-        } else if (y <= p.water_level) {
-          // The sea up to its level, river water in a river bed below its banks.
-          data[n.vi] = c_water;
-        } else if (c.flat_beds ? col.river && y - 2 <= col.mountain_ground : col.river && y + 1 < col.base_ground) {
-          // 2.0 fills its flat beds with plain water up to two nodes above them.
-          data[n.vi] = c.flat_beds ? c_water : c_river;
+  std::vector<uint8_t> row_cls((size_t)std::min(sx, kSlab));
+  for (int x0 = 0; x0 < sx; x0 += kSlab) {
+    const int w = std::min(kSlab, sx - x0);
+    const engine::Vec3 slab_origin(Pos{minp.x + x0, minp.y, minp.z});
+    const Pos slab{w, sy, sz};
+    c.map(Noise::filling) = noisemap(Noise::filling, slab_origin, Pos{w, sy + 6, sz});
+    // The cave maps are read only at ground nodes of the chunk: a slab without any is spared them.
+    const std::initializer_list<Noise> simple{Noise::simple_cave1, Noise::simple_cave2},
+        four{Noise::cave1, Noise::cave2, Noise::cave3, Noise::cave4, Noise::lava};
+    for (Noise k : c.simple_caves ? simple : four) c.map(k) = {};
+    bool caves_made = false;
+    auto make_caves = [&] {
+      if (caves_made) return;
+      caves_made = true;
+      if (c.simple_caves || c.four_noise_caves)
+        for (Noise k : c.simple_caves ? simple : four) c.map(k) = noisemap(k, slab_origin, slab);
+    };
+
+    // Kept in the walk's order (x, then z, then y fastest), so that the walk reads it in turn.
+    for (int dz = 0; dz < sz; ++dz) {
+      const Column* row = &c.columns[(size_t)dz * sx + x0];
+      for (int dy = 0; dy < (int)rows; ++dy) {
+        const int y = minp.y + dy;
+        const size_t i6 = ((size_t)dz * rows + dy) * w, i3 = ((size_t)dz * sy + dy) * w;
+        uint8_t* cls = row_cls.data();
+        const double* v6 = &c.map(Noise::filling)[i6];
+        uint8_t any = 0;
+        for (int dx = 0; dx < w; ++dx) {
+          cls[dx] = v6[dx] * row[dx].slopes > y - row[dx].mountain_ground ? kGround : 0;
+          any |= cls[dx];
         }
+        // Caves and lava matter only in the ground: rows of open air skip their maps, and the
+        // rows above the chunk tell only the ground.
+        if (any && dy < sy) make_caves();
+        if (any && dy < sy && c.four_noise_caves) {
+          const double *a = &c.map(Noise::cave1)[i3], *b = &c.map(Noise::cave2)[i3], *d = &c.map(Noise::cave3)[i3];
+          const double *e = &c.map(Noise::cave4)[i3], *f = &c.map(Noise::lava)[i3];
+          const double lava_floor = c.lava_floor[(size_t)dy];
+          for (int dx = 0; dx < w; ++dx) {
+            if (a[dx] * a[dx] + b[dx] * b[dx] + d[dx] * d[dx] + e[dx] * e[dx] < caves_size) cls[dx] |= kCave;
+            if (e[dx] + f[dx] > lava_floor && y <= lava_max) cls[dx] |= kLava;
+          }
+        } else if (any && dy < sy && c.simple_caves) {
+          const double *a = &c.map(Noise::simple_cave1)[i3], *b = &c.map(Noise::simple_cave2)[i3];
+          for (int dx = 0; dx < w; ++dx)
+            if (std::fabs(a[dx]) < 0.07 && std::fabs(b[dx]) < 0.07) cls[dx] |= kCave;
+        }
+        for (int dx = 0; dx < w; ++dx) c.cls[((size_t)(x0 + dx) * sz + dz) * rows + dy] = cls[dx];
       }
     }
+
+    // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
+    walk_slab(c, x0, w, c_water, c_river, data);
   }
 
   finish_chunk(c);

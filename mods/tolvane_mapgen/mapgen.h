@@ -56,8 +56,8 @@ struct Column {
 struct NodeAt {
   int y = 0, dy = 0;
   int64_t vi = 0;   // buffer index
-  size_t i3 = 0;    // index into the 3D maps over the chunk
-  size_t i6 = 0;    // index into the noise-6 map
+  size_t i3 = 0;    // index into the 3D maps over the slab
+  size_t i6 = 0;    // index into the noise-6 map over the slab
   size_t iw = 0;    // index into Chunk::cls
 };
 
@@ -84,7 +84,9 @@ struct CoverBlocks {
 CoverBlocks lookup_cover_blocks(Tlm& t);
 
 // One chunk being generated. The flat maps follow the walk's indexing: a 2D value at
-// dz * Sx + dx, a 3D value at (dz * Sy + dy) * Sx + dx, noise 6 at (dz * (Sy + 6) + dy) * Sx + dx.
+// dz * Sx + dx; the 3D maps cover the slab of W columns of x being walked, a 3D value at
+// (dz * Sy + dy) * W + dx', noise 6 at (dz * (Sy + 6) + dy) * W + dx', dx' counted from the
+// slab's first column.
 struct Chunk {
   Chunk(Tlm& t_, engine::VoxelBuffer& vm_, engine::Pos minp_, engine::Pos maxp_, uint64_t seed_)
       : t(t_), vm(vm_), minp(minp_), maxp(maxp_), seed(seed_) {}
