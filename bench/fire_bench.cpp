@@ -28,7 +28,7 @@ void BM_StepWithCampfiresAndTorches(benchmark::State& state) {
   if (!res.ok) return state.SkipWithError(res.error.c_str());
   api.finish_loading();
   api.tables().find<corlith::FiniteTorches>("finite_torches")->value =
-      Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true};
+      Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true, 0, ""};
   Map& map = api.map();
   std::vector<Pos> torches;
   for (int bz = 0; bz < 10; ++bz)

@@ -20,7 +20,7 @@ Api::Api(WorldFolder folder, Settings settings)
       map_(std::make_unique<Map>(*registry_)) {
   mapgen_ = std::make_unique<Mapgen>(*map_, *registry_,
                                      MapgenParams{.mg_name = folder_.mg_name, .seed = folder_.seed,
-                                                  .chunksize = folder_.chunksize},
+                                                  .chunksize = folder_.chunksize, .flags = {}},
                                      [this] { return loading_; });
   world_ = std::make_unique<World>(*this);
   mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().on_change(p); });

@@ -17,13 +17,19 @@ std::string fmt_num(double v) {
   return buf;
 }
 
-std::string pos_to_string(Pos p) {
-  return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
+namespace {
+// Appended piece by piece: `"(" + std::string` makes GCC 12 warn of an overlapping copy that
+// cannot happen.
+std::string coords(const std::string& x, const std::string& y, const std::string& z) {
+  std::string s = "(";
+  s.append(x).append(",").append(y).append(",").append(z).append(")");
+  return s;
 }
+}  // namespace
 
-std::string pos_to_string(Vec3 p) {
-  return "(" + fmt_num(p.x) + "," + fmt_num(p.y) + "," + fmt_num(p.z) + ")";
-}
+std::string pos_to_string(Pos p) { return coords(std::to_string(p.x), std::to_string(p.y), std::to_string(p.z)); }
+
+std::string pos_to_string(Vec3 p) { return coords(fmt_num(p.x), fmt_num(p.y), fmt_num(p.z)); }
 
 std::string_view trim(std::string_view s) {
   size_t a = 0, b = s.size();

@@ -150,8 +150,7 @@ void register_decoration(Api& api, Solvenna& s, const DecoRow& r) {
     d.schematic = s.schematic(api, r.schematic);
     // A file that cannot be read was reported once; the decoration stays and places nothing.
     if (d.schematic) d.schematic_path = s.schematic_dir + "/" + r.schematic + ".mts";
-    d.place_center_x = d.place_center_z = true;
-    d.rotation = "0";
+    d.place_center_x = d.place_center_z = true;  // not turned: the rotation stays "0"
   } else {
     d.decoration = r.blocks;
     if (r.height_max > 0) {

@@ -260,12 +260,19 @@ void Tlm::make_pine_tree(Pos pos, const Canvas& cv, const TreeParts& tr) {
 }
 
 void build_tree(Tlm& t, TreeKind kind, Pos base, const Canvas& canvas, const TreeParts& tree) {
-  // In the order of TreeKind.
-  static constexpr void (Tlm::*kBuilders[])(Pos, const Canvas&, const TreeParts&) = {
-      &Tlm::make_tree,   &Tlm::make_apple_tree,    &Tlm::make_banana_tree, &Tlm::make_birch_tree,
-      &Tlm::make_cherry_blossom_tree, &Tlm::make_willow_tree, &Tlm::make_jungle_tree, &Tlm::make_mangrove_tree,
-      &Tlm::make_fir_tree, &Tlm::make_pine_tree, &Tlm::make_ring_pine_tree};
-  (t.*kBuilders[(size_t)kind])(base, canvas, tree);
+  switch (kind) {
+    case TreeKind::tree: return t.make_tree(base, canvas, tree);
+    case TreeKind::apple: return t.make_apple_tree(base, canvas, tree);
+    case TreeKind::banana: return t.make_banana_tree(base, canvas, tree);
+    case TreeKind::birch: return t.make_birch_tree(base, canvas, tree);
+    case TreeKind::cherry_blossom: return t.make_cherry_blossom_tree(base, canvas, tree);
+    case TreeKind::willow: return t.make_willow_tree(base, canvas, tree);
+    case TreeKind::jungle: return t.make_jungle_tree(base, canvas, tree);
+    case TreeKind::mangrove: return t.make_mangrove_tree(base, canvas, tree);
+    case TreeKind::fir: return t.make_fir_tree(base, canvas, tree);
+    case TreeKind::pine: return t.make_pine_tree(base, canvas, tree);
+    case TreeKind::ring_pine: return t.make_ring_pine_tree(base, canvas, tree);
+  }
 }
 
 Reach tree_reach(int height, double radius) {

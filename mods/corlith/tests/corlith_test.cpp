@@ -37,7 +37,7 @@ struct Fire : ::testing::Test {
   std::string info() { return meta().get_string("infotext"); }
   int feed(const std::string& item, int index = 0) {
     ann->inventory.set_stack("main", 0, ItemStack::from_string(item));
-    return api.players().move_item(ann, {InvLocation::Type::player, "ann"}, "main", 0,
+    return api.players().move_item(ann, {InvLocation::Type::player, "ann", {}}, "main", 0,
                                    {InvLocation::Type::node, "", kFire}, "fuel", index, 0);
   }
   double timeout() { return api.map().get_timer(kFire).value_or(NodeTimer{}).timeout; }
@@ -228,7 +228,7 @@ TEST(FireTorch, AWallTorchBecomesAWallStubAfter960sAcrossAReopen) {
   testing_world::TestWorld w{{"default", "corlith"}, {}, "singlenode"};
   testing_world::load_area(*w);
   w->tables().find<corlith::FiniteTorches>("finite_torches")->value =
-      Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true};
+      Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true, 0, ""};
   w->map().set_node(kFire, "default:torch", 3);
   for (int i = 0; i < 50; ++i) w->world().step(10);
   w.restart();

@@ -130,7 +130,9 @@ TEST_F(Palms, SandAtOneBesideWaterInTreatedChunksOnly) {
         for (int zz = 0; zz < s->size.z; ++zz)
           for (int xx = 0; xx < s->size.x; ++xx) {
             const SchematicCell& cell = s->at(xx, yy, zz);
-            if (cell.prob) ASSERT_EQ(at({x - 4 + xx, 2 + yy, z - 4 + zz}), s->names[cell.name]);
+            if (cell.prob) {
+              ASSERT_EQ(at({x - 4 + xx, 2 + yy, z - 4 + zz}), s->names[cell.name]);
+            }
           }
     }
   }
@@ -229,8 +231,9 @@ TEST_F(PackWorld, EveryFileLoadsWithItsSaplingsCellAndRegisteredNames) {
     static const std::map<std::string, std::string> fruit = {
         {"bananatree", "solvenna:banana"}, {"orangetree", "solvenna:orange"}, {"yellowtree", "solvenna:golden_apple"},
         {"palmtree", "solvenna:coconut"},  {"tree", "default:apple"},         {"bigtree", "default:apple"}};
-    if (auto fr = fruit.find(f); fr != fruit.end())
+    if (auto fr = fruit.find(f); fr != fruit.end()) {
       EXPECT_NE(std::find(s->names.begin(), s->names.end(), fr->second), s->names.end()) << f;
+    }
     auto it = offsets.find(f);
     if (it == offsets.end()) continue;  // the craters
     const int off = it->second;
@@ -336,7 +339,9 @@ TEST_F(Palms, BadSchematicFilesAreReportedOnceAndPlaceNothing) {
   solvenna::load_mapgen_v7n(api, *s);
   ASSERT_EQ(api.mapgen().decorations().size(), 33u);
   for (const auto& d : api.mapgen().decorations())
-    if (d.type == DecorationDef::Type::schematic) EXPECT_FALSE(d.schematic);
+    if (d.type == DecorationDef::Type::schematic) {
+      EXPECT_FALSE(d.schematic);
+    }
   const Pos minp{-32, -32, -32};
   for (int x = minp.x; x <= minp.x + 80; ++x)
     for (int z = minp.z; z <= minp.z + 80; ++z) set({x, 1, z}, (x + z) % 2 ? "default:water_source" : "default:sand");

@@ -140,7 +140,9 @@ TEST_F(Living, CrowdedCrystalGrassGrowsOneSpikeOnCrystalDirt) {
     int spikes = 0;
     for (int x = -5; x <= 3; ++x) spikes += at({x, 1, 0}) == "solvenna:crystal_spike";
     EXPECT_EQ(spikes, c.grows ? 1 : 0) << c.grass;
-    if (c.grows) EXPECT_EQ(at({-3, 1, 0}), "solvenna:crystal_spike");
+    if (c.grows) {
+      EXPECT_EQ(at({-3, 1, 0}), "solvenna:crystal_spike");
+    }
   }
 }
 

@@ -35,12 +35,12 @@ struct Survival : ::testing::Test {
   // Moves `item` from ann's first slot into a node list.
   int put(Pos p, const char* list, const std::string& item) {
     ann->inventory.set_stack("main", 0, ItemStack::from_string(item));
-    return api.players().move_item(ann, {InvLocation::Type::player, "ann"}, "main", 0, {InvLocation::Type::node, "", p},
+    return api.players().move_item(ann, {InvLocation::Type::player, "ann", {}}, "main", 0, {InvLocation::Type::node, "", p},
                                    list, 0, 0);
   }
   int take(Pos p, const char* list) {
     ann->inventory.set_stack("main", 1, ItemStack());
-    return api.players().move_item(ann, {InvLocation::Type::node, "", p}, list, 0, {InvLocation::Type::player, "ann"},
+    return api.players().move_item(ann, {InvLocation::Type::node, "", p}, list, 0, {InvLocation::Type::player, "ann", {}},
                                    "main", 1, 0);
   }
   // Places a node as a player's placement would: the node, then its after-place check.
@@ -170,7 +170,7 @@ TEST_F(Survival, BarrelLogsEveryActionAndSleepingPlacesNeedTheCellInFront) {
   EXPECT_FALSE(def("survival:barrel").can_dig(b, ann));
   api.players().move_item(ann, {InvLocation::Type::node, "", b}, "main", 0, {InvLocation::Type::node, "", b}, "main", 3, 0);
   ann->inventory.set_stack("main", 1, ItemStack());
-  api.players().move_item(ann, {InvLocation::Type::node, "", b}, "main", 3, {InvLocation::Type::player, "ann"}, "main", 1, 0);
+  api.players().move_item(ann, {InvLocation::Type::node, "", b}, "main", 3, {InvLocation::Type::player, "ann", {}}, "main", 1, 0);
   log().remove_sink(sink);
   EXPECT_EQ(lines, (Items{"ann moves stuff to barrel at (0,1,0)", "ann moves stuff in barrel at (0,1,0)",
                           "ann takes stuff from barrel at (0,1,0)"}));

@@ -191,7 +191,9 @@ TEST(ValleyEarly, WriteOutOrderByVersion) {
     auto vm = chunk_buffer(kMinp, kMaxp);
     table(*w).generate_in(vm, kMinp, kMaxp, 0);
     EXPECT_EQ(rec->steps, c.want) << c.version;
-    if (c.version == std::string("1.1")) EXPECT_EQ(rec->sizes[4], 0u);  // the second pass has its own buffer
+    if (c.version == std::string("1.1")) {
+      EXPECT_EQ(rec->sizes[4], 0u);  // the second pass has its own buffer
+    }
   }
 }
 

@@ -62,7 +62,9 @@ TEST_F(Horses, SpeedStepByStepOnDirtAndStone) {
       api.world().step(0.1);
       EXPECT_NEAR(v(e), c.expect[i], 1e-9) << c.what << " step " << i + 1;
     }
-    if (std::string(c.what) == "coasting") EXPECT_EQ(e->velocity, Vec3(0, 0, 0));
+    if (std::string(c.what) == "coasting") {
+      EXPECT_EQ(e->velocity, Vec3(0, 0, 0));
+    }
     if (std::string(c.what) == "backward") {
       for (int i = 0; i < 60; ++i) api.world().step(0.1);
       EXPECT_NEAR(v(e), -4.5, 1e-9);

@@ -187,6 +187,7 @@ TEST(BedsConsole, TheUpperBlockIsNeverPointedAt) {
   j = s.run("place ann 0,0,0 0,1,0");
   EXPECT_EQ(j["changed"], false);
   EXPECT_EQ(j["wielded"], "beds:bed_bottom");
-  for (const auto& line : s.run("log")["lines"])
+  const nlohmann::json log = s.run("log");
+  for (const auto& line : log["lines"])
     EXPECT_EQ(line.get<std::string>().find("places node"), std::string::npos) << line;
 }

@@ -57,7 +57,9 @@ TEST(Staircase, CountsSupportsAndAliases) {
   EXPECT_EQ(reg.resolve("staircase:bluewood_slab"), "staircase:slab_woodblue");
   EXPECT_EQ(s.api().craft().fuel_time(ItemStack("staircase:bluewood_slab")), 16);
   for (const auto& [a, t] : reg.aliases()) {
-    if (a.rfind("staircase:", 0) == 0) EXPECT_TRUE(reg.registered(reg.resolve(a))) << a;
+    if (a.rfind("staircase:", 0) == 0) {
+      EXPECT_TRUE(reg.registered(reg.resolve(a))) << a;
+    }
   }
 
   // Slim stairs: two treads, each on a beam.
