@@ -171,10 +171,10 @@ const std::vector<CommandHelp>& command_help() {
       {"run", "[world options] [--player NAME]",
        "open or create the world, load its packages, let a player join, generate the land around them, print a "
        "JSON summary",
-       {{"--player NAME", "the player who joins (default singleplayer)"}}},
+       {{"--player NAME", "the player who joins (default singleplayer)"}, {"--threads N", "worker threads that generate chunks (1 to 256; default: the machine's cores)"}}},
       {"generate", "[world options] --from X,Y,Z --to X,Y,Z",
        "generate and store every chunk that touches the box, one line per chunk and a total",
-       {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}}},
+       {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}, {"--threads N", "worker threads that generate chunks (1 to 256; default: the machine's cores)"}}},
       {"render", "[world options] --from X,Z --to X,Z --out FILE.png [options]",
        "a PNG of the region seen from above (or a vertical slice), generating what is missing",
        {{"--from X,Z", "one corner of the region"},
@@ -184,10 +184,11 @@ const std::vector<CommandHelp>& command_help() {
         {"--ymin N", "lowest height looked at (default -32)"},
         {"--ymax N", "highest height looked at (default 207)"},
         {"--legend", "add a key of the most common blocks below the picture"},
-        {"--mark-spawn", "mark the static spawn (red) and the world's players (yellow)"}}},
+        {"--mark-spawn", "mark the static spawn (red) and the world's players (yellow)"},
+        {"--threads N", "worker threads that generate chunks (1 to 256; default: the machine's cores)"}}},
       {"count", "[world options] --from X,Y,Z --to X,Y,Z",
        "generate what is missing, then print node name -> count in the box as one JSON object",
-       {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}}},
+       {{"--from X,Y,Z", "one corner of the box"}, {"--to X,Y,Z", "the opposite corner"}, {"--threads N", "worker threads that generate chunks (1 to 256; default: the machine's cores)"}}},
       {"dump", "WHAT [world options]",
        "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes, decorations, actions or "
        "entities",
@@ -199,7 +200,7 @@ const std::vector<CommandHelp>& command_help() {
       {"console", "[world options]",
        "the operator's console: commands on standard input, one JSON answer line each on standard output "
        "(its `help` lists them)",
-       {}},
+       {{"--threads N", "worker threads that generate chunks (1 to 256; default: the machine's cores)"}}},
       {"help", "[COMMAND]", "this text, or the options of one command", {}, false},
   };
   return table;
