@@ -162,8 +162,10 @@ TEST(StoreCommands, TwoCommandsOnANewFolderGiveOneWorldAndOneCleanRefusal) {
                         "wait $a; echo $?; wait $b; echo $?");
   // Both may succeed one after the other; when they overlap, one is refused with status 1.
   EXPECT_TRUE(r.out == "0\n0\n" || r.out == "0\n1\n" || r.out == "1\n0\n") << r.out << r.err;
-  if (r.out != "0\n0\n") EXPECT_TRUE(r.err.find("in use") != std::string::npos ||
-                                     r.err.find("another command") != std::string::npos) << r.err;
+  if (r.out != "0\n0\n") {
+    EXPECT_TRUE(r.err.find("in use") != std::string::npos || r.err.find("another command") != std::string::npos)
+        << r.err;
+  }
   EXPECT_GT(fs::file_size(d.path + "/world/map.sqlite"), 0u);
   EXPECT_EQ(sh(d.path, "$Q check --world $W").code, 0);
   for (auto& e : fs::directory_iterator(d.path + "/world"))

@@ -198,7 +198,10 @@ bool Map::save() {
   if (!write_save_point()) return false;
   if (corrupt_.empty()) return true;
   std::string list;
-  for (Pos p : corrupt_) list += (list.empty() ? "" : " ") + pos_to_string(p);
+  for (Pos p : corrupt_) {
+    if (!list.empty()) list += ' ';
+    list += pos_to_string(p);
+  }
   log().error("map: " + std::to_string(corrupt_.size()) + " damaged block(s) kept as they are, not written: " +
               list.substr(0, 400) + " (quarnish check lists them)");
   return false;

@@ -132,7 +132,7 @@ constexpr size_t kParallelBlockCap = 1024;
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
   while (workers_.size() <= i)
-    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}}));
+    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}}));
   return *workers_[i];
 }
 
@@ -561,7 +561,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (!top_level) {
     // Asked for by a handler: one chunk after the other on this thread, its own worker.
     Batch batch;
-    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}};
+    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}};
     for (Pos c : todo) {
       // A signal, or a store that failed to read: stop, so what is made can be stored.
       if (stop_requested() || map_.read_failed()) break;
