@@ -47,7 +47,6 @@ struct Loaded {
     api = std::make_unique<Api>(std::move(*folder), Settings());
     LoadResult res = load_packages(*api, plan, app::catalogue());
     if (!res.ok) throw std::runtime_error(res.error);
-    api->finish_loading();
     if (!all_rules && !no_rule) {
       auto& fw = *api->tables().find<beasts::Beasts>("beasts");
       beasts::CreatureDef sheep;

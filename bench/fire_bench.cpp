@@ -26,7 +26,6 @@ void BM_StepWithCampfiresAndTorches(benchmark::State& state) {
   Api api(std::move(folder), Settings());
   LoadResult res = load_packages(api, plan, app::catalogue());
   if (!res.ok) return state.SkipWithError(res.error.c_str());
-  api.finish_loading();
   api.tables().find<corlith::FiniteTorches>("finite_torches")->value =
       Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true, 0, ""};
   Map& map = api.map();
