@@ -33,4 +33,13 @@ void BM_LoadBiomePack(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBiomePack)->Unit(benchmark::kMillisecond);
 
+// The game with the two building sets (about a thousand items, 1,500 recipes and 1,250 aliases).
+// Target: under 200 ms.
+void BM_LoadWithBuildingSets(benchmark::State& state) {
+  std::vector<std::string> packages = app::default_packages();
+  for (const char* p : {"mirrowen", "haskeld", "staircase", "haskeld_mapgen"}) packages.push_back(p);
+  load_packages(state, packages);
+}
+BENCHMARK(BM_LoadWithBuildingSets)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
 #include "engine/core/log.h"
@@ -31,12 +32,8 @@ struct StoredWorld {
     opt.packages = std::move(packages);
     opt.seed = 42;
     std::string err;
-    auto folder = engine::WorldFolder::open(opt, app::default_packages(), &err);
-    if (!folder) std::abort();
-    auto plan = engine::prepare_load(app::catalogue(), folder->packages, engine::project_root());
-    if (!plan.error.empty() || !folder->commit(&err)) std::abort();
-    api = std::make_unique<engine::Api>(std::move(*folder), engine::Settings());
-    if (!api->open_storage(&err) || !engine::load_packages(*api, plan, app::catalogue()).ok) std::abort();
+    api = bench::open_world(opt, &err, /*stored=*/true);
+    if (!api) std::abort();
   }
   ~StoredWorld() {
     api.reset();

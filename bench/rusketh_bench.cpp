@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
 #include "engine/core/log.h"
@@ -26,11 +27,8 @@ std::unique_ptr<engine::Api> land_world(const std::string& dir) {
   opt.packages = std::vector<std::string>{"default", "rusketh"};
   opt.seed = 7;
   std::string err;
-  auto folder = engine::WorldFolder::open(opt, app::default_packages(), &err);
-  auto plan = engine::prepare_load(app::catalogue(), folder->packages, engine::project_root());
-  if (!folder || !plan.error.empty() || !folder->commit(&err)) std::abort();
-  auto api = std::make_unique<engine::Api>(std::move(*folder), engine::Settings{});
-  if (!engine::load_packages(*api, plan, app::catalogue()).ok) std::abort();
+  auto api = bench::open_world(opt, &err);
+  if (!api) std::abort();
   return api;
 }
 

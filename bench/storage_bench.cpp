@@ -49,6 +49,24 @@ void register_nodes(Registry& reg) {
   for (const char* n : {"b:stone", "b:ore", "b:dirt"}) reg.register_node(n, NodeDef());
 }
 
+// The blocks to encode and an empty store, for the encoding benchmarks.
+struct EncodeFixture {
+  Folder dir;
+  Registry reg;
+  std::vector<MapBlock> blocks;
+  std::string err;
+  std::unique_ptr<MapStorage> store;
+  EncodeFixture() {
+    register_nodes(reg);
+    blocks.reserve(kBlocks);
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks.emplace_back(nth_block(i));
+      fill(blocks.back(), reg);
+    }
+    store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
+  }
+};
+
 void BM_SqliteStoreAndReadBack1000(benchmark::State& state) {
   Folder dir;
   Registry reg;
@@ -76,21 +94,14 @@ BENCHMARK(BM_SqliteStoreAndReadBack1000)->Unit(benchmark::kMillisecond);
 // Encoding and writing, as a save point does: the blocks/s figure and the bytes a stored block
 // takes, beside what the first format (zlib) took for the same payload.
 void BM_EncodeAndStore1000(benchmark::State& state) {
-  Folder dir;
-  Registry reg;
-  register_nodes(reg);
-  std::vector<MapBlock> blocks;
-  blocks.reserve(kBlocks);
-  for (int i = 0; i < kBlocks; ++i) {
-    blocks.emplace_back(nth_block(i));
-    fill(blocks.back(), reg);
-  }
-  std::string err;
-  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
-  if (!store) {
-    state.SkipWithError(err.c_str());
+  EncodeFixture f;
+  if (!f.store) {
+    state.SkipWithError(f.err.c_str());
     return;
   }
+  const Registry& reg = f.reg;
+  const std::vector<MapBlock>& blocks = f.blocks;
+  MapStorage* store = f.store.get();
   size_t bytes = 0;
   for (auto _ : state) {
     BlockBatch batch;
@@ -107,7 +118,7 @@ void BM_EncodeAndStore1000(benchmark::State& state) {
     std::string data = serialize_block(b, reg);
     uint32_t n = (uint32_t)(uint8_t)data[6] << 24 | (uint32_t)(uint8_t)data[7] << 16 | (uint32_t)(uint8_t)data[8] << 8 |
                  (uint8_t)data[9];
-    std::string payload = *unzstd_exact(std::string_view(data).substr(10), n, &err), old;
+    std::string payload = *unzstd_exact(std::string_view(data).substr(10), n, &f.err), old;
     deflate_append(payload, old);
     zlib_bytes += 10 + old.size();
   }
@@ -121,21 +132,14 @@ BENCHMARK(BM_EncodeAndStore1000)->Unit(benchmark::kMillisecond);
 // transaction (wall time counts).
 void BM_EncodeInWorkersAndStore1000(benchmark::State& state) {
   const int threads = (int)state.range(0);
-  Folder dir;
-  Registry reg;
-  register_nodes(reg);
-  std::vector<MapBlock> blocks;
-  blocks.reserve(kBlocks);
-  for (int i = 0; i < kBlocks; ++i) {
-    blocks.emplace_back(nth_block(i));
-    fill(blocks.back(), reg);
-  }
-  std::string err;
-  auto store = open_sqlite_storage(dir.path + "/map.sqlite", &err);
-  if (!store) {
-    state.SkipWithError(err.c_str());
+  EncodeFixture f;
+  if (!f.store) {
+    state.SkipWithError(f.err.c_str());
     return;
   }
+  const Registry& reg = f.reg;
+  const std::vector<MapBlock>& blocks = f.blocks;
+  MapStorage* store = f.store.get();
   // Long-lived workers, as a pipeline has (each keeps its compressor between blocks).
   BlockBatch batch(kBlocks);
   std::barrier start(threads + 1), done(threads + 1);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
 #include "engine/core/log.h"
@@ -40,12 +41,8 @@ struct BenchWorld {
     opt.packages = std::vector<std::string>{"default", "tolvane_mapgen"};
     opt.seed = 42;
     std::string err;
-    auto folder = engine::WorldFolder::open(opt, app::default_packages(), &err);
-    auto plan = engine::prepare_load(app::catalogue(), folder->packages, engine::project_root());
-    if (!plan.error.empty() || !folder->commit(&err)) std::abort();
-    api = std::make_unique<engine::Api>(std::move(*folder), std::move(settings));
-    if (!engine::load_packages(*api, plan, app::catalogue()).ok) std::abort();
-    if (stored && !api->open_storage(&err)) std::abort();
+    api = bench::open_world(opt, &err, stored, std::move(settings));
+    if (!api) std::abort();
   }
   ~BenchWorld() {
     api.reset();
