@@ -371,14 +371,19 @@ void World::register_on_protection_violation(std::function<void(Pos, const std::
 int64_t World::write_buffer(VoxelBuffer& vm) {
   Map& map = api_.map();
   const IndexArea& a = vm.area();
+  // What stands there now, copied block by block (a node look-up per node would cost more than the
+  // write itself).
+  VoxelBuffer before;
+  before.read_from_map(map, a.min, a.max);
+  const IndexArea& b = before.area();
   std::vector<std::pair<Pos, Node>> changed;  // with the node that stood there
   for (int z = a.min.z; z <= a.max.z; ++z)
     for (int y = a.min.y; y <= a.max.y; ++y) {
-      size_t i = (size_t)a.index(a.min.x, y, z);
-      for (int x = a.min.x; x <= a.max.x; ++x, ++i) {
+      size_t i = (size_t)a.index(a.min.x, y, z), j = (size_t)b.index(a.min.x, y, z);
+      for (int x = a.min.x; x <= a.max.x; ++x, ++i, ++j) {
         if (vm.data[i] == CONTENT_IGNORE) continue;
-        Node old = map.get_node({x, y, z});
-        if (old.content != vm.data[i] || old.param2 != vm.param2[i]) changed.emplace_back(Pos{x, y, z}, old);
+        if (before.data[j] != vm.data[i] || before.param2[j] != vm.param2[i])
+          changed.emplace_back(Pos{x, y, z}, Node(before.data[j], before.param1[j], before.param2[j]));
       }
     }
   const int64_t written = write_to_map_with_light(vm, map, api_.registry());
