@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/region.h"
+#include "engine/core/parallel.h"
 #include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
@@ -168,37 +169,71 @@ bool is_liquid(const engine::Registry& reg, engine::content_t c) {
 // lit from the north-west by its slopes, liquids darker the deeper they are. North (+z) is up.
 Image top_view(engine::Api& api, const Request& r, std::vector<int64_t>* counts) {
   const engine::Registry& reg = api.registry();
+  engine::Map& map = api.map();
   const int w = r.x1 - r.x0 + 1, h = r.z1 - r.z0 + 1;
   struct Top {
     engine::content_t c = engine::CONTENT_IGNORE;  // none found
     int y = 0, depth = 0;
+    bool done = false;  // found, and for a liquid its depth counted
   };
   std::vector<Top> tops((size_t)w * h);
-  const int step = api.mapgen().chunk_side();
-  for (int z = r.z0; z <= r.z1; z += step)
-    for (int x = r.x0; x <= r.x1; x += step) {
-      engine::Pos p1{x, r.ymin, z}, p2{std::min(x + step - 1, r.x1), r.ymax, std::min(z + step - 1, r.z1)};
-      engine::VoxelBuffer vm;
-      vm.read_from_map(api.map(), p1, p2);
-      const engine::IndexArea& a = vm.area();
-      const int ys = a.ystride();
-      for (int cz = p1.z; cz <= p2.z; ++cz)
-        for (int cx = p1.x; cx <= p2.x; ++cx) {
-          Top& t = tops[(size_t)(r.z1 - cz) * w + (cx - r.x0)];
-          int64_t i = a.index(cx, r.ymax, cz);
-          int y = r.ymax;
-          while (y >= r.ymin && (vm.data[(size_t)i] == engine::CONTENT_AIR || vm.data[(size_t)i] == engine::CONTENT_IGNORE)) {
-            --y;
-            i -= ys;
+  std::vector<char> liquid(reg.content_count(), 0);
+  for (size_t i = 0; i < liquid.size(); ++i) liquid[i] = is_liquid(reg, (engine::content_t)i);
+  auto is_liq = [&](engine::content_t c) { return c < liquid.size() && liquid[c]; };
+  // Columns of blocks are read from the top down, one layer of blocks at a time for a group of
+  // them, and only as deep as their columns need: the layer is decoded and scanned on every
+  // thread, and memory holds a few layers whatever the size of the picture.
+  const engine::Pos lo = engine::block_of({r.x0, r.ymin, r.z0}), hi = engine::block_of({r.x1, r.ymax, r.z1});
+  std::vector<engine::Pos> columns;  // (block x, 0, block z)
+  for (int bz = lo.z; bz <= hi.z; ++bz)
+    for (int bx = lo.x; bx <= hi.x; ++bx) columns.push_back({bx, 0, bz});
+  const size_t group = 1024;
+  const int threads = api.mapgen().threads();
+  for (size_t g = 0; g < columns.size(); g += group) {
+    std::vector<engine::Pos> pending(columns.begin() + (std::ptrdiff_t)g,
+                                     columns.begin() + (std::ptrdiff_t)std::min(columns.size(), g + group));
+    for (int by = hi.y; by >= lo.y && !pending.empty(); --by) {
+      std::vector<engine::Pos> layer;
+      for (engine::Pos c : pending) layer.push_back({c.x, by, c.z});
+      map.load_blocks(layer);
+      std::vector<char> finished(pending.size(), 0);
+      engine::parallel_for(pending.size(), threads, [&](size_t k) {
+        const engine::Pos bp = layer[k];
+        const engine::MapBlock* b = map.peek_block(bp);
+        const int y_top = std::min(r.ymax, bp.y * engine::kBlockSize + engine::kBlockSize - 1);
+        const int y_bottom = std::max(r.ymin, bp.y * engine::kBlockSize);
+        bool all = true;
+        for (int z = std::max(r.z0, bp.z * engine::kBlockSize); z <= std::min(r.z1, bp.z * engine::kBlockSize + 15); ++z)
+          for (int x = std::max(r.x0, bp.x * engine::kBlockSize); x <= std::min(r.x1, bp.x * engine::kBlockSize + 15); ++x) {
+            Top& t = tops[(size_t)(r.z1 - z) * w + (x - r.x0)];
+            if (t.done) continue;
+            // A block that is neither in memory nor stored reads as "ignore" throughout.
+            for (int y = y_top; b && y >= y_bottom && !t.done; --y) {
+              const engine::content_t c = b->nodes[engine::block_index_of({x, y, z})].content;
+              if (t.c == engine::CONTENT_IGNORE) {
+                if (c == engine::CONTENT_AIR || c == engine::CONTENT_IGNORE) continue;
+                t.c = c;
+                t.y = y;
+                if (!is_liq(c)) t.done = true;
+              }
+              if (t.c != engine::CONTENT_IGNORE && !t.done) {
+                if (is_liq(c))
+                  ++t.depth;
+                else
+                  t.done = true;
+              }
+            }
+            all = all && t.done;
           }
-          if (y < r.ymin) continue;
-          t.c = vm.data[(size_t)i];
-          t.y = y;
-          if (is_liquid(reg, t.c))
-            while (y - t.depth >= r.ymin && is_liquid(reg, vm.data[(size_t)(i - (int64_t)t.depth * ys)])) ++t.depth;
-        }
-      api.map().unload_unused(api.mapgen().block_cap());
+        finished[k] = all;
+      });
+      std::vector<engine::Pos> next;
+      for (size_t k = 0; k < pending.size(); ++k)
+        if (!finished[k]) next.push_back(pending[k]);
+      pending.swap(next);
+      map.unload_unused(api.mapgen().block_cap());
     }
+  }
   std::vector<Rgb> colours(reg.content_count());
   for (size_t i = 0; i < colours.size(); ++i) colours[i] = node_colour(reg.node((engine::content_t)i));
   Image img(w, h);

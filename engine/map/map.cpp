@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "engine/core/log.h"
+#include "engine/core/parallel.h"
 #include "engine/core/numtext.h"
 
 namespace engine {
@@ -75,6 +76,30 @@ MapBlock* Map::adopt_block(std::unique_ptr<MapBlock> b) {
 }
 
 bool Map::block_exists(Pos bpos) { return get_block(bpos) != nullptr; }
+
+void Map::load_blocks(std::vector<Pos> bpos) {
+  if (!storage_) return;
+  std::sort(bpos.begin(), bpos.end());
+  bpos.erase(std::unique(bpos.begin(), bpos.end()), bpos.end());
+  std::vector<std::pair<Pos, std::string>> stored;
+  for (Pos b : bpos) {
+    if (blocks_.count(b) || missing_.count(b) || corrupt_.count(b)) continue;
+    const uint64_t errors = storage_->read_errors();
+    if (auto bytes = storage_->load(b))
+      stored.emplace_back(b, std::move(*bytes));
+    else if (storage_->read_errors() == errors)
+      missing_[b] = true;
+    // else: a failed read, which get_block reports when the block is asked for
+  }
+  std::vector<std::unique_ptr<MapBlock>> decoded(stored.size());
+  parallel_for(stored.size(), threads_, [&](size_t k) {
+    auto b = std::make_unique<MapBlock>(stored[k].first);
+    std::string err;
+    if (deserialize_block(stored[k].second, *b, reg_, &err)) decoded[k] = std::move(b);
+  });
+  for (auto& b : decoded)
+    if (b) adopt_block(std::move(b));
+}
 
 std::optional<Node> Map::get_node_or_nothing(Pos p) {
   MapBlock* b = get_block(block_of(p));
@@ -179,13 +204,16 @@ void Map::stop_timer(Pos p) {
 
 bool Map::write_save_point() {
   if (!storage_) return true;
-  BlockBatch batch;
+  std::vector<MapBlock*> changed;
   for (auto& [bpos, b] : blocks_)
-    if (b->dirty && !corrupt_.count(bpos)) {
-      std::string data = serialize_block(*b, reg_);
-      data.shrink_to_fit();  // the encoder reserves room for incompressible data; thousands wait here
-      batch.emplace_back(bpos, std::move(data));
-    }
+    if (b->dirty && !corrupt_.count(bpos)) changed.push_back(b.get());
+  BlockBatch batch(changed.size());
+  // Encoding is most of a save point's cost; the store then takes the bytes on one thread.
+  parallel_for(changed.size(), threads_, [&](size_t k) {
+    std::string data = serialize_block(*changed[k], reg_);
+    data.shrink_to_fit();  // the encoder reserves room for incompressible data; thousands wait here
+    batch[k] = {changed[k]->bpos, std::move(data)};
+  });
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
   if (batch.empty() && players.empty()) return true;
   if (!storage_->save_point(batch, players)) return false;

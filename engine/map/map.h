@@ -52,12 +52,24 @@ class Map {
   bool is_loaded(Pos p) { return get_block(block_of(p)) != nullptr; }
   MapBlock* get_block(Pos bpos);              // from memory, else from the store; null if neither
   MapBlock* get_block_in_memory(Pos bpos);    // never touches the store
+  // A block in memory, without the use bookkeeping: several threads may read at once while
+  // nothing changes the map.
+  const MapBlock* peek_block(Pos bpos) const {
+    auto it = blocks_.find(bpos);
+    return it == blocks_.end() ? nullptr : it->second.get();
+  }
   // An all-air block unless one exists; null where a damaged block is kept apart.
   MapBlock* create_block(Pos bpos);
   // Takes a block that the caller read from the store and deserialized itself (to decode many on
   // several threads); a block already in memory wins. Returns the block in memory.
   MapBlock* adopt_block(std::unique_ptr<MapBlock> b);
   bool block_exists(Pos bpos);                // in memory or in the store
+  // Reads the stored blocks among `bpos` that are not in memory, decoding them on threads():
+  // what get_block would do for each, many at once. Damaged ones are left for get_block to report.
+  void load_blocks(std::vector<Pos> bpos);
+  // Threads that decode and encode many blocks at once (loading, save points).
+  void set_threads(int n) { threads_ = std::max(n, 1); }
+  int threads() const { return threads_; }
   template <class F>
   void for_each_loaded_block(F&& f) {
     for (auto& [k, b] : blocks_) f(*b);
@@ -115,6 +127,7 @@ class Map {
   uint64_t use_clock_ = 0;
   std::vector<std::string> load_errors_;
   bool read_failed_ = false;
+  int threads_ = 1;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
 

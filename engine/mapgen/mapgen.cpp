@@ -136,7 +136,10 @@ Mapgen::Worker& Mapgen::worker(size_t i) {
   return *workers_[i];
 }
 
-void Mapgen::set_threads(int n) { threads_ = std::clamp(n, 1, 256); }
+void Mapgen::set_threads(int n) {
+  threads_ = std::clamp(n, 1, 256);
+  map_.set_threads(threads_);
+}
 
 std::vector<ChunkFailure> Mapgen::take_failures() {
   std::lock_guard lock(map_mutex_);
@@ -430,8 +433,7 @@ void Mapgen::settle(Batch& b) {
 }
 
 void Mapgen::prefetch(const std::vector<Pos>& chunks) {
-  MapStorage* store = map_.storage();
-  if (!store || threads_ <= 1) return;
+  if (!map_.storage() || threads_ <= 1) return;
   const Pos margin{kMargin, kMargin, kMargin};
   std::vector<Pos> want;
   for (Pos c : chunks) {
@@ -439,32 +441,9 @@ void Mapgen::prefetch(const std::vector<Pos>& chunks) {
     const Pos lo = block_of(minp - margin), hi = block_of(maxp + margin);
     for (int z = lo.z; z <= hi.z; ++z)
       for (int y = lo.y; y <= hi.y; ++y)
-        for (int x = lo.x; x <= hi.x; ++x)
-          if (!map_.get_block_in_memory({x, y, z}) && !map_.is_corrupt({x, y, z})) want.push_back({x, y, z});
+        for (int x = lo.x; x <= hi.x; ++x) want.push_back({x, y, z});
   }
-  std::sort(want.begin(), want.end());
-  want.erase(std::unique(want.begin(), want.end()), want.end());
-  std::vector<std::pair<Pos, std::string>> stored;
-  for (Pos b : want)
-    if (auto bytes = store->load(b)) stored.emplace_back(b, std::move(*bytes));
-  // Decoding (the costly part) runs on the workers; a block that does not decode is left for the
-  // map to report when it is asked for.
-  std::vector<std::unique_ptr<MapBlock>> decoded(stored.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    std::string err;
-    for (size_t k; (k = next.fetch_add(1)) < stored.size();) {
-      auto b = std::make_unique<MapBlock>(stored[k].first);
-      if (deserialize_block(stored[k].second, *b, reg_, &err)) decoded[k] = std::move(b);
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (int i = 1; i < std::min<int>(threads_, (int)stored.size()); ++i) pool.emplace_back(work);
-    work();
-  }
-  for (auto& b : decoded)
-    if (b) map_.adopt_block(std::move(b));
+  map_.load_blocks(std::move(want));  // decoded on the workers' threads
 }
 
 void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {

@@ -463,3 +463,37 @@ TEST(BlockFormat, MoreNodeNamesThanIdsIsAnErrorNotALostName) {
   EXPECT_FALSE(deserialize_block(serialize_block(src, other), b, reg, &err));
   EXPECT_NE(err.find("t:one_more"), std::string::npos) << err;
 }
+
+// Save points encode and load_blocks decodes on several threads: what comes back is what went in,
+// a damaged block among them is still kept apart, and absent blocks are known to be absent.
+TEST(Map, ManyThreadsStoreAndLoadTheSameBlocks) {
+  Registry reg;
+  reg.register_node("t:stone", NodeDef());
+  content_t stone = *reg.content_id("t:stone");
+  Map map(reg);
+  map.set_threads(6);
+  auto owned = std::make_unique<MemoryStorage>();
+  MemoryStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  std::vector<Pos> all;
+  for (int x = 0; x < 40; ++x) {
+    all.push_back({x, 0, 0});
+    map.create_block({x, 0, 0});
+    for (int i = 0; i < 16; ++i) map.set_node_raw({x * 16 + i % 16, i, x % 16}, Node(stone, (uint8_t)i, (uint8_t)x));
+  }
+  ASSERT_TRUE(map.save());
+  EXPECT_EQ(store.list().size(), 40u);
+  map.unload_unused(0);
+  store.save({{{41, 0, 0}, "QBLK garbage"}});
+  all.push_back({41, 0, 0});
+  all.push_back({42, 0, 0});  // never stored
+  LogCapture log(LogLevel::error);
+  map.load_blocks(all);
+  EXPECT_EQ(map.loaded_block_count(), 40u);
+  for (int x = 0; x < 40; ++x)
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(map.get_node({x * 16 + i % 16, i, x % 16}), Node(stone, (uint8_t)i, (uint8_t)x));
+  EXPECT_FALSE(map.is_loaded({41 * 16, 0, 0}));
+  EXPECT_TRUE(map.is_damaged({41, 0, 0}));
+  EXPECT_FALSE(map.is_loaded({42 * 16, 0, 0}));
+}
