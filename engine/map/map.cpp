@@ -23,7 +23,8 @@ MapBlock* Map::get_block(Pos bpos) {
   if (MapBlock* b = get_block_in_memory(bpos)) return b;
   if (!storage_ || missing_.count(bpos) || corrupt_.count(bpos)) return nullptr;
   uint64_t errors = storage_->read_errors();
-  auto data = storage_->load(bpos);
+  auto pending = pending_.find(bpos);
+  auto data = pending != pending_.end() ? std::optional<std::string>(pending->second) : storage_->load(bpos);
   if (!data && storage_->read_errors() != errors) {
     // Not known to be missing: keep it apart, so nothing is generated or written in its place.
     std::string msg = "map: block " + pos_to_string(bpos) + " could not be read from the store";
@@ -81,24 +82,66 @@ void Map::load_blocks(std::vector<Pos> bpos) {
   if (!storage_) return;
   std::sort(bpos.begin(), bpos.end());
   bpos.erase(std::unique(bpos.begin(), bpos.end()), bpos.end());
-  std::vector<std::pair<Pos, std::string>> stored;
-  for (Pos b : bpos) {
-    if (blocks_.count(b) || missing_.count(b) || corrupt_.count(b)) continue;
+  std::erase_if(bpos, [&](Pos b) { return blocks_.count(b) || missing_.count(b) || corrupt_.count(b); });
+  Loaded l;
+  for (Pos b : bpos)
+    if (auto it = pending_.find(b); it != pending_.end())
+      l.copies.emplace_back(b, it->second);
+    else
+      l.want.push_back(b);
+  l.drops = drops_;
+  read_blocks(l, threads_);
+  take_loaded(std::move(l));
+}
+
+Map::Loaded Map::blocks_to_read(Pos blo, Pos bhi) const {
+  Loaded out;
+  out.drops = drops_;
+  if (!storage_) return out;
+  for (int z = blo.z; z <= bhi.z; ++z)
+    for (int y = blo.y; y <= bhi.y; ++y)
+      for (int x = blo.x; x <= bhi.x; ++x)
+        if (Pos b{x, y, z}; !blocks_.count(b) && !missing_.count(b) && !corrupt_.count(b)) {
+          if (auto it = pending_.find(b); it != pending_.end())
+            out.copies.emplace_back(b, it->second);
+          else
+            out.want.push_back(b);
+        }
+  return out;
+}
+
+void Map::read_blocks(Loaded& out, int threads) const {
+  if (!storage_) return;
+  std::vector<std::pair<Pos, std::string>> stored = std::move(out.copies);
+  for (Pos b : out.want) {
     const uint64_t errors = storage_->read_errors();
     if (auto bytes = storage_->load(b))
       stored.emplace_back(b, std::move(*bytes));
     else if (storage_->read_errors() == errors)
-      missing_[b] = true;
+      out.absent.push_back(b);
     // else: a failed read, which get_block reports when the block is asked for
   }
-  std::vector<std::unique_ptr<MapBlock>> decoded(stored.size());
-  parallel_for(stored.size(), threads_, [&](size_t k) {
+  out.blocks.resize(stored.size());
+  parallel_for(stored.size(), threads, [&](size_t k) {
     auto b = std::make_unique<MapBlock>(stored[k].first);
     std::string err;
-    if (deserialize_block(stored[k].second, *b, reg_, &err)) decoded[k] = std::move(b);
+    if (deserialize_block(stored[k].second, *b, reg_, &err)) out.blocks[k] = std::move(b);
   });
-  for (auto& b : decoded)
-    if (b) adopt_block(std::move(b));
+}
+
+void Map::take_loaded(Loaded loaded) {
+  // A block dropped since the reading began may have been read as the store held it before the
+  // map wrote it back: that one is left for get_block.
+  if (loaded.drops != drops_ && (recent_drops_.empty() || recent_drops_.front().first > loaded.drops + 1)) return;
+  auto dropped_since = [&](Pos p) {
+    for (const auto& [serial, list] : recent_drops_)
+      if (serial > loaded.drops && std::binary_search(list.begin(), list.end(), p)) return true;
+    return false;
+  };
+  for (auto& b : loaded.blocks)
+    if (b && !pending_.count(b->bpos) && !dropped_since(b->bpos)) adopt_block(std::move(b));
+  for (Pos b : loaded.absent)
+    if (!blocks_.count(b) && !pending_.count(b) && !dropped_since(b)) missing_[b] = true;
 }
 
 std::optional<Node> Map::get_node_or_nothing(Pos p) {
@@ -202,21 +245,39 @@ void Map::stop_timer(Pos p) {
   if (b->timers.erase(block_index_of(p))) b->dirty = true;
 }
 
-bool Map::write_save_point() {
-  if (!storage_) return true;
+BlockBatch Map::encode_changed() {
   std::vector<MapBlock*> changed;
   for (auto& [bpos, b] : blocks_)
-    if (b->dirty && !corrupt_.count(bpos)) changed.push_back(b.get());
+    if (!b->pins && b->dirty && !corrupt_.count(bpos)) changed.push_back(b.get());
   BlockBatch batch(changed.size());
   // Encoding is most of a save point's cost; the store then takes the bytes on one thread.
   parallel_for(changed.size(), threads_, [&](size_t k) {
-    std::string data = serialize_block(*changed[k], reg_);
+    MapBlock& b = *changed[k];
+    std::string data;
+    if (!b.encoded.empty() && b.encoded_at == b.dirty.count)
+      data = std::move(b.encoded);
+    else
+      data = serialize_block(b, reg_);
+    b.encoded = std::string();
     data.shrink_to_fit();  // the encoder reserves room for incompressible data; thousands wait here
-    batch[k] = {changed[k]->bpos, std::move(data)};
+    batch[k] = {b.bpos, std::move(data)};
   });
+  return batch;
+}
+
+void Map::encode_ahead(MapBlock& b) const {
+  if (!b.dirty || corrupt_.count(b.bpos)) return;
+  b.encoded = serialize_block(b, reg_);
+  b.encoded_at = b.dirty.count;
+}
+
+bool Map::write_save_point() {
+  if (!storage_) return true;
+  BlockBatch batch = encode_changed();
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
   if (batch.empty() && players.empty()) return true;
   if (!storage_->save_point(batch, players)) return false;
+  ++save_points_;
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
   if (players_committed_) players_committed_(players);
   return true;
@@ -235,23 +296,82 @@ bool Map::save() {
   return false;
 }
 
-void Map::unload_unused(size_t keep) {
-  if (blocks_.size() <= keep) return;
+std::optional<Map::Unload> Map::begin_unload(size_t keep) {
+  if (blocks_.size() <= keep) return std::nullopt;
   std::vector<std::pair<uint64_t, Pos>> order;
   order.reserve(blocks_.size());
-  for (auto& [bpos, b] : blocks_) order.emplace_back(b->last_used, bpos);
-  std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  size_t drop = blocks_.size() - keep;
+  for (auto& [bpos, b] : blocks_)
+    if (!b->pins) order.emplace_back(b->last_used, bpos);
+  const size_t drop = std::min(blocks_.size() - keep, order.size());
+  std::nth_element(order.begin(), order.begin() + (std::ptrdiff_t)drop, order.end(),
+                   [](auto& a, auto& b) { return a.first < b.first; });
   bool changed = false;
   for (size_t i = 0; i < drop && !changed; ++i) changed = blocks_[order[i].second]->dirty;
+  auto note_drops = [&] {
+    std::vector<Pos> dropped;
+    dropped.reserve(drop);
+    for (size_t i = 0; i < drop; ++i) dropped.push_back(order[i].second);
+    std::sort(dropped.begin(), dropped.end());
+    recent_drops_.emplace_back(++drops_, std::move(dropped));
+    if (recent_drops_.size() > 8) recent_drops_.pop_front();
+  };
+  if (!changed) {
+    note_drops();
+    for (size_t i = 0; i < drop; ++i) blocks_.erase(order[i].second);
+    return std::nullopt;
+  }
   // A changed block goes out only with everything else changed, players included: written alone
   // it would pair newer blocks with older player data after a crash (items counted twice).
   // Without a store the blocks in memory are the only copy.
-  if (changed && (!storage_ || !write_save_point())) {
+  if (!storage_) {
     log().error("map: could not store blocks; keeping them in memory");
-    return;
+    return std::nullopt;
   }
-  for (size_t i = 0; i < drop; ++i) blocks_.erase(order[i].second);
+  Unload u;
+  u.blocks = encode_changed();
+  u.players = collect_players_ ? collect_players_() : PlayerRecords{};
+  std::unordered_map<Pos, size_t, PosKeyHash> at;
+  for (size_t k = 0; k < u.blocks.size(); ++k) {
+    blocks_[u.blocks[k].first]->dirty = false;
+    at[u.blocks[k].first] = k;
+  }
+  // Until the store has them, the bytes of dropped blocks answer for them.
+  note_drops();
+  for (size_t i = 0; i < drop; ++i) {
+    const Pos bpos = order[i].second;
+    if (auto it = at.find(bpos); it != at.end()) pending_[bpos] = u.blocks[it->second].second;
+    blocks_.erase(bpos);
+  }
+  return u;
+}
+
+bool Map::write_unload(const Unload& u) const { return storage_->save_point(u.blocks, u.players); }
+
+void Map::end_unload(const Unload& u, bool stored) {
+  if (stored) {
+    ++save_points_;
+    if (players_committed_) players_committed_(u.players);
+  } else {
+    // The store refused: every block is as it was, changed and in memory.
+    log().error("map: could not store blocks; keeping them in memory");
+    for (const auto& [bpos, data] : u.blocks) {
+      if (MapBlock* b = get_block_in_memory(bpos)) {
+        b->dirty = true;
+        continue;
+      }
+      auto b = std::make_unique<MapBlock>(bpos);
+      std::string err;
+      if (deserialize_block(data, *b, reg_, &err)) {
+        b->dirty = true;
+        adopt_block(std::move(b));
+      }
+    }
+  }
+  pending_.clear();
+}
+
+void Map::unload_unused(size_t keep) {
+  if (auto u = begin_unload(keep)) end_unload(*u, write_unload(*u));
 }
 
 int Map::add_observer(ChangeObserver o) {
@@ -314,17 +434,20 @@ std::optional<std::string> MapStorage::load_player(const std::string& name, std:
 }
 
 std::optional<std::string> MemoryStorage::load(Pos bpos) {
+  std::lock_guard lock(mutex_);
   auto it = blocks_.find(bpos);
   if (it == blocks_.end()) return std::nullopt;
   return it->second;
 }
 
 bool MemoryStorage::save(const std::vector<std::pair<Pos, std::string>>& batch) {
+  std::lock_guard lock(mutex_);
   for (auto& [p, d] : batch) blocks_[p] = d;
   return true;
 }
 
 std::vector<Pos> MemoryStorage::list() {
+  std::lock_guard lock(mutex_);
   std::vector<Pos> out;
   for (auto& [p, d] : blocks_) out.push_back(p);
   return out;

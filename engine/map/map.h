@@ -1,6 +1,7 @@
 #pragma once
 // The map: blocks of 16^3 nodes, loaded from the store on demand, written back in batches.
 // A position whose block is neither in memory nor in the store is "not loaded".
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,20 @@ class Map {
   // Reads the stored blocks among `bpos` that are not in memory, decoding them on threads():
   // what get_block would do for each, many at once. Damaged ones are left for get_block to report.
   void load_blocks(std::vector<Pos> bpos);
+  // The same in three steps, so that the reading and decoding can run outside a lock that
+  // guards the map: which blocks of a box (in block units) need reading; reading and decoding
+  // them (touches only the store, which serialises its calls); taking them in. What was read
+  // before a save point that ended since is dropped (the store may have changed meanwhile).
+  struct Loaded {
+    std::vector<Pos> want;
+    std::vector<std::pair<Pos, std::string>> copies;  // bytes of blocks on their way to the store
+    std::vector<std::unique_ptr<MapBlock>> blocks;
+    std::vector<Pos> absent;
+    uint64_t drops = 0;  // the map's count of unloads when the reading began
+  };
+  Loaded blocks_to_read(Pos blo, Pos bhi) const;
+  void read_blocks(Loaded& l, int threads) const;
+  void take_loaded(Loaded l);
   // Threads that decode and encode many blocks at once (loading, save points).
   void set_threads(int n) { threads_ = std::max(n, 1); }
   int threads() const { return threads_; }
@@ -84,6 +99,22 @@ class Map {
   // changed block is written only within a save point (of the whole map and the players), never
   // alone. When the store refuses, nothing is dropped.
   void unload_unused(size_t keep);
+  // The same in three steps, for a caller that guards the map with a lock and lets the store
+  // write outside it: begin_unload (under the lock) encodes every changed block, takes the
+  // player records and drops the blocks, whose bytes answer for them until end_unload;
+  // write_unload (outside it) stores them in one transaction; end_unload (under it) takes the
+  // outcome (when the store refused, every block is back in memory, changed). Nothing when no
+  // changed block has to go.
+  struct Unload {
+    BlockBatch blocks;
+    PlayerRecords players;
+  };
+  std::optional<Unload> begin_unload(size_t keep);
+  // Encodes a changed block for the next save point ahead of time, on the caller's thread (which
+  // must be the only one to touch the block meanwhile).
+  void encode_ahead(MapBlock& b) const;
+  bool write_unload(const Unload& u) const;
+  void end_unload(const Unload& u, bool stored);
   // What else goes into each save point: `collect` gives the player records to write, and
   // `committed` hears of them once the transaction holding them is done.
   void set_save_point_part(std::function<PlayerRecords()> collect,
@@ -121,6 +152,7 @@ class Map {
   std::unique_ptr<MapStorage> storage_;
   std::unordered_map<Pos, std::unique_ptr<MapBlock>, PosKeyHash> blocks_;
   std::unordered_map<Pos, bool, PosKeyHash> missing_;  // known not to be in the store
+  std::unordered_map<Pos, std::string, PosKeyHash> pending_;  // dropped, on their way to the store
   std::unordered_set<Pos, PosKeyHash> corrupt_;        // stored but unreadable
   std::vector<std::pair<int, ChangeObserver>> observers_;
   int next_observer_ = 1;
@@ -128,10 +160,16 @@ class Map {
   std::vector<std::string> load_errors_;
   bool read_failed_ = false;
   int threads_ = 1;
+  uint64_t save_points_ = 0;  // written so far
+  // Unloads, and the last few of their lists (sorted), for what
+  // was read outside the lock meanwhile.
+  uint64_t drops_ = 0;
+  std::deque<std::pair<uint64_t, std::vector<Pos>>> recent_drops_;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
 
   bool write_save_point();
+  BlockBatch encode_changed();
 };
 
 }  // namespace engine

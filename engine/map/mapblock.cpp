@@ -1,8 +1,51 @@
 #include "engine/map/mapblock.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 
 namespace engine {
+
+namespace {
+struct BlockPool {
+  std::mutex mutex;
+  std::vector<void*> free;
+  ~BlockPool() {
+    for (void* p : free) ::operator delete(p);
+  }
+};
+BlockPool& block_pool() {
+  static BlockPool* pool = new BlockPool;  // outlives every block, static ones included
+  return *pool;
+}
+}  // namespace
+
+void* MapBlock::operator new(size_t size) {
+  if (size == sizeof(MapBlock)) {
+    BlockPool& pool = block_pool();
+    std::lock_guard lock(pool.mutex);
+    if (!pool.free.empty()) {
+      void* p = pool.free.back();
+      pool.free.pop_back();
+      return p;
+    }
+  }
+  return ::operator new(size);
+}
+
+void MapBlock::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size == sizeof(MapBlock)) {
+    BlockPool& pool = block_pool();
+    std::lock_guard lock(pool.mutex);
+    try {
+      pool.free.push_back(p);
+      return;
+    } catch (...) {
+    }
+  }
+  ::operator delete(p);
+}
 
 const std::vector<content_t>& MapBlock::contents() {
   if (!summary_valid_) {

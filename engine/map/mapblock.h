@@ -29,6 +29,19 @@ struct StoredEntity {
   bool operator==(const StoredEntity&) const = default;
 };
 
+// Whether a block changed since it was stored, and how often it was marked changed: bytes encoded
+// ahead of a save point are good while the count stays the same.
+struct ChangeFlag {
+  bool on = false;
+  uint32_t count = 0;
+  ChangeFlag& operator=(bool b) {
+    on = b;
+    count += b;
+    return *this;
+  }
+  operator bool() const { return on; }
+};
+
 struct MapBlock {
   Pos bpos;
   std::array<Node, kBlockVolume> nodes;
@@ -38,10 +51,22 @@ struct MapBlock {
   // False while the block only holds what a neighbour chunk's generation spilled into it (the rest
   // is "ignore"); the chunk pipeline generates such blocks and sets it.
   bool generated = true;
-  bool dirty = false;       // changed since it was last stored
+  ChangeFlag dirty;         // changed since it was last stored
+  // The block's stored form, made ahead (by the worker that generated it) while dirty.count was
+  // `encoded_at`; a save point takes it instead of encoding again.
+  std::string encoded;
+  uint32_t encoded_at = 0;
+  // Held by a generation worker that writes it without the map's lock: meanwhile it is neither
+  // stored nor dropped (changed and read under the lock that guards the map).
+  int pins = 0;
   uint64_t last_used = 0;   // for unloading the least recently used blocks
 
   explicit MapBlock(Pos b = {}, Node fill = Node(CONTENT_AIR)) : bpos(b) { nodes.fill(fill); }
+
+  // Blocks come and go by the thousand on many threads: one shared pool of their memory keeps the
+  // threads' allocators from each holding on to their own peak.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 
   // Sorted list of the content ids present; kept up to date lazily so that periodic block
   // actions can skip blocks that hold nothing they act on.

@@ -2,6 +2,7 @@
 // Where map blocks live between runs. The SQLite store keeps them in the world folder's
 // map.sqlite; the memory store serves tests and dry runs.
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,11 +46,14 @@ class MapStorage {
 
 class MemoryStorage : public MapStorage {
  public:
+  MemoryStorage() = default;
+  MemoryStorage(const MemoryStorage& o) : MapStorage(o), blocks_(o.blocks_) {}
   std::optional<std::string> load(Pos bpos) override;
   bool save(const BlockBatch& batch) override;
   std::vector<Pos> list() override;
 
  private:
+  std::mutex mutex_;  // loads may come from several threads while one writes
   std::map<Pos, std::string> blocks_;
 };
 

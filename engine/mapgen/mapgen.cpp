@@ -99,12 +99,12 @@ struct Mapgen::Worker {
   BlockSet blocks;  // of vm's box, fetched when it was read
   std::vector<uint8_t> fresh;
   std::vector<Pos> kept;  // blocks of the chunk at hand that were stored already (kept as they are)
+  std::vector<MapBlock*> pinned;  // blocks it writes without the map's lock, while its chunk runs
 };
 
-// What the chunks of one batch leave for after the batch.
+// What the chunks of one phase leave for after the phase.
 struct Mapgen::Batch {
   std::vector<Pos> seams, unsettled;
-  std::vector<ChunkTiming> timings;  // by the chunk's place in the batch
 };
 
 // The chunk a thread is generating, while its handlers run.
@@ -123,16 +123,17 @@ struct Mapgen::ChunkContext {
 thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
 
 namespace {
-// Chunks per batch: fixed, so the world does not depend on the thread count; large enough to keep
-// many workers busy, small enough to bound the blocks a batch holds in memory.
+// Chunks between two trims of the map on one thread.
 constexpr size_t kBatchChunks = 24;
-// The block cap between batches when several workers run.
+// With several workers: the map is trimmed once it holds, beside the buffers the workers hold,
+// the blocks of this many buffers, down to the block cap.
+constexpr size_t kParallelTrimChunks = 12;
 constexpr size_t kParallelBlockCap = 1024;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
   while (workers_.size() <= i)
-    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}}));
+    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}, {}}));
   return *workers_[i];
 }
 
@@ -267,14 +268,24 @@ void Mapgen::store(Worker& w) {
   // then read the chunk back from the map).
   if (!w.kept.empty()) mask_kept(w.vm, w.kept);
   // The chunk's blocks were fetched when its buffer was read; only new blocks need the map.
+  struct Ctx {
+    Mapgen* mg;
+    Worker* w;
+  } ctx{this, &w};
   w.vm.write_to_blocks(
       w.blocks,
       [](void* self, Pos bpos) {
-        Mapgen& mg = *static_cast<Mapgen*>(self);
-        std::lock_guard lock(mg.map_mutex_);
-        return mg.map_.create_block(bpos);
+        Ctx& c = *static_cast<Ctx*>(self);
+        std::lock_guard lock(c.mg->map_mutex_);
+        MapBlock* b = c.mg->map_.create_block(bpos);
+        if (b) {
+          ++b->pins;
+          c.w->pinned.push_back(b);
+          ++c.mg->pinned_;
+        }
+        return b;
       },
-      this);
+      &ctx);
 }
 
 void Mapgen::mark_generated(Pos minp) {
@@ -304,9 +315,42 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   Pos margin{kMargin, kMargin, kMargin};
 
   VoxelBuffer& vm = w.vm;
+  const Pos blo = block_of(minp - margin), bhi = block_of(maxp + margin);
+  // Stored blocks are read and decoded outside the lock, so that workers load side by side.
+  if (threads_ > 1) {
+    Map::Loaded stored;
+    {
+      std::lock_guard lock(map_mutex_);
+      stored = map.blocks_to_read(blo, bhi);
+    }
+    if (!stored.want.empty()) {
+      map.read_blocks(stored, 1);
+      std::lock_guard lock(map_mutex_);
+      map.take_loaded(std::move(stored));
+    }
+  }
+  // The buffer's blocks stay in memory and out of save points until the chunk is done.
+  struct Unpin {
+    Mapgen& mg;
+    Worker& w;
+    ~Unpin() {
+      std::lock_guard lock(mg.map_mutex_);
+      for (MapBlock* b : w.pinned) --b->pins;
+      mg.pinned_ -= w.pinned.size();
+      w.pinned.clear();
+    }
+  } unpin{*this, w};
   {
     std::lock_guard lock(map_mutex_);
-    w.blocks.fetch(map, block_of(minp - margin), block_of(maxp + margin));
+    w.blocks.fetch(map, blo, bhi);
+    for (int z = blo.z; z <= bhi.z; ++z)
+      for (int y = blo.y; y <= bhi.y; ++y)
+        for (int x = blo.x; x <= bhi.x; ++x)
+          if (MapBlock* b = w.blocks.get({x, y, z})) {
+            ++b->pins;
+            w.pinned.push_back(b);
+            ++pinned_;
+          }
   }
   vm.read_from_blocks(w.blocks, minp - margin, maxp + margin);
   w.kept.clear();
@@ -411,20 +455,30 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   }
   current_chunk = outer;
   if (outer) outer->stale = true;  // the map changed under the outer buffer
+  // Encoded here, on the worker, a save point need not encode the chunk under the map's lock.
+  if (threads_ > 1 && !outer)
+    for (MapBlock* b : w.pinned) map.encode_ahead(*b);
   timing.handlers_ms = ms_since(th);
   timing.total_ms = ms_since(t0);
   return timing;
 }
 
 void Mapgen::trim_blocks() {
+  std::optional<Map::Unload> out;
+  {
+    std::lock_guard lock(map_mutex_);
+    // Many workers hold their buffers at once, and the map is trimmed while they run: it then
+    // keeps fewer blocks, which bounds the peak; one thread keeps the full cap, which it reuses.
+    const size_t cap = threads_ > 1 ? std::min(block_cap_, kParallelBlockCap) : block_cap_;
+    if (map_.loaded_block_count() <= cap) return;
+    // Changed blocks leave memory only in a save point, with everything else changed and the
+    // players: stored alone they could pair newer blocks with older players.
+    out = map_.begin_unload(cap * 3 / 4);
+  }
+  if (!out) return;
+  const bool stored = map_.write_unload(*out);  // the workers go on meanwhile
   std::lock_guard lock(map_mutex_);
-  // Many workers hold their buffers and a batch's blocks at once: between batches the map then
-  // keeps fewer blocks, which bounds the peak; one thread keeps the full cap, which it reuses.
-  const size_t cap = threads_ > 1 ? std::min(block_cap_, kParallelBlockCap) : block_cap_;
-  if (map_.loaded_block_count() <= cap) return;
-  // Changed blocks leave memory only in a save point, with everything else changed and the
-  // players (Map::unload_unused): stored alone they could pair newer blocks with older players.
-  map_.unload_unused(cap * 3 / 4);
+  map_.end_unload(*out, stored);
 }
 
 void Mapgen::settle(Batch& b) {
@@ -432,84 +486,96 @@ void Mapgen::settle(Batch& b) {
   engine::settle(map_, reg_, liquids_, b.seams, b.unsettled);
 }
 
-void Mapgen::prefetch(const std::vector<Pos>& chunks) {
-  if (!map_.storage() || threads_ <= 1) return;
-  const Pos margin{kMargin, kMargin, kMargin};
-  std::vector<Pos> want;
-  for (Pos c : chunks) {
-    const Pos minp = chunk_min_of(c), maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
-    const Pos lo = block_of(minp - margin), hi = block_of(maxp + margin);
-    for (int z = lo.z; z <= hi.z; ++z)
-      for (int y = lo.y; y <= hi.y; ++y)
-        for (int x = lo.x; x <= hi.x; ++x) want.push_back({x, y, z});
-  }
-  map_.load_blocks(std::move(want));  // decoded on the workers' threads
-}
-
-void Mapgen::run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {
-  prefetch(chunks);
-  Batch batch;
-  batch.timings.resize(chunks.size());
-  const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
-  for (size_t i = 0; i < n; ++i) worker(i);  // made here, not on the workers
-  std::atomic<size_t> next{0};
-  std::mutex done_mutex;
-  std::condition_variable done_cv;
-  std::vector<size_t> finished;  // places in the batch, as they finish
-  auto run_one = [&](size_t k, size_t wi) {
+void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {
+  Batch phase;
+  auto run_one = [&](Pos c, Worker& w) {
     ChunkTiming t;
-    t.chunk = chunks[k];
+    t.chunk = c;
     try {
-      t = generate_chunk(chunks[k], *workers_[wi], batch);
+      t = generate_chunk(c, w, phase);
     } catch (const std::exception& e) {
       // Outside the handlers (reading, the generator kind, storing): the chunk fails alone.
-      log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed: " + e.what());
+      log().error("mapgen: chunk " + pos_to_string(c) + " failed: " + e.what());
       std::lock_guard lock(map_mutex_);
-      failures_.push_back({chunks[k], e.what()});
+      failures_.push_back({c, e.what()});
     } catch (...) {
-      log().error("mapgen: chunk " + pos_to_string(chunks[k]) + " failed");
+      log().error("mapgen: chunk " + pos_to_string(c) + " failed");
       std::lock_guard lock(map_mutex_);
-      failures_.push_back({chunks[k], "unknown error"});
+      failures_.push_back({c, "unknown error"});
     }
-    batch.timings[k] = t;
+    return t;
   };
-  auto work = [&](size_t wi) {
-    WorkerSlot slot((int)wi);
-    for (size_t k; (k = next.fetch_add(1)) < chunks.size();) {
-      run_one(k, wi);
-      std::lock_guard lock(done_mutex);
-      finished.push_back(k);
-      done_cv.notify_one();
-    }
+  auto claim = [&](Pos c) {
+    std::lock_guard lock(map_mutex_);
+    return generated_.insert(c).second;  // else generated meanwhile, or under way
   };
-  auto report = [&](size_t k) {
+  auto report = [&](const ChunkTiming& t) {
     {
       std::lock_guard lock(map_mutex_);
-      timings_.push_back(batch.timings[k]);
+      timings_.push_back(t);
     }
     ++done;
-    if (on_chunk) on_chunk(batch.timings[k], done, total);
+    if (on_chunk) on_chunk(t, done, total);
   };
+  auto halted = [&] { return stop_requested() || map_.read_failed(); };
+  const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
   if (n <= 1) {
-    for (size_t k = 0; k < chunks.size(); ++k) {
-      run_one(k, 0);
-      report(k);
+    Worker& w = worker(0);
+    size_t since_trim = 0;
+    for (Pos c : chunks) {
+      if (halted()) break;
+      if (!claim(c)) continue;
+      report(run_one(c, w));
+      if (++since_trim == kBatchChunks) {
+        trim_blocks();
+        since_trim = 0;
+      }
     }
   } else {
+    // No two chunks of a phase share a block, so the workers take them one after the other
+    // without waiting for each other; this thread reports them and trims the map meanwhile.
+    for (size_t i = 0; i < n; ++i) worker(i);  // made here, not on the workers
+    std::atomic<size_t> next{0};
+    std::mutex done_mutex;
+    std::condition_variable done_cv;
+    std::vector<ChunkTiming> finished;
+    size_t active = n;
+    auto work = [&](size_t wi) {
+      WorkerSlot slot((int)wi);
+      for (size_t k; !halted() && (k = next.fetch_add(1)) < chunks.size();) {
+        if (!claim(chunks[k])) continue;
+        ChunkTiming t = run_one(chunks[k], *workers_[wi]);
+        std::lock_guard lock(done_mutex);
+        finished.push_back(t);
+        done_cv.notify_one();
+      }
+      std::lock_guard lock(done_mutex);
+      --active;
+      done_cv.notify_one();
+    };
+    const int side = params_.chunksize + 2;
+    const size_t trim_at = kParallelTrimChunks * (size_t)(side * side * side);
     std::vector<std::jthread> pool;
     for (size_t i = 0; i < n; ++i) pool.emplace_back(work, i);
-    for (size_t reported = 0; reported < chunks.size();) {
-      std::vector<size_t> ready;
+    for (bool more = true; more;) {
+      std::vector<ChunkTiming> ready;
       {
         std::unique_lock lock(done_mutex);
-        done_cv.wait(lock, [&] { return !finished.empty(); });
+        done_cv.wait(lock, [&] { return !finished.empty() || active == 0; });
         ready.swap(finished);
+        more = active > 0 || !ready.empty();
       }
-      for (size_t k : ready) report(k);
-      reported += ready.size();
+      for (const ChunkTiming& t : ready) report(t);
+      bool over;
+      {
+        std::lock_guard lock(map_mutex_);
+        over = map_.loaded_block_count() - pinned_ > trim_at;  // the workers' buffers stay
+      }
+      if (over) trim_blocks();
     }
   }
-  settle(batch);
+  settle(phase);
+  trim_blocks();
 }
 
 int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
@@ -540,7 +606,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (!top_level) {
     // Asked for by a handler: one chunk after the other on this thread, its own worker.
     Batch batch;
-    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}};
+    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}, {}};
     for (Pos c : todo) {
       // A signal, or a store that failed to read: stop, so what is made can be stored.
       if (stop_requested() || map_.read_failed()) break;
@@ -563,15 +629,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
-    for (size_t i = 0; i < chunks.size() && !stop_requested() && !map_.read_failed(); i += kBatchChunks) {
-      std::vector<Pos> part;
-      for (size_t k = i; k < std::min(chunks.size(), i + kBatchChunks); ++k) {
-        std::lock_guard lock(map_mutex_);
-        if (generated_.insert(chunks[k]).second) part.push_back(chunks[k]);  // under way
-      }
-      run_batch(part, on_chunk, done, (int)todo.size());
-      trim();
-    }
+    if (!chunks.empty()) run_phase(chunks, on_chunk, done, (int)todo.size());
   }
   return done;
 }

@@ -35,14 +35,15 @@
 //
 // Many cores: the chunks of a request run in eight phases by the parity of their chunk
 // coordinates (x, y, z each even or odd), so no two chunks of a phase share a node of their
-// buffers; a phase runs in batches of a fixed number of chunks, on set_threads() workers. Each
+// buffers; the set_threads() workers take a phase's chunks one after the other. Each
 // worker owns its buffer, its generator kind (with its noise maps) and its finishers. Reading a
 // buffer from the map and writing it back are serialised; handlers registered with
 // register_on_generated run one at a time, while the package generator of
 // register_chunk_generator runs on several chunks at once (it touches its buffer and the engine's
-// calls only). After each batch the seams are relit and unsettled liquids go to the runtime
-// flow, in position order. Phases and batches are the same for one thread or many, so the stored
-// world is too. First-chunk hooks run once, before the first chunk of a run.
+// calls only). After each phase the seams are relit and unsettled liquids go to the runtime
+// flow, in position order. The phases are the same for one thread or many, and within a phase no
+// chunk sees another's work, so the stored world is the same too. The blocks of a buffer are
+// pinned while its chunk runs: the map is trimmed meanwhile, around them. First-chunk hooks run once, before the first chunk of a run.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -251,12 +252,11 @@ class Mapgen {
   struct ChunkContext;
   static thread_local ChunkContext* current_chunk;
   ChunkTiming generate_chunk(Pos chunkpos, Worker& w, Batch& out);
-  void run_batch(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total);
+  void run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total);
   void settle(Batch& b);
   void mark_generated(Pos minp);
   void store(Worker& w);
   void trim_blocks();
-  void prefetch(const std::vector<Pos>& chunks);
   Worker& worker(size_t i);
   void run_first_chunk_hooks();
 
@@ -277,6 +277,7 @@ class Mapgen {
   bool first_chunk_done_ = false;
   std::vector<std::unique_ptr<Worker>> workers_;
   int threads_ = 1;
+  size_t pinned_ = 0;  // blocks the workers hold (under map_mutex_)
   std::recursive_mutex map_mutex_;  // the map, generated_, timings_ and failures_ while workers run
   std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated (or under way)
   std::vector<ChunkTiming> timings_;

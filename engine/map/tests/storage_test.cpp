@@ -497,3 +497,41 @@ TEST(Map, ManyThreadsStoreAndLoadTheSameBlocks) {
   EXPECT_TRUE(map.is_damaged({41, 0, 0}));
   EXPECT_FALSE(map.is_loaded({42 * 16, 0, 0}));
 }
+
+// The store may write a save point outside the lock that guards the map: meanwhile the dropped
+// blocks are read from their bytes, and when the store refuses, they come back changed.
+TEST(Map, UnloadWrittenOutsideTheLockLosesNothing) {
+  Registry reg;
+  reg.register_node("t:stone", NodeDef());
+  content_t stone = *reg.content_id("t:stone");
+  Map map(reg);
+  auto owned = std::make_unique<RefusingStorage>();
+  RefusingStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  for (int x = 0; x < 4; ++x) {
+    map.create_block({x, 0, 0});
+    map.set_node_raw({x * 16, 0, 0}, Node(stone, 0, (uint8_t)x));
+  }
+  for (bool refuse : {true, false}) {
+    auto u = map.begin_unload(1);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->blocks.size(), 4u);
+    EXPECT_TRUE(store.list().empty());
+    Map::Loaded l = map.blocks_to_read({0, 0, 0}, {3, 0, 0});
+    EXPECT_EQ(l.copies.size(), 3u);  // not read from the store, which does not have them yet
+    EXPECT_TRUE(l.want.empty());
+    store.refuse = refuse;
+    LogCapture quiet(LogLevel::error);
+    map.end_unload(*u, map.write_unload(*u));
+    if (refuse) {
+      EXPECT_EQ(map.loaded_block_count(), 4u);
+      int changed = 0;
+      map.for_each_loaded_block([&](MapBlock& b) { changed += b.dirty; });
+      EXPECT_EQ(changed, 4);
+    } else {
+      EXPECT_EQ(map.loaded_block_count(), 1u);
+      EXPECT_EQ(store.list().size(), 4u);
+    }
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(map.get_node({x * 16, 0, 0}), Node(stone, 0, (uint8_t)x));
+  }
+}
