@@ -266,7 +266,7 @@ BlockBatch Map::encode_changed() {
 }
 
 void Map::encode_ahead(MapBlock& b) const {
-  if (!b.dirty || corrupt_.count(b.bpos)) return;
+  if (!b.dirty) return;  // a block in memory is never a damaged one
   b.encoded = serialize_block(b, reg_);
   b.encoded_at = b.dirty.count;
 }
