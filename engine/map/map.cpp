@@ -54,10 +54,12 @@ MapBlock* Map::get_block(Pos bpos) {
   return raw;
 }
 
-MapBlock* Map::create_block(Pos bpos) {
+MapBlock* Map::create_block(Pos bpos) { return create_block(bpos, nullptr); }
+
+MapBlock* Map::create_block(Pos bpos, std::unique_ptr<MapBlock> fresh) {
   if (MapBlock* b = get_block(bpos)) return b;
   if (corrupt_.count(bpos)) return nullptr;
-  auto block = std::make_unique<MapBlock>(bpos);
+  auto block = fresh ? std::move(fresh) : std::make_unique<MapBlock>(bpos);
   block->dirty = true;
   block->last_used = ++use_clock_;
   MapBlock* raw = block.get();

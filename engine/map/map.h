@@ -61,6 +61,8 @@ class Map {
   }
   // An all-air block unless one exists; null where a damaged block is kept apart.
   MapBlock* create_block(Pos bpos);
+  // The same, taking `fresh` (an all-air block at bpos, made by the caller) if one is created.
+  MapBlock* create_block(Pos bpos, std::unique_ptr<MapBlock> fresh);
   // Takes a block that the caller read from the store and deserialized itself (to decode many on
   // several threads); a block already in memory wins. Returns the block in memory.
   MapBlock* adopt_block(std::unique_ptr<MapBlock> b);

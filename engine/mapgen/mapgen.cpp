@@ -276,8 +276,9 @@ void Mapgen::store(Worker& w) {
       w.blocks,
       [](void* self, Pos bpos) {
         Ctx& c = *static_cast<Ctx*>(self);
+        auto fresh = std::make_unique<MapBlock>(bpos);  // made before the lock: workers wait less
         std::lock_guard lock(c.mg->map_mutex_);
-        MapBlock* b = c.mg->map_.create_block(bpos);
+        MapBlock* b = c.mg->map_.create_block(bpos, std::move(fresh));
         if (b) {
           ++b->pins;
           c.w->pinned.push_back(b);
