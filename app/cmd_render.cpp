@@ -171,11 +171,13 @@ Image top_view(engine::Api& api, const Request& r, std::vector<int64_t>* counts)
   const engine::Registry& reg = api.registry();
   engine::Map& map = api.map();
   const int w = r.x1 - r.x0 + 1, h = r.z1 - r.z0 + 1;
-  struct Top {
+  struct Top {  // eight bytes: a 4096 x 4096 picture holds 16 million of them
     engine::content_t c = engine::CONTENT_IGNORE;  // none found
-    int y = 0, depth = 0;
-    bool done = false;  // found, and for a liquid its depth counted
+    int16_t y = 0;                                  // heights lie within -31000..31000
+    uint8_t depth = 0;                              // shading stops changing at 20
+    bool done = false;                              // found, and for a liquid its depth counted
   };
+  static_assert(sizeof(Top) <= 8);
   std::vector<Top> tops((size_t)w * h);
   std::vector<char> liquid(reg.content_count(), 0);
   for (size_t i = 0; i < liquid.size(); ++i) liquid[i] = is_liquid(reg, (engine::content_t)i);
@@ -213,12 +215,12 @@ Image top_view(engine::Api& api, const Request& r, std::vector<int64_t>* counts)
               if (t.c == engine::CONTENT_IGNORE) {
                 if (c == engine::CONTENT_AIR || c == engine::CONTENT_IGNORE) continue;
                 t.c = c;
-                t.y = y;
+                t.y = (int16_t)y;
                 if (!is_liq(c)) t.done = true;
               }
               if (t.c != engine::CONTENT_IGNORE && !t.done) {
                 if (is_liq(c))
-                  ++t.depth;
+                  t.depth = (uint8_t)std::min(t.depth + 1, 255);
                 else
                   t.done = true;
               }
