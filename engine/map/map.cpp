@@ -339,15 +339,20 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
   }
   // Until the store has them, the bytes of dropped blocks answer for them.
   note_drops();
+  u.dropped.reserve(drop);
   for (size_t i = 0; i < drop; ++i) {
     const Pos bpos = order[i].second;
     if (auto it = at.find(bpos); it != at.end()) pending_[bpos] = u.blocks[it->second].second;
-    blocks_.erase(bpos);
+    auto node = blocks_.extract(bpos);
+    u.dropped.push_back(std::move(node.mapped()));  // freed by the caller, outside its lock
   }
   return u;
 }
 
-bool Map::write_unload(const Unload& u) const { return storage_->save_point(u.blocks, u.players); }
+bool Map::write_unload(Unload& u) const {
+  u.dropped.clear();
+  return storage_->save_point(u.blocks, u.players);
+}
 
 void Map::end_unload(const Unload& u, bool stored) {
   if (stored) {

@@ -110,12 +110,13 @@ class Map {
   struct Unload {
     BlockBatch blocks;
     PlayerRecords players;
+    std::vector<std::unique_ptr<MapBlock>> dropped;  // out of the map; write_unload frees them
   };
   std::optional<Unload> begin_unload(size_t keep);
   // Encodes a changed block for the next save point ahead of time, on the caller's thread (which
   // must be the only one to touch the block meanwhile).
   void encode_ahead(MapBlock& b) const;
-  bool write_unload(const Unload& u) const;
+  bool write_unload(Unload& u) const;
   void end_unload(const Unload& u, bool stored);
   // What else goes into each save point: `collect` gives the player records to write, and
   // `committed` hears of them once the transaction holding them is done.
