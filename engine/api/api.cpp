@@ -8,6 +8,7 @@
 #include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
+#include "engine/players/services.h"
 #include "engine/world/world.h"
 
 namespace engine {
@@ -22,11 +23,22 @@ Api::Api(WorldFolder folder, Settings settings)
                                      MapgenParams{.mg_name = folder_.mg_name, .seed = folder_.seed,
                                                   .chunksize = folder_.chunksize, .flags = {}},
                                      [this] { return loading_; });
-  world_ = std::make_unique<World>(*this);
+  services_ = std::make_unique<Services>(Services{
+      .registry = *registry_,
+      .craft = *craft_,
+      .map = *map_,
+      .mapgen = *mapgen_,
+      .settings = settings_,
+      .world_path = folder_.path,
+      .current_package = [this] { return current_ ? current_->name : std::string(); },
+      .game_time = [this] { return world_->game_time(); },
+      .drop_item = [this](Vec3 pos, ItemStack stack) { world_->add_item(pos, std::move(stack)); },
+  });
+  players_ = std::make_unique<Players>(*services_);
+  entities_ = std::make_unique<Entities>(*services_, *players_);
+  world_ = std::make_unique<World>(*services_, *players_, *entities_);
   mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().on_change(p); });
   mapgen_->set_package_source([this] { return current_ ? current_->name : std::string(); });
-  players_ = std::make_unique<Players>(*this);
-  entities_ = std::make_unique<Entities>(*this);
   // A fixed seed for the shared source lets a console run be replayed.
   if (auto seed = settings_.get("random_seed")) {
     if (auto n = parse_int(*seed)) set_random(std::make_unique<PcgSource>((uint64_t)*n));

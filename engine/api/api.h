@@ -25,6 +25,7 @@ class Mapgen;
 class World;
 class Players;
 class Entities;
+struct Services;
 
 class Api {
  public:
@@ -106,6 +107,7 @@ class Api {
   std::unique_ptr<CraftRegistry> craft_;
   std::unique_ptr<Map> map_;
   std::unique_ptr<Mapgen> mapgen_;
+  std::unique_ptr<Services> services_;  // what players, entities and the world take from below
   std::unique_ptr<World> world_;
   std::unique_ptr<Players> players_;
   std::unique_ptr<Entities> entities_;

@@ -1,9 +1,11 @@
 #include "engine/entities/entities.h"
+#include "engine/players/services.h"
+#include "engine/core/log.h"
+#include "engine/players/players.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/api/api.h"
 #include "engine/content/damage.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -39,7 +41,7 @@ int cell_lo(double v) { return (int)std::floor(v + 0.5); }
 
 }  // namespace
 
-Entities::Entities(Api& api) : api_(api) {
+Entities::Entities(Services& s, Players& players) : s_(s), players_(players) {
   EntityDef item;
   item.name = kItemEntity;
   item.physical = true;
@@ -130,8 +132,8 @@ void Entities::physics(Entity& e, double dtime) {
     e.set_pos(pos + d);
     return;
   }
-  Map& map = api_.map();
-  const Registry& reg = api_.registry();
+  Map& map = s_.map;
+  const Registry& reg = s_.registry;
   Box cb = def->collisionbox.normalized();
   auto box_at = [&](Vec3 p) { return Aabb{p + Vec3{cb.x1, cb.y1, cb.z1}, p + Vec3{cb.x2, cb.y2, cb.z2}}; };
   auto solid = [&](Pos c) {
@@ -221,15 +223,15 @@ void Entities::follow_parents() {
     o.set_pos(p->get_pos() + o.attach_offset * 0.1);
   };
   for (const EntityPtr& e : active_) follow(*e);
-  for (const PlayerPtr& p : api_.players().connected()) follow(*p);
+  for (const PlayerPtr& p : players_.connected()) follow(*p);
 }
 
 void Entities::punch(const EntityPtr& e, ObjectPtr puncher) {
   if (!e || !e->valid()) return;
-  double now = api_.world().game_time();
+  double now = s_.game_time();
   double since = now - e->last_punch_time;
   e->last_punch_time = now;
-  int damage = punch_damage(punch_caps(api_.registry(), puncher), e->armor_groups, since);
+  int damage = punch_damage(punch_caps(s_.registry, puncher), e->armor_groups, since);
   if (auto f = e->def()->on_punch) f(*e, puncher, since);
   // Health changes after the entity's own handler; at 0 its death handler hears of the killer and
   // the entity is gone.
@@ -253,7 +255,7 @@ std::vector<ObjectPtr> Entities::objects_inside_radius(Vec3 center, double radiu
     Vec3 d = o.get_pos() - center;
     return d.x * d.x + d.y * d.y + d.z * d.z <= r2;
   };
-  for (const PlayerPtr& p : api_.players().connected())
+  for (const PlayerPtr& p : players_.connected())
     if (near(*p)) out.push_back(p);
   for (const EntityPtr& e : active_)
     if (e->valid() && near(*e)) out.push_back(e);
@@ -263,7 +265,7 @@ std::vector<ObjectPtr> Entities::objects_inside_radius(Vec3 center, double radiu
 std::vector<ObjectPtr> Entities::attached_to(const ObjectPtr& parent) const {
   std::vector<ObjectPtr> out;
   if (!parent) return out;
-  for (const PlayerPtr& p : api_.players().connected())
+  for (const PlayerPtr& p : players_.connected())
     if (p->parent() == parent) out.push_back(p);
   for (const EntityPtr& e : active_)
     if (e->valid() && e->parent() == parent) out.push_back(e);
@@ -311,17 +313,17 @@ void Entities::activate_block(MapBlock& b) {
 
 void Entities::activate_stored() {
   std::vector<Pos> fresh;
-  api_.map().for_each_loaded_block([&](MapBlock& b) {
+  s_.map.for_each_loaded_block([&](MapBlock& b) {
     if (!seen_.count(b.bpos)) fresh.push_back(b.bpos);
   });
   std::sort(fresh.begin(), fresh.end());
   for (Pos bpos : fresh)
-    if (MapBlock* b = api_.map().get_block_in_memory(bpos); b && !seen_.count(bpos)) activate_block(*b);
+    if (MapBlock* b = s_.map.get_block_in_memory(bpos); b && !seen_.count(bpos)) activate_block(*b);
 }
 
 void Entities::store_all() {
   activate_stored();
-  Map& map = api_.map();
+  Map& map = s_.map;
   std::map<Pos, std::vector<StoredEntity>> by_block;
   for (const EntityPtr& e : active_) {
     if (!e->valid()) continue;
@@ -338,7 +340,7 @@ void Entities::store_all() {
     auto it = by_block.find(bpos);
     if (!b) {
       if (it != by_block.end())
-        api_.log().warning("entities: " + std::to_string(it->second.size()) + " entities in block " +
+        log().warning("entities: " + std::to_string(it->second.size()) + " entities in block " +
                            std::to_string(bpos.x) + "," + std::to_string(bpos.y) + "," + std::to_string(bpos.z) +
                            " stay in memory only: the block is not in the map");
       continue;

@@ -27,7 +27,8 @@
 
 namespace engine {
 
-class Api;
+struct Services;
+class Players;
 class Entity;
 
 struct EntityDef {
@@ -94,7 +95,7 @@ class Entities {
   // Dropped stacks are entities of this name; their saved data is the item string.
   static constexpr const char* kItemEntity = "__builtin:item";
 
-  explicit Entities(Api& api);
+  Entities(Services& s, Players& players);
   ~Entities();
   void on_loaded();
 
@@ -133,7 +134,8 @@ class Entities {
   void follow_parents();
   void activate_block(MapBlock& b);
 
-  Api& api_;
+  Services& s_;
+  Players& players_;
   std::map<std::string, std::unique_ptr<EntityDef>> defs_;
   std::vector<std::string> order_;
   std::vector<EntityPtr> active_;

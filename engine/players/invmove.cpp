@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/api/api.h"
 #include "engine/players/players.h"
+#include "engine/players/services.h"
+#include "engine/core/log.h"
 #include "engine/world/world.h"
 
 namespace engine {
@@ -74,7 +75,7 @@ int Players::move_item(PlayerPtr player, const InvLocation& from, const std::str
     End e;
     e.loc = loc;
     e.inv = reachable(loc, pl);
-    if (e.inv && loc.type == InvLocation::Type::node) e.node = api_.registry().node(api_.map().get_node(loc.pos).content);
+    if (e.inv && loc.type == InvLocation::Type::node) e.node = s_.registry.node(s_.map.get_node(loc.pos).content);
     if (e.inv && loc.type == InvLocation::Type::detached) e.detached = detached_.at(loc.name).cb;
     return e;
   };
@@ -158,7 +159,7 @@ int Players::craft_move(Player& pl, Inventory& dst, const std::string& to_list, 
     in.width = std::max(1, pl.inventory.get_width("craft"));
     in.items = pl.inventory.get_list("craft");
     if (in.items.empty()) break;
-    auto out = api_.craft().get_craft_result(in);
+    auto out = s_.craft.get_craft_result(in);
     if (!out || out->item.empty()) break;
     ItemStack target = dst.get_stack(to_list, to_index);
     bool fits = target.empty() ||
@@ -168,7 +169,7 @@ int Players::craft_move(Player& pl, Inventory& dst, const std::string& to_list, 
     if (out->decremented.size() == in.items.size()) pl.inventory.set_list("craft", out->decremented);
     for (const ItemStack& l : out->leftovers) {
       ItemStack left = pl.inventory.add_item("main", l);
-      if (!left.empty()) api_.world().add_item(pl.get_pos(), left);
+      if (!left.empty()) s_.drop_item(pl.get_pos(), left);
     }
     made += out->item.count;
     if (count <= 0 || made >= count) break;
@@ -189,7 +190,7 @@ void Players::update_craft_preview(Player& pl) {
     in.method = CraftMethod::normal;
     in.width = std::max(1, pl.inventory.get_width("craft"));
     in.items = grid;
-    if (auto out = api_.craft().get_craft_result(in)) result = out->item;
+    if (auto out = s_.craft.get_craft_result(in)) result = out->item;
   }
   pl.inventory.set_stack("craftpreview", 0, result);
 }

@@ -14,8 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/players/services.h"
+#include "engine/core/log.h"
 #include "engine/players/players.h"
 
 namespace engine {
@@ -101,7 +102,7 @@ int line_of(const std::string& text, const std::string& key) {
 
 }  // namespace
 
-std::string Players::data_path(const std::string& name) const { return api_.world_path() + "/players/" + name; }
+std::string Players::data_path(const std::string& name) const { return s_.world_path + "/players/" + name; }
 
 namespace {
 
@@ -161,12 +162,12 @@ bool Players::load_player(Player& p, bool* is_new, std::string* error) {
   if (!valid_player_name(p.name())) return *error = "invalid player name", false;
   const std::string& name = p.name();
   std::optional<std::string> record;
-  std::string where = api_.world_path() + "/map.sqlite: player " + name;
+  std::string where = s_.world_path + "/map.sqlite: player " + name;
   if (auto it = unsaved_.find(name); it != unsaved_.end()) {
     record = it->second;
   } else {
     std::string err;
-    record = api_.map().storage() ? api_.map().storage()->load_player(name, &err) : std::nullopt;
+    record = s_.map.storage() ? s_.map.storage()->load_player(name, &err) : std::nullopt;
     if (!err.empty()) return *error = err, false;
   }
   if (!record) {

@@ -1,9 +1,10 @@
 // Joining, leaving, death and respawn; player events; forms; detached inventories.
 #include "engine/players/players.h"
+#include "engine/players/services.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 
-#include "engine/api/api.h"
 #include "engine/content/damage.h"
 #include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
@@ -66,22 +67,22 @@ std::string InvLocation::to_string() const {
   return "undefined";
 }
 
-Players::Players(Api& api) : api_(api) {}
+Players::Players(Services& s) : s_(s) {}
 Players::~Players() = default;
 void Players::on_loaded() {}
 
 void Players::ensure_area(Vec3 pos) {
   Pos p = round_pos(pos);
-  api_.mapgen().ensure_generated(p - Pos{0, 2, 0}, p + Pos{0, 2, 0});
+  s_.mapgen.ensure_generated(p - Pos{0, 2, 0}, p + Pos{0, 2, 0});
 }
 
 Vec3 Players::engine_spawn_pos() {
   Pos c = round_pos(static_spawn);
   constexpr int kTop = 207, kBottom = -32;  // the three chunk layers around sea level
-  api_.mapgen().ensure_generated({c.x, kBottom, c.z}, {c.x, kTop, c.z});
-  const Registry& reg = api_.registry();
+  s_.mapgen.ensure_generated({c.x, kBottom, c.z}, {c.x, kTop, c.z});
+  const Registry& reg = s_.registry;
   for (int y = kTop; y >= kBottom; --y) {
-    auto n = api_.map().get_node_or_nothing({c.x, y, c.z});
+    auto n = s_.map.get_node_or_nothing({c.x, y, c.z});
     if (!n || n->content == CONTENT_IGNORE) continue;
     if (reg.node(n->content).walkable) return {static_spawn.x, (double)y + 1, static_spawn.z};
   }
@@ -92,14 +93,14 @@ void Players::lift_to_free_cell(Player& p) {
   if (!p.valid()) return;
   Vec3 at = p.get_pos();
   Pos c = round_pos(at);
-  const Registry& reg = api_.registry();
+  const Registry& reg = s_.registry;
   constexpr int kMaxLift = 256;
   auto free_at = [&](int y) {
     Pos q{c.x, y, c.z};
-    auto n = api_.map().get_node_or_nothing(q);
+    auto n = s_.map.get_node_or_nothing(q);
     if (!n || n->content == CONTENT_IGNORE) {
-      api_.mapgen().ensure_generated(q, q);
-      n = api_.map().get_node_or_nothing(q);
+      s_.mapgen.ensure_generated(q, q);
+      n = s_.map.get_node_or_nothing(q);
     }
     return n && n->content != CONTENT_IGNORE && !reg.node(n->content).walkable;
   };
@@ -118,13 +119,13 @@ PlayerPtr Players::join(const std::string& name) { return join(name, nullptr); }
 
 PlayerPtr Players::join(const std::string& name, std::string* error) {
   auto fail = [&](const std::string& msg) -> PlayerPtr {
-    api_.log().error("join: " + msg);
+    log().error("join: " + msg);
     if (error) *error = msg;
     return nullptr;
   };
   if (!valid_player_name(name)) return fail("invalid player name \"" + name.substr(0, 40) + "\"");
   if (PlayerPtr p = get(name)) return p;
-  auto p = std::make_shared<Player>(name, &api_.registry());
+  auto p = std::make_shared<Player>(name, &s_.registry);
   bool is_new = false;
   std::string err;
   if (!load_player(*p, &is_new, &err)) return fail(err);
@@ -132,7 +133,7 @@ PlayerPtr Players::join(const std::string& name, std::string* error) {
   if (is_new) p->set_pos(static_spawn);
   connected_.push_back(p);
   ensure_area(p->get_pos());
-  api_.log().action(name + " joins game");
+  log().action(name + " joins game");
   if (is_new) {
     for (size_t i = 0; i < on_new_.size(); ++i) on_new_[i](p);
     if (p->valid() && p->get_pos() == static_spawn) p->set_pos(engine_spawn_pos());
@@ -149,7 +150,7 @@ void Players::leave(const std::string& name) {
   if (!p) return;
   for (size_t i = 0; i < on_leave_.size(); ++i) on_leave_[i](p);
   save_player(*p);
-  api_.log().action(name + " leaves game");
+  log().action(name + " leaves game");
   connected_.erase(std::remove(connected_.begin(), connected_.end(), p), connected_.end());
   open_forms_.erase(name);
   craft_seen_.erase(name);
@@ -182,10 +183,10 @@ const ToolCaps& punch_caps(const Registry& reg, const ObjectPtr& puncher) {
 
 int Players::punch(Player& target, ObjectPtr puncher) {
   if (!target.valid()) return 0;
-  double now = api_.world().game_time();
+  double now = s_.game_time();
   double since = now - target.last_punch_time;
   target.last_punch_time = now;
-  int damage = punch_damage(punch_caps(api_.registry(), puncher), target.armor_groups, since);
+  int damage = punch_damage(punch_caps(s_.registry, puncher), target.armor_groups, since);
   if (damage != 0 && target.hp > 0) set_hp(target, target.hp - damage);
   return damage;
 }
@@ -193,7 +194,7 @@ int Players::punch(Player& target, ObjectPtr puncher) {
 void Players::die(const std::string& name) {
   PlayerPtr p = get(name);
   if (!p) return;
-  api_.log().action(name + " dies at " + pos_to_string(round_pos(p->get_pos())));
+  log().action(name + " dies at " + pos_to_string(round_pos(p->get_pos())));
   if (p->hp > 0) {
     set_hp(*p, 0);
   } else {
@@ -263,14 +264,14 @@ bool Players::submit_fields(const std::string& player, const std::string& formna
   if (!p) return false;
   // A client can send anything: only a form this player has open may answer.
   if (!form_open(player, formname)) {
-    api_.log().warning("fields from " + player + " for form \"" + formname.substr(0, 80) +
+    log().warning("fields from " + player + " for form \"" + formname.substr(0, 80) +
                        "\" that is not open for them; ignored");
     return false;
   }
   if (formname.rfind("nodemeta:", 0) == 0) {
     if (auto loc = InvLocation::parse(formname); loc && loc->type == InvLocation::Type::node) {
-      if (auto n = api_.map().get_node_or_nothing(loc->pos)) {
-        auto cb = api_.registry().node(n->content).on_receive_fields;
+      if (auto n = s_.map.get_node_or_nothing(loc->pos)) {
+        auto cb = s_.registry.node(n->content).on_receive_fields;
         if (cb) cb(loc->pos, formname, fields, p);
       }
     }
@@ -288,8 +289,8 @@ bool Players::submit_fields(const std::string& player, const std::string& formna
 Inventory& Players::create_detached_inventory(const std::string& name, DetachedCallbacks callbacks) {
   Detached& d = detached_[name];
   // Replaced in place: a reference kept to the earlier inventory of this name stays usable.
-  if (!d.inv) d.inv = std::make_unique<Inventory>(&api_.registry());
-  else *d.inv = Inventory(&api_.registry());
+  if (!d.inv) d.inv = std::make_unique<Inventory>(&s_.registry);
+  else *d.inv = Inventory(&s_.registry);
   d.cb = std::move(callbacks);
   return *d.inv;
 }
@@ -306,8 +307,8 @@ Inventory* Players::inventory_at(const InvLocation& loc) {
       return p ? &p->inventory : nullptr;
     }
     case InvLocation::Type::node:
-      if (!api_.map().find_meta(loc.pos)) return nullptr;
-      return &api_.map().get_meta(loc.pos)->inventory();
+      if (!s_.map.find_meta(loc.pos)) return nullptr;
+      return &s_.map.get_meta(loc.pos)->inventory();
     case InvLocation::Type::detached: return detached_inventory(loc.name);
     case InvLocation::Type::undefined: break;
   }

@@ -21,7 +21,7 @@
 
 namespace engine {
 
-class Api;
+struct Services;
 class Registry;
 
 // What a puncher hits with: a player's wielded tool, else the hand (an entity hits as the hand).
@@ -59,7 +59,7 @@ struct DetachedCallbacks {
 
 class Players {
  public:
-  explicit Players(Api& api);
+  explicit Players(Services& s);
   ~Players();
   void on_loaded();
 
@@ -150,7 +150,7 @@ class Players {
   bool load_player(Player& player, bool* is_new, std::string* error);
   void ensure_area(Vec3 pos);
 
-  Api& api_;
+  Services& s_;
   std::vector<PlayerPtr> connected_;  // in join order
   std::deque<std::function<void(PlayerPtr)>> on_new_, on_join_, on_leave_, on_die_;
   std::deque<std::function<bool(PlayerPtr)>> on_respawn_;

@@ -6,8 +6,11 @@
 #include <map>
 #include <set>
 
-#include "engine/api/api.h"
 #include "engine/core/numtext.h"
+#include "engine/players/services.h"
+#include "engine/core/log.h"
+#include "engine/players/players.h"
+#include "engine/entities/entities.h"
 #include "engine/entities/entities.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -46,7 +49,7 @@ Vec3 eye_of(const ObjectPtr& o) {
 
 }  // namespace
 
-bool World::creative() const { return api_.settings().get_bool_or("creative_mode", false); }
+bool World::creative() const { return s_.settings.get_bool_or("creative_mode", false); }
 
 ObjectPtr World::player_object(const ObjectPtr& o) const { return is_player(o) ? o : nullptr; }
 
@@ -58,15 +61,15 @@ void World::register_on_punchnode(PunchHandler h) { punch_handlers_.push_back(st
 
 std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack, ObjectPtr placer,
                                                                 const PointedThing& pt, int param2) {
-  Registry& reg = api_.registry();
-  Map& map = api_.map();
+  Registry& reg = s_.registry;
+  Map& map = s_.map;
   const NodeDef* def = stack.empty() ? nullptr : reg.find_node(stack.name);
   if (!def || pt.type != PointedThing::Type::node) return {stack, std::nullopt};
   std::string name = player_name_of(placer);
   auto under_node = map.get_node_or_nothing(pt.under);
   auto above_node = map.get_node_or_nothing(pt.above);
   if (!under_node || !above_node) {
-    api_.log().info(who(placer) + " tried to place " + def->name + " at an unloaded position");
+    log().info(who(placer) + " tried to place " + def->name + " at an unloaded position");
     return {stack, std::nullopt};
   }
   // A node without a definition counts as not buildable over.
@@ -78,12 +81,12 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
   if (buildable(*under_node)) {
     place_to = pt.under;
   } else if (!buildable(*above_node)) {
-    api_.log().info(who(placer) + " tried to place " + def->name + " on non-buildable " +
+    log().info(who(placer) + " tried to place " + def->name + " on non-buildable " +
                     reg.node_name(above_node->content) + " at " + pos_to_string(pt.above));
     return {stack, std::nullopt};
   }
   if (is_protected(place_to, name)) {
-    api_.log().action(who(placer) + " tried to place " + def->name + " at protected position " +
+    log().action(who(placer) + " tried to place " + def->name + " at protected position " +
                       pos_to_string(place_to));
     record_protection_violation(place_to, name);
     return {stack, std::nullopt};
@@ -99,7 +102,7 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
     newnode.param2 = (uint8_t)dir_to_facedir(static_cast<Player*>(placer.get())->look_dir());
   }
   if (get_group(def->groups, "attached_node") != 0 && !check_attached_node(place_to, newnode)) {
-    api_.log().info(who(placer) + " could not place " + def->name + " at " + pos_to_string(place_to) +
+    log().info(who(placer) + " could not place " + def->name + " at " + pos_to_string(place_to) +
                     ": nothing to attach it to");
     return {stack, std::nullopt};
   }
@@ -116,10 +119,10 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
   // A node its own callback took back again, keeping the item (a bed that does not fit), was not
   // placed.
   if (!take && map.get_node(place_to).content != id) {
-    api_.log().info(who(placer) + " could not place " + placed_name + " at " + pos_to_string(place_to));
+    log().info(who(placer) + " could not place " + placed_name + " at " + pos_to_string(place_to));
     return {stack, std::nullopt};
   }
-  api_.log().action(who(placer) + " places node " + placed_name + " at " + pos_to_string(place_to));
+  log().action(who(placer) + " places node " + placed_name + " at " + pos_to_string(place_to));
   if (place_sound) {
     SoundParams sp;
     sp.pos = Vec3(place_to);
@@ -133,9 +136,9 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place_node(ItemStack stack,
 }
 
 World::MergeResult World::place_merged(Pos at, const std::string& result, ObjectPtr placer, const PointedThing& pt) {
-  Map& map = api_.map();
+  Map& map = s_.map;
   auto old = map.get_node_or_nothing(at);
-  auto id = api_.registry().content_id(result);
+  auto id = s_.registry.content_id(result);
   if (!old || !id) return {};
   map.remove_node(at);
   // Both ends of the aim at the cell, so the result can land nowhere else.
@@ -151,9 +154,9 @@ World::MergeResult World::place_merged(Pos at, const std::string& result, Object
 
 std::pair<ItemStack, std::optional<Pos>> World::item_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt,
                                                           int param2) {
-  Registry& reg = api_.registry();
+  Registry& reg = s_.registry;
   if (pt.type == PointedThing::Type::node && placer && !sneaking(placer)) {
-    if (auto n = api_.map().get_node_or_nothing(pt.under)) {
+    if (auto n = s_.map.get_node_or_nothing(pt.under)) {
       const NodeDef& d = reg.node(n->content);
       if (!d.unknown && d.on_rightclick) {
         auto r = d.on_rightclick(pt.under, *n, placer, stack, pt);
@@ -169,8 +172,8 @@ std::pair<ItemStack, std::optional<Pos>> World::item_place(ItemStack stack, Obje
 
 ItemStack World::rotate_and_place(ItemStack stack, ObjectPtr placer, const PointedThing& pt) {
   if (pt.type != PointedThing::Type::node) return stack;
-  Registry& reg = api_.registry();
-  auto un = api_.map().get_node_or_nothing(pt.under);
+  Registry& reg = s_.registry;
+  auto un = s_.map.get_node_or_nothing(pt.under);
   if (!un) return stack;
   const NodeDef& udef = reg.node(un->content);
   if (!udef.unknown && udef.on_rightclick && !sneaking(placer)) return item_place(std::move(stack), placer, pt).first;
@@ -197,7 +200,7 @@ ItemStack World::item_eat(double hp_change, const std::string& replace_with, Ite
     double total = p->hp_remainder + hp_change;
     double whole = std::trunc(total + (total < 0 ? -1e-9 : 1e-9));
     p->hp_remainder = std::abs(total - whole) < 1e-9 ? 0 : total - whole;
-    api_.players().set_hp(*p, p->hp + (int)whole);
+    players_.set_hp(*p, p->hp + (int)whole);
   } else if (auto* e = dynamic_cast<Entity*>(user.get())) {
     e->hp = std::max(0, (int)std::floor(e->hp + hp_change + 0.5));
   }
@@ -250,7 +253,7 @@ DigParams World::dig_params(const Groups& groups, const ToolCaps& caps) {
 }
 
 DigParams World::dig_params(const Groups& groups, const ItemStack& tool) const {
-  const Registry& reg = api_.registry();
+  const Registry& reg = s_.registry;
   const ItemDef* def = tool.empty() ? nullptr : reg.find_item(tool.name);
   if (def && def->tool_capabilities) return dig_params(groups, *def->tool_capabilities);
   const ItemDef& hand = reg.hand();
@@ -260,7 +263,7 @@ DigParams World::dig_params(const Groups& groups, const ItemStack& tool) const {
 
 std::vector<ItemStack> World::node_drops(const std::string& nodename, const std::string&) {
   std::vector<ItemStack> out;
-  const NodeDef* def = api_.registry().find_node(nodename);
+  const NodeDef* def = s_.registry.find_node(nodename);
   if (!def) return out;
   auto add = [&](const std::string& s) {
     ItemStack st = ItemStack::from_string(s);
@@ -273,7 +276,7 @@ std::vector<ItemStack> World::node_drops(const std::string& nodename, const std:
     case Drops::Kind::table: {
       int given = 0;
       for (const DropItem& e : def->drop.table) {
-        if (e.rarity > 1 && api_.random().integer(1, e.rarity) != 1) continue;
+        if (e.rarity > 1 && shared_random().integer(1, e.rarity) != 1) continue;
         for (const auto& s : e.items) add(s);
         if (def->drop.max_items > 0 && ++given >= def->drop.max_items) break;
       }
@@ -284,20 +287,20 @@ std::vector<ItemStack> World::node_drops(const std::string& nodename, const std:
 }
 
 bool World::node_dig(Pos p, Node n, ObjectPtr digger) {
-  Registry& reg = api_.registry();
-  Map& map = api_.map();
+  Registry& reg = s_.registry;
+  Map& map = s_.map;
   const NodeDef& def = reg.node(n.content);
   std::string name = player_name_of(digger);
   if (!def.diggable || (def.can_dig && !def.can_dig(p, digger))) {
-    api_.log().info(who(digger) + " tried to dig " + def.name + " which is not diggable " + pos_to_string(p));
+    log().info(who(digger) + " tried to dig " + def.name + " which is not diggable " + pos_to_string(p));
     return false;
   }
   if (is_protected(p, name)) {
-    api_.log().action(who(digger) + " tried to dig " + def.name + " at protected position " + pos_to_string(p));
+    log().action(who(digger) + " tried to dig " + def.name + " at protected position " + pos_to_string(p));
     record_protection_violation(p, name);
     return false;
   }
-  api_.log().action(who(digger) + " digs " + def.name + " at " + pos_to_string(p));
+  log().action(who(digger) + " digs " + def.name + " at " + pos_to_string(p));
   Player* pl = as_player(digger);
   ItemStack wielded = pl ? pl->wielded_item() : ItemStack();
   std::vector<ItemStack> drops = node_drops(def.name, wielded.name);
@@ -332,7 +335,7 @@ bool World::node_dig(Pos p, Node n, ObjectPtr digger) {
 
 ObjectPtr World::add_item(Vec3 pos, ItemStack stack) {
   if (stack.empty()) return nullptr;
-  return api_.entities().add_item_entity(pos, std::move(stack));
+  return entities_.add_item_entity(pos, std::move(stack));
 }
 
 // ---- what players do ----
@@ -340,8 +343,8 @@ ObjectPtr World::add_item(Vec3 pos, ItemStack stack) {
 bool World::player_place(ObjectPtr player, Pos under, Pos above) {
   Player* pl = as_player(player);
   if (!pl) return false;
-  Registry& reg = api_.registry();
-  Map& map = api_.map();
+  Registry& reg = s_.registry;
+  Map& map = s_.map;
   PointedThing pt = PointedThing::node(under, above);
   ItemStack held = pl->wielded_item();
   const ItemDef* held_def = held.empty() ? &reg.hand() : reg.find_item(held.name);
@@ -369,9 +372,9 @@ bool World::player_place(ObjectPtr player, Pos under, Pos above) {
 }
 
 bool World::pointable_at(Pos p, bool liquids) {
-  auto n = api_.map().get_node_or_nothing(p);
+  auto n = s_.map.get_node_or_nothing(p);
   if (!n) return false;
-  const NodeDef& def = api_.registry().node(n->content);
+  const NodeDef& def = s_.registry.node(n->content);
   if (!def.pointable && !(liquids && def.liquidtype != LiquidType::none)) return false;
   // A selection made only of boxes without size (a bed's upper block) cannot be pointed at.
   if (def.selection_box.type != NodeBox::Type::fixed || def.selection_box.fixed.empty()) return true;
@@ -385,17 +388,17 @@ std::optional<std::pair<Player*, Node>> World::pointed_node(const ObjectPtr& pla
   Player* pl = as_player(player);
   if (!pl) return std::nullopt;
   if (!pointable_at(p)) return std::nullopt;
-  return std::pair{pl, api_.map().get_node(p)};
+  return std::pair{pl, s_.map.get_node(p)};
 }
 
 bool World::player_dig(ObjectPtr player, Pos p) {
   auto pointed = pointed_node(player, p);
   if (!pointed) return false;
   auto [pl, node] = *pointed;
-  const NodeDef& def = api_.registry().node(node.content);
+  const NodeDef& def = s_.registry.node(node.content);
   DigParams dp = dig_params(def.groups, pl->wielded_item());
   if (!dp.diggable) {
-    api_.log().info(pl->name() + " cannot dig " + def.name + " with " +
+    log().info(pl->name() + " cannot dig " + def.name + " with " +
                     (pl->wielded_item().empty() ? std::string("the hand") : pl->wielded_item().name));
     return false;
   }
@@ -410,7 +413,7 @@ bool World::player_punch(ObjectPtr player, Pos p) {
   auto pointed = pointed_node(player, p);
   if (!pointed) return false;
   Node node = pointed->second;
-  const NodeDef& def = api_.registry().node(node.content);
+  const NodeDef& def = s_.registry.node(node.content);
   PointedThing pt = PointedThing::node(p, face_toward(p, eye_of(player)));
   if (def.on_punch) {
     auto on_punch = def.on_punch;
@@ -422,7 +425,7 @@ bool World::player_punch(ObjectPtr player, Pos p) {
 }
 
 std::string World::node_formspec(Pos p) {
-  const NodeMeta* m = api_.map().find_meta(p);
+  const NodeMeta* m = s_.map.find_meta(p);
   if (!m) return "";
   std::string spec = m->get_string("formspec");
   std::string out;
@@ -445,7 +448,7 @@ bool World::player_rightclick(ObjectPtr player, Pos p) {
   auto pointed = pointed_node(player, p);
   if (!pointed) return false;
   auto [pl, node] = *pointed;
-  const NodeDef& def = api_.registry().node(node.content);
+  const NodeDef& def = s_.registry.node(node.content);
   if (def.on_rightclick) {
     PointedThing pt = PointedThing::node(p, face_toward(p, eye_of(player)));
     int index = pl->wield_index;
@@ -462,7 +465,7 @@ bool World::show_node_form(const ObjectPtr& player, Pos p) {
   if (!pl) return false;
   std::string spec = node_formspec(p);
   if (spec.empty()) return false;
-  api_.players().show_formspec(pl->name(), InvLocation{InvLocation::Type::node, "", p}.to_string(), spec);
+  players_.show_formspec(pl->name(), InvLocation{InvLocation::Type::node, "", p}.to_string(), spec);
   return true;
 }
 
@@ -470,7 +473,7 @@ bool World::player_use(ObjectPtr player, std::optional<Pos> p) {
   Player* pl = as_player(player);
   if (!pl) return false;
   ItemStack stack = pl->wielded_item();
-  const ItemDef* def = stack.empty() ? &api_.registry().hand() : api_.registry().find_item(stack.name);
+  const ItemDef* def = stack.empty() ? &s_.registry.hand() : s_.registry.find_item(stack.name);
   if (!def || !def->on_use) return false;
   PointedThing pt;
   if (p) pt = PointedThing::node(*p, face_toward(*p, eye_of(player)));
@@ -484,10 +487,10 @@ bool World::player_use(ObjectPtr player, std::optional<Pos> p) {
 // ---- falling and attached nodes ----
 
 bool World::check_attached_node(Pos p, Node n) {
-  const Registry& reg = api_.registry();
+  const Registry& reg = s_.registry;
   const NodeDef& def = reg.node(n.content);
   Pos d = def.paramtype2 == ParamType2::wallmounted ? wallmounted_to_dir(n.param2) : Pos{0, -1, 0};
-  auto support = api_.map().get_node_or_nothing(p + d);
+  auto support = s_.map.get_node_or_nothing(p + d);
   if (!support) return true;  // not loaded: nothing is known to be missing
   const NodeDef& sd = reg.node(support->content);
   // A node without a definition, or not generated yet, holds it.
@@ -496,8 +499,8 @@ bool World::check_attached_node(Pos p, Node n) {
 }
 
 bool World::check_falling_single(Pos p) {
-  Map& map = api_.map();
-  const Registry& reg = api_.registry();
+  Map& map = s_.map;
+  const Registry& reg = s_.registry;
   auto n = map.get_node_or_nothing(p);
   if (!n) return false;
   const NodeDef& def = reg.node(n->content);

@@ -1,12 +1,15 @@
 // The server step and what it drives: time, delayed calls, global steps, periodic block
 // actions, node timers, entities; shutdown and saving; sounds, chat, protection, light.
 #include "engine/world/world.h"
+#include "engine/players/services.h"
+#include "engine/core/log.h"
+#include "engine/players/players.h"
+#include "engine/entities/entities.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/api/api.h"
 #include "engine/core/numtext.h"
 #include "engine/entities/entities.h"
 #include "engine/mapgen/light.h"
@@ -23,10 +26,12 @@ constexpr size_t kKeepSounds = 20000;
 constexpr size_t kKeepChat = 1000;
 }  // namespace
 
-World::World(Api& api)
-    : api_(api),
-      light_(std::make_unique<LightUpdater>(api.map())),
-      liquids_(std::make_unique<LiquidFlow>(api.map())) {}
+World::World(Services& s, Players& players, Entities& entities)
+    : s_(s),
+      players_(players),
+      entities_(entities),
+      light_(std::make_unique<LightUpdater>(s.map)),
+      liquids_(std::make_unique<LiquidFlow>(s.map)) {}
 World::~World() = default;
 
 void World::on_loaded() {}
@@ -46,9 +51,9 @@ void World::step(double dtime) {
   for (size_t i = 0; i < globalsteps_.size(); ++i) globalsteps_[i](dtime);
   run_abms(dtime);
   run_timers(dtime);
-  api_.entities().step(dtime);
+  entities_.step(dtime);
   liquids_->step();
-  for (const PlayerPtr& p : api_.players().connected()) api_.players().update_craft_preview(*p);
+  for (const PlayerPtr& p : players_.connected()) players_.update_craft_preview(*p);
   hurt_players_in_nodes(dtime);
 }
 
@@ -56,15 +61,15 @@ void World::hurt_players_in_nodes(double dtime) {
   node_damage_timer_ += dtime;
   if (node_damage_timer_ + kTimeSlack < 1.0) return;
   node_damage_timer_ = 0;
-  const Registry& reg = api_.registry();
-  for (const PlayerPtr& p : api_.players().connected()) {
+  const Registry& reg = s_.registry;
+  for (const PlayerPtr& p : players_.connected()) {
     if (p->hp <= 0) continue;
     int damage = 0;
     for (double up : {0.0, 1.0}) {
-      auto n = api_.map().get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, up, 0}));
+      auto n = s_.map.get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, up, 0}));
       if (n) damage = std::max(damage, reg.node(n->content).damage_per_second);
     }
-    if (damage > 0) api_.players().set_hp(*p, p->hp - damage);
+    if (damage > 0) players_.set_hp(*p, p->hp - damage);
   }
 }
 
@@ -107,10 +112,10 @@ bool World::shutdown() {
 }
 
 bool World::save() {
-  bool ok = api_.players().save_all();
-  api_.entities().store_all();
-  if (!api_.map().save()) {
-    api_.log().error("world: the map could not be stored");
+  bool ok = players_.save_all();
+  entities_.store_all();
+  if (!s_.map.save()) {
+    log().error("world: the map could not be stored");
     ok = false;
   }
   return ok;
@@ -121,13 +126,13 @@ bool World::save() {
 void World::register_abm(AbmDef def) {
   if (def.interval <= 0) def.interval = 1;
   if (def.chance < 1) def.chance = 1;
-  if (const PackageInfo* p = api_.current_package()) def.package = p->name;
+  if (std::string p = s_.current_package ? s_.current_package() : std::string(); !p.empty()) def.package = p;
   abms_.push_back(std::move(def));
   abm_state_.emplace_back();
 }
 
 void World::prepare_abm(const AbmDef& def, AbmState& st) {
-  Registry& reg = api_.registry();
+  Registry& reg = s_.registry;
   if (st.generation == reg.generation()) return;
   size_t n = reg.content_count();
   auto fill = [&](const std::vector<std::string>& names, std::vector<uint8_t>& out) {
@@ -168,8 +173,8 @@ void World::run_abms(double dtime) {
   }
   if (due.empty()) return;
   std::vector<Pos> blocks;
-  blocks.reserve(api_.map().loaded_block_count());
-  api_.map().for_each_loaded_block([&](MapBlock& b) {
+  blocks.reserve(s_.map.loaded_block_count());
+  s_.map.for_each_loaded_block([&](MapBlock& b) {
     if (b.generated) blocks.push_back(b.bpos);
   });
   std::sort(blocks.begin(), blocks.end());
@@ -185,13 +190,13 @@ void World::run_abms(double dtime) {
 }
 
 void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
-  Map& map = api_.map();
-  Random& rnd = api_.random();
+  Map& map = s_.map;
+  Random& rnd = shared_random();
   std::unordered_map<Pos, int, PosHash> objects;  // entities per block, counted once per run
   bool objects_counted = false;
   auto count_objects = [&](Pos bpos, bool wider) {
     if (!objects_counted) {
-      for (const EntityPtr& e : api_.entities().active())
+      for (const EntityPtr& e : entities_.active())
         if (e->valid()) ++objects[block_of(round_pos(e->get_pos()))];
       objects_counted = true;
     }
@@ -320,9 +325,9 @@ void World::run_abm(AbmDef& def, AbmState& st, const std::vector<Pos>& blocks) {
 
 // ---- node timers ----
 
-void World::start_timer(Pos p, double timeout, double elapsed) { api_.map().set_timer(p, {timeout, elapsed}); }
-void World::stop_timer(Pos p) { api_.map().stop_timer(p); }
-bool World::timer_started(Pos p) { return api_.map().get_timer(p).has_value(); }
+void World::start_timer(Pos p, double timeout, double elapsed) { s_.map.set_timer(p, {timeout, elapsed}); }
+void World::stop_timer(Pos p) { s_.map.stop_timer(p); }
+bool World::timer_started(Pos p) { return s_.map.get_timer(p).has_value(); }
 
 void World::run_timers(double dtime) {
   struct Expired {
@@ -330,8 +335,8 @@ void World::run_timers(double dtime) {
     NodeTimer timer;
   };
   std::vector<Expired> expired;
-  Registry& reg = api_.registry();
-  api_.map().for_each_loaded_block([&](MapBlock& b) {
+  Registry& reg = s_.registry;
+  s_.map.for_each_loaded_block([&](MapBlock& b) {
     if (b.timers.empty()) return;
     Pos origin = block_origin(b.bpos);
     for (auto it = b.timers.begin(); it != b.timers.end();) {
@@ -347,12 +352,12 @@ void World::run_timers(double dtime) {
   });
   std::sort(expired.begin(), expired.end(), [](const Expired& a, const Expired& b) { return a.pos < b.pos; });
   for (const Expired& e : expired) {
-    auto n = api_.map().get_node_or_nothing(e.pos);
+    auto n = s_.map.get_node_or_nothing(e.pos);
     if (!n) continue;
     const NodeDef& def = reg.node(n->content);
     if (!def.on_timer) continue;
     ++stats_.timers_expired;
-    if (def.on_timer(e.pos, e.timer.elapsed)) api_.map().set_timer(e.pos, {e.timer.timeout, 0});
+    if (def.on_timer(e.pos, e.timer.elapsed)) s_.map.set_timer(e.pos, {e.timer.timeout, 0});
   }
 }
 
@@ -360,7 +365,7 @@ void World::run_timers(double dtime) {
 
 void World::record_protection_violation(Pos p, const std::string& name) {
   protection_violations.emplace_back(p, name);
-  api_.log().info("protection violation by \"" + name + "\" at " + pos_to_string(p));
+  log().info("protection violation by \"" + name + "\" at " + pos_to_string(p));
   for (size_t i = 0; i < violation_handlers_.size(); ++i) violation_handlers_[i](p, name);
 }
 
@@ -369,7 +374,7 @@ void World::register_on_protection_violation(std::function<void(Pos, const std::
 }
 
 int64_t World::write_buffer(VoxelBuffer& vm) {
-  Map& map = api_.map();
+  Map& map = s_.map;
   const IndexArea& a = vm.area();
   // What stands there now, copied block by block (a node look-up per node would cost more than the
   // write itself).
@@ -386,7 +391,7 @@ int64_t World::write_buffer(VoxelBuffer& vm) {
           changed.emplace_back(Pos{x, y, z}, Node(before.data[j], before.param1[j], before.param2[j]));
       }
     }
-  const int64_t written = write_to_map_with_light(vm, map, api_.registry());
+  const int64_t written = write_to_map_with_light(vm, map, s_.registry);
   // The light is up to date already: the observers hear of the change without relighting it again.
   light_->set_enabled(false);
   for (auto& [p, old] : changed) map.notify(p, old, map.get_node(p));
@@ -395,7 +400,7 @@ int64_t World::write_buffer(VoxelBuffer& vm) {
 }
 
 std::optional<int> World::get_node_light(Pos p, std::optional<double> tod) {
-  return node_light_at(api_.map(), p, tod.value_or(time_of_day_));
+  return node_light_at(s_.map, p, tod.value_or(time_of_day_));
 }
 
 int World::sound_play(const SimpleSound& spec, const SoundParams& params) {
@@ -412,15 +417,15 @@ int World::sound_play(const SimpleSound& spec, const SoundParams& params) {
 bool World::sound_stop(int handle) { return loops_.erase(handle) != 0; }
 
 void World::chat_send_player(const std::string& name, const std::string& text) {
-  if (!api_.players().get(name)) return;
+  if (!players_.get(name)) return;
   auto& v = chat_[name];
   if (v.size() >= kKeepChat) v.erase(v.begin(), v.begin() + kKeepChat / 2);
   v.push_back(text);
-  api_.log().info("chat to " + name + ": " + text);
+  log().info("chat to " + name + ": " + text);
 }
 
 void World::chat_send_all(const std::string& text) {
-  for (const PlayerPtr& p : api_.players().connected()) chat_send_player(p->name(), text);
+  for (const PlayerPtr& p : players_.connected()) chat_send_player(p->name(), text);
 }
 
 const std::vector<std::string>& World::chat_of(const std::string& name) const {

@@ -36,7 +36,9 @@
 
 namespace engine {
 
-class Api;
+struct Services;
+class Players;
+class Entities;
 class LightUpdater;
 class LiquidFlow;
 class VoxelBuffer;
@@ -101,7 +103,7 @@ struct StepStats {
 
 class World {
  public:
-  explicit World(Api& api);
+  World(Services& s, Players& players, Entities& entities);
   ~World();
   void on_loaded();
 
@@ -275,7 +277,9 @@ class World {
   ObjectPtr player_object(const ObjectPtr& o) const;
   bool creative() const;
 
-  Api& api_;
+  Services& s_;
+  Players& players_;
+  Entities& entities_;
   double game_time_ = 0;
   double time_of_day_ = 0.5;
   StepStats stats_;
