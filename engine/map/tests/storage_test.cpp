@@ -535,3 +535,27 @@ TEST(Map, UnloadWrittenOutsideTheLockLosesNothing) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(map.get_node({x * 16, 0, 0}), Node(stone, 0, (uint8_t)x));
   }
 }
+
+// A reading made outside the map's lock that an unload overtook takes nothing: neither the old copy
+// of a block changed and dropped meanwhile, nor "absent" for a block made and stored meanwhile.
+TEST(Map, ReadOutsideTheLockNeverTakesABlockDroppedMeanwhile) {
+  Registry reg;
+  reg.register_node("t:stone", NodeDef());
+  content_t stone = *reg.content_id("t:stone");
+  Map map(reg);
+  map.set_storage(std::make_unique<MemoryStorage>());
+  map.create_block({0, 0, 0});
+  map.set_node_raw({0, 0, 0}, Node(stone, 0, 1));
+  map.unload_unused(0);
+  Map::Loaded stale = map.blocks_to_read({0, 0, 0}, {1, 0, 0});
+  map.read_blocks(stale, 2);
+  ASSERT_EQ(stale.blocks.size(), 1u);
+  ASSERT_EQ(stale.absent.size(), 1u);
+  map.set_node_raw({0, 0, 0}, Node(stone, 0, 2));
+  map.create_block({1, 0, 0});
+  map.set_node_raw({16, 0, 0}, Node(stone, 0, 3));
+  map.unload_unused(0);
+  map.take_loaded(std::move(stale));
+  EXPECT_EQ(map.get_node({0, 0, 0}), Node(stone, 0, 2));
+  EXPECT_EQ(map.get_node({16, 0, 0}), Node(stone, 0, 3));
+}
