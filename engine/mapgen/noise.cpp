@@ -261,7 +261,10 @@ NoiseMap& NoiseMap::operator=(NoiseMap&&) noexcept = default;
 
 // Every octave applied to a map row while the row is in cache. False (nothing done) when an
 // octave's lattice is too big to be evaluated whole; map_3d then goes octave by octave.
-bool NoiseMap::map_3d_by_rows(Vec3 o) {
+// Built twice, for processors with and without AVX2 (picked when the program starts): twice the
+// lanes for the interpolation, and the same results bit for bit, as no fused multiply-add is used.
+#define QUARNISH_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+QUARNISH_WIDE_LANES bool NoiseMap::map_3d_by_rows(Vec3 o) {
   const Shape sh = shape_of(np_);
   if (sh.octaves < 1) return false;
   if (!octaves_) octaves_ = std::make_unique<Octaves>();
@@ -331,7 +334,7 @@ bool NoiseMap::map_3d_by_rows(Vec3 o) {
   return true;
 }
 
-const double* NoiseMap::map_2d(double ox, double oz) {
+QUARNISH_WIDE_LANES const double* NoiseMap::map_2d(double ox, double oz) {
   int rows = (sz_ == 1 && sy_ > 1) ? sy_ : sz_;
   size_t n = (size_t)sx_ * (size_t)rows;
   result_.assign(n, 0.0);
