@@ -9,6 +9,8 @@
 
 #include "engine/mapgen/noise.h"
 
+#include "engine/core/wide.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -261,9 +263,6 @@ NoiseMap& NoiseMap::operator=(NoiseMap&&) noexcept = default;
 
 // Every octave applied to a map row while the row is in cache. False (nothing done) when an
 // octave's lattice is too big to be evaluated whole; map_3d then goes octave by octave.
-// Built twice, for processors with and without AVX2 (picked when the program starts): twice the
-// lanes for the interpolation, and the same results bit for bit, as no fused multiply-add is used.
-#define QUARNISH_WIDE_LANES __attribute__((target_clones("avx2", "default")))
 QUARNISH_WIDE_LANES bool NoiseMap::map_3d_by_rows(Vec3 o) {
   const Shape sh = shape_of(np_);
   if (sh.octaves < 1) return false;
