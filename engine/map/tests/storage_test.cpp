@@ -559,3 +559,29 @@ TEST(Map, ReadOutsideTheLockNeverTakesABlockDroppedMeanwhile) {
   EXPECT_EQ(map.get_node({0, 0, 0}), Node(stone, 0, 2));
   EXPECT_EQ(map.get_node({16, 0, 0}), Node(stone, 0, 3));
 }
+
+// A block a generation worker holds (pinned) is neither stored nor dropped until it is let go.
+TEST(Map, PinnedBlocksStayOutOfSavePointsAndInMemory) {
+  Registry reg;
+  reg.register_node("t:stone", NodeDef());
+  content_t stone = *reg.content_id("t:stone");
+  Map map(reg);
+  auto owned = std::make_unique<MemoryStorage>();
+  MemoryStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  for (int x = 0; x < 3; ++x) {
+    map.create_block({x, 0, 0});
+    map.set_node_raw({x * 16, 0, 0}, Node(stone));
+  }
+  MapBlock* held = map.get_block({1, 0, 0});
+  ++held->pins;
+  map.unload_unused(0);
+  EXPECT_EQ(map.loaded_block_count(), 1u);
+  EXPECT_EQ(map.get_block_in_memory({1, 0, 0}), held);
+  EXPECT_EQ(store.list().size(), 2u);
+  EXPECT_TRUE(map.save());
+  EXPECT_FALSE(store.load({1, 0, 0}));
+  --held->pins;
+  EXPECT_TRUE(map.save());
+  EXPECT_TRUE(store.load({1, 0, 0}));
+}
