@@ -121,6 +121,14 @@ NodeDef& Registry::register_node(std::string_view raw, NodeDef def) {
     item_index_.erase(i);
   }
   unknown_names_.erase(name);
+  {
+    // A name stored blocks held before it was registered keeps its placeholder's id.
+    std::lock_guard lock(stored_mutex_);
+    if (auto s = stored_ids_.find(name); s != stored_ids_.end()) {
+      node_ids_[name] = s->second;
+      stored_ids_.erase(s);
+    }
+  }
   auto it = node_ids_.find(name);
   if (it != node_ids_.end()) {
     nodes_[it->second] = std::move(def);
@@ -286,12 +294,12 @@ content_t Registry::content_id_or(std::string_view name, content_t fallback) con
 }
 
 content_t Registry::id_for_stored_name(std::string_view raw) {
-  // Blocks are decoded on several threads at once (the chunk pipeline's prefetch).
-  static std::mutex stored_names;
-  std::lock_guard lock(stored_names);
+  // Blocks are decoded on several threads at once (the generation workers).
+  std::lock_guard lock(stored_mutex_);
   std::string name(raw);
   auto n = node_ids_.find(name);
   if (n != node_ids_.end()) return n->second;
+  if (auto s = stored_ids_.find(name); s != stored_ids_.end()) return s->second;
   // Stored names are not resolved through aliases only when registered; otherwise follow them.
   std::string r = resolve(name);
   n = node_ids_.find(r);
@@ -305,8 +313,7 @@ content_t Registry::id_for_stored_name(std::string_view raw) {
   d.set_ground_content(false);
   content_t id = (content_t)nodes_.size();
   nodes_.push_back(std::move(d));
-  node_ids_[name] = id;
-  unknown_names_.insert(name);
+  stored_ids_[name] = id;
   return id;
 }
 

@@ -2,6 +2,10 @@
 // The content registry: nodes, craft items, tools and the hand; numeric ids for node names;
 // aliases; groups; overrides. Registration order is kept (the registered-items table).
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <atomic>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,7 +78,31 @@ class Registry {
   void note_order(const std::string& name);
   void forget_item(const std::string& name);
 
-  std::deque<NodeDef> nodes_;  // index: content id; deque keeps references stable
+  // Node definitions by content id, in pages that never move: a reader (a generation worker)
+  // may index one while a placeholder for a stored name is appended under the lock.
+  class NodeTable {
+   public:
+    static constexpr size_t kPage = 256, kPages = 256;  // 65,536 ids
+    size_t size() const { return size_.load(std::memory_order_acquire); }
+    NodeDef& operator[](size_t i) { return pages_[i / kPage][i % kPage]; }
+    const NodeDef& operator[](size_t i) const { return pages_[i / kPage][i % kPage]; }
+    NodeDef& back() { return (*this)[size() - 1]; }
+    void push_back(NodeDef d) {
+      const size_t n = size_.load(std::memory_order_relaxed);
+      if (!pages_[n / kPage]) pages_[n / kPage] = std::make_unique<NodeDef[]>(kPage);
+      pages_[n / kPage][n % kPage] = std::move(d);
+      size_.store(n + 1, std::memory_order_release);  // published whole
+    }
+
+   private:
+    std::array<std::unique_ptr<NodeDef[]>, kPages> pages_;
+    std::atomic<size_t> size_{0};
+  };
+  NodeTable nodes_;
+  // Placeholders for names that stored blocks hold and no package registers, made while blocks
+  // are decoded on many threads: kept apart from node_ids_, which workers read without a lock.
+  std::mutex stored_mutex_;
+  std::unordered_map<std::string, content_t> stored_ids_;
   std::deque<ItemDef> items_;  // craft items, tools and the hand
   std::vector<bool> item_live_;  // per entry of items_: still the item of its name
   std::unordered_map<std::string, content_t> node_ids_;

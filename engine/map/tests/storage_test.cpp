@@ -585,3 +585,36 @@ TEST(Map, PinnedBlocksStayOutOfSavePointsAndInMemory) {
   EXPECT_TRUE(map.save());
   EXPECT_TRUE(store.load({1, 0, 0}));
 }
+
+// Blocks naming nodes no package registers (a removed package) decode on many threads at once:
+// each name gets one placeholder and is kept, beyond the first page of ids too.
+TEST(Map, UnknownNamesDecodedOnManyThreadsKeepTheirNames) {
+  Registry old_reg;
+  std::vector<content_t> ids;
+  for (int i = 0; i < 300; ++i) {
+    old_reg.register_node("gone:n" + std::to_string(i), NodeDef());
+    ids.push_back(*old_reg.content_id("gone:n" + std::to_string(i)));
+  }
+  auto owned = std::make_unique<MemoryStorage>();
+  MemoryStorage& store = *owned;
+  for (int x = 0; x < 300; ++x) {
+    MapBlock b({x, 0, 0});
+    b.nodes[0] = Node(ids[(size_t)x]);
+    b.nodes[1] = Node(ids[(size_t)(299 - x)]);
+    store.save({{b.bpos, serialize_block(b, old_reg)}});
+  }
+  Registry reg;
+  Map map(reg);
+  map.set_threads(8);
+  map.set_storage(std::move(owned));
+  std::vector<Pos> all;
+  for (int x = 0; x < 300; ++x) all.push_back({x, 0, 0});
+  map.load_blocks(all);
+  ASSERT_EQ(map.loaded_block_count(), 300u);
+  for (int x = 0; x < 300; ++x) {
+    EXPECT_EQ(reg.node_name(map.get_node({x * 16, 0, 0}).content), "gone:n" + std::to_string(x));
+    EXPECT_EQ(reg.node_name(map.get_node({x * 16 + 1, 0, 0}).content), "gone:n" + std::to_string(299 - x));
+  }
+  EXPECT_FALSE(reg.content_id("gone:n7"));  // a placeholder is no registered node
+  EXPECT_EQ(reg.content_count(), 3u + 300u);
+}
