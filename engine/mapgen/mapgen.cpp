@@ -594,13 +594,32 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   auto trim = [&] {
     if (top_level) trim_blocks();
   };
-  std::vector<Pos> todo;
+  std::vector<Pos> box;
   for (int z = lo.z; z <= hi.z; ++z)
     for (int y = lo.y; y <= hi.y; ++y)
-      for (int x = lo.x; x <= hi.x; ++x) {
-        if (!is_generated({x, y, z})) todo.push_back({x, y, z});
-        trim();
+      for (int x = lo.x; x <= hi.x; ++x) box.push_back({x, y, z});
+  std::vector<Pos> todo;
+  // A group of chunks at a time, their stored blocks decoded on every thread first: telling
+  // whether a large stored box is generated reads every block of it.
+  const size_t group = threads_ > 1 ? (size_t)threads_ : 1;
+  for (size_t i = 0; i < box.size(); i += group) {
+    const size_t end = std::min(box.size(), i + group);
+    if (group > 1) {
+      std::vector<Pos> blocks;
+      std::lock_guard lock(map_mutex_);
+      for (size_t k = i; k < end; ++k) {
+        if (generated_.count(box[k])) continue;
+        const Pos b0 = block_of(chunk_min_of(box[k]));
+        for (int z = 0; z < params_.chunksize; ++z)
+          for (int y = 0; y < params_.chunksize; ++y)
+            for (int x = 0; x < params_.chunksize; ++x) blocks.push_back(b0 + Pos{x, y, z});
       }
+      map_.load_blocks(std::move(blocks));
+    }
+    for (size_t k = i; k < end; ++k)
+      if (!is_generated(box[k])) todo.push_back(box[k]);
+    trim();
+  }
   if (todo.empty()) return 0;
   run_first_chunk_hooks();
   int done = 0;
