@@ -27,12 +27,7 @@ int cmd_count(int argc, char** argv) {
       for (int x = lo.x; x <= hi.x; x += step) {
         engine::Pos p1{x, y, z};
         engine::Pos p2{std::min(x + step - 1, hi.x), std::min(y + step - 1, hi.y), std::min(z + step - 1, hi.z)};
-        std::vector<engine::Pos> blocks;  // decoded on every thread first
-        const engine::Pos b1 = engine::block_of(p1), b2 = engine::block_of(p2);
-        for (int bz = b1.z; bz <= b2.z; ++bz)
-          for (int by = b1.y; by <= b2.y; ++by)
-            for (int bx = b1.x; bx <= b2.x; ++bx) blocks.push_back({bx, by, bz});
-        api.map().load_blocks(std::move(blocks));
+        api.map().load_box(engine::block_of(p1), engine::block_of(p2));  // decoded on every thread first
         engine::VoxelBuffer vm;
         vm.read_from_map(api.map(), p1, p2);
         for (int zz = p1.z; zz <= p2.z; ++zz)

@@ -23,6 +23,7 @@ Api::Api(WorldFolder folder, Settings settings)
                                      MapgenParams{.mg_name = folder_.mg_name, .seed = folder_.seed,
                                                   .chunksize = folder_.chunksize, .flags = {}},
                                      [this] { return loading_; });
+  auto loading_package = [this] { return current_ ? current_->name : std::string(); };
   services_ = std::make_unique<Services>(Services{
       .registry = *registry_,
       .craft = *craft_,
@@ -30,7 +31,7 @@ Api::Api(WorldFolder folder, Settings settings)
       .mapgen = *mapgen_,
       .settings = settings_,
       .world_path = folder_.path,
-      .current_package = [this] { return current_ ? current_->name : std::string(); },
+      .current_package = loading_package,
       .game_time = [this] { return world_->game_time(); },
       .drop_item = [this](Vec3 pos, ItemStack stack) { world_->add_item(pos, std::move(stack)); },
   });
@@ -38,7 +39,7 @@ Api::Api(WorldFolder folder, Settings settings)
   entities_ = std::make_unique<Entities>(*services_, *players_);
   world_ = std::make_unique<World>(*services_, *players_, *entities_);
   mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().on_change(p); });
-  mapgen_->set_package_source([this] { return current_ ? current_->name : std::string(); });
+  mapgen_->set_package_source(loading_package);
   // A fixed seed for the shared source lets a console run be replayed.
   if (auto seed = settings_.get("random_seed")) {
     if (auto n = parse_int(*seed)) set_random(std::make_unique<PcgSource>((uint64_t)*n));

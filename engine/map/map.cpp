@@ -80,18 +80,27 @@ MapBlock* Map::adopt_block(std::unique_ptr<MapBlock> b) {
 
 bool Map::block_exists(Pos bpos) { return get_block(bpos) != nullptr; }
 
+void Map::want_block(Loaded& l, Pos b) const {
+  if (blocks_.count(b) || missing_.count(b) || corrupt_.count(b)) return;
+  if (auto it = pending_.find(b); it != pending_.end())
+    l.copies.emplace_back(b, it->second);
+  else
+    l.want.push_back(b);
+}
+
 void Map::load_blocks(std::vector<Pos> bpos) {
   if (!storage_) return;
   std::sort(bpos.begin(), bpos.end());
   bpos.erase(std::unique(bpos.begin(), bpos.end()), bpos.end());
-  std::erase_if(bpos, [&](Pos b) { return blocks_.count(b) || missing_.count(b) || corrupt_.count(b); });
   Loaded l;
-  for (Pos b : bpos)
-    if (auto it = pending_.find(b); it != pending_.end())
-      l.copies.emplace_back(b, it->second);
-    else
-      l.want.push_back(b);
   l.drops = drops_;
+  for (Pos b : bpos) want_block(l, b);
+  read_blocks(l, threads_);
+  take_loaded(std::move(l));
+}
+
+void Map::load_box(Pos blo, Pos bhi) {
+  Loaded l = blocks_to_read(blo, bhi);
   read_blocks(l, threads_);
   take_loaded(std::move(l));
 }
@@ -102,13 +111,7 @@ Map::Loaded Map::blocks_to_read(Pos blo, Pos bhi) const {
   if (!storage_) return out;
   for (int z = blo.z; z <= bhi.z; ++z)
     for (int y = blo.y; y <= bhi.y; ++y)
-      for (int x = blo.x; x <= bhi.x; ++x)
-        if (Pos b{x, y, z}; !blocks_.count(b) && !missing_.count(b) && !corrupt_.count(b)) {
-          if (auto it = pending_.find(b); it != pending_.end())
-            out.copies.emplace_back(b, it->second);
-          else
-            out.want.push_back(b);
-        }
+      for (int x = blo.x; x <= bhi.x; ++x) want_block(out, {x, y, z});
   return out;
 }
 
@@ -279,7 +282,6 @@ bool Map::write_save_point() {
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
   if (batch.empty() && players.empty()) return true;
   if (!storage_->save_point(batch, players)) return false;
-  ++save_points_;
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
   if (players_committed_) players_committed_(players);
   return true;
@@ -356,7 +358,6 @@ bool Map::write_unload(Unload& u) const {
 
 void Map::end_unload(const Unload& u, bool stored) {
   if (stored) {
-    ++save_points_;
     if (players_committed_) players_committed_(u.players);
   } else {
     // The store refused: every block is as it was, changed and in memory.

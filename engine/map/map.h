@@ -70,6 +70,7 @@ class Map {
   // Reads the stored blocks among `bpos` that are not in memory, decoding them on threads():
   // what get_block would do for each, many at once. Damaged ones are left for get_block to report.
   void load_blocks(std::vector<Pos> bpos);
+  void load_box(Pos blo, Pos bhi);  // the blocks of a box, in block units
   // The same in three steps, so that the reading and decoding can run outside a lock that
   // guards the map: which blocks of a box (in block units) need reading; reading and decoding
   // them (touches only the store, which serialises its calls); taking them in. What was read
@@ -163,7 +164,6 @@ class Map {
   std::vector<std::string> load_errors_;
   bool read_failed_ = false;
   int threads_ = 1;
-  uint64_t save_points_ = 0;  // written so far
   // Unloads, and the last few of their lists (sorted), for what
   // was read outside the lock meanwhile.
   uint64_t drops_ = 0;
@@ -173,6 +173,7 @@ class Map {
 
   bool write_save_point();
   BlockBatch encode_changed();
+  void want_block(Loaded& l, Pos b) const;  // for reading, unless it is in memory or known
 };
 
 }  // namespace engine
