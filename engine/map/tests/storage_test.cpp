@@ -385,16 +385,30 @@ struct RefusingStorage : MemoryStorage {
   bool refuse = false;
   bool save(const BlockBatch& batch) override { return !refuse && MemoryStorage::save(batch); }
 };
+
+// A map with one registered node over a store of kind S, kept at hand.
+template <class S>
+struct StoneMap {
+  Registry reg;
+  content_t stone = add_stone(reg);
+  Map map{reg};
+  S& store = own(map);
+  static content_t add_stone(Registry& r) {
+    r.register_node("t:stone", NodeDef());
+    return *r.content_id("t:stone");
+  }
+  static S& own(Map& m) {
+    auto owned = std::make_unique<S>();
+    S& s = *owned;
+    m.set_storage(std::move(owned));
+    return s;
+  }
+};
 }  // namespace
 
 TEST(Map, UnloadStoresChangedBlocksOnlyInASavePointWithThePlayers) {
-  Registry reg;
-  reg.register_node("t:stone", NodeDef());
-  content_t stone = *reg.content_id("t:stone");
-  Map map(reg);
-  auto owned = std::make_unique<RefusingStorage>();
-  RefusingStorage& store = *owned;
-  map.set_storage(std::move(owned));
+  StoneMap<RefusingStorage> f;
+  auto& [reg, stone, map, store] = f;
   std::string chest = "3 items";
   int saves = 0;
   map.set_save_point_part([&] { return PlayerRecords{{"ann", chest}}; }, [&](const PlayerRecords&) { ++saves; });
@@ -467,14 +481,9 @@ TEST(BlockFormat, MoreNodeNamesThanIdsIsAnErrorNotALostName) {
 // Save points encode and load_blocks decodes on several threads: what comes back is what went in,
 // a damaged block among them is still kept apart, and absent blocks are known to be absent.
 TEST(Map, ManyThreadsStoreAndLoadTheSameBlocks) {
-  Registry reg;
-  reg.register_node("t:stone", NodeDef());
-  content_t stone = *reg.content_id("t:stone");
-  Map map(reg);
+  StoneMap<MemoryStorage> f;
+  auto& [reg, stone, map, store] = f;
   map.set_threads(6);
-  auto owned = std::make_unique<MemoryStorage>();
-  MemoryStorage& store = *owned;
-  map.set_storage(std::move(owned));
   std::vector<Pos> all;
   for (int x = 0; x < 40; ++x) {
     all.push_back({x, 0, 0});
@@ -501,13 +510,8 @@ TEST(Map, ManyThreadsStoreAndLoadTheSameBlocks) {
 // The store may write a save point outside the lock that guards the map: meanwhile the dropped
 // blocks are read from their bytes, and when the store refuses, they come back changed.
 TEST(Map, UnloadWrittenOutsideTheLockLosesNothing) {
-  Registry reg;
-  reg.register_node("t:stone", NodeDef());
-  content_t stone = *reg.content_id("t:stone");
-  Map map(reg);
-  auto owned = std::make_unique<RefusingStorage>();
-  RefusingStorage& store = *owned;
-  map.set_storage(std::move(owned));
+  StoneMap<RefusingStorage> f;
+  auto& [reg, stone, map, store] = f;
   for (int x = 0; x < 4; ++x) {
     map.create_block({x, 0, 0});
     map.set_node_raw({x * 16, 0, 0}, Node(stone, 0, (uint8_t)x));
@@ -539,11 +543,8 @@ TEST(Map, UnloadWrittenOutsideTheLockLosesNothing) {
 // A reading made outside the map's lock that an unload overtook takes nothing: neither the old copy
 // of a block changed and dropped meanwhile, nor "absent" for a block made and stored meanwhile.
 TEST(Map, ReadOutsideTheLockNeverTakesABlockDroppedMeanwhile) {
-  Registry reg;
-  reg.register_node("t:stone", NodeDef());
-  content_t stone = *reg.content_id("t:stone");
-  Map map(reg);
-  map.set_storage(std::make_unique<MemoryStorage>());
+  StoneMap<MemoryStorage> f;
+  auto& [reg, stone, map, store] = f;
   map.create_block({0, 0, 0});
   map.set_node_raw({0, 0, 0}, Node(stone, 0, 1));
   map.unload_unused(0);
@@ -562,13 +563,8 @@ TEST(Map, ReadOutsideTheLockNeverTakesABlockDroppedMeanwhile) {
 
 // A block a generation worker holds (pinned) is neither stored nor dropped until it is let go.
 TEST(Map, PinnedBlocksStayOutOfSavePointsAndInMemory) {
-  Registry reg;
-  reg.register_node("t:stone", NodeDef());
-  content_t stone = *reg.content_id("t:stone");
-  Map map(reg);
-  auto owned = std::make_unique<MemoryStorage>();
-  MemoryStorage& store = *owned;
-  map.set_storage(std::move(owned));
+  StoneMap<MemoryStorage> f;
+  auto& [reg, stone, map, store] = f;
   for (int x = 0; x < 3; ++x) {
     map.create_block({x, 0, 0});
     map.set_node_raw({x * 16, 0, 0}, Node(stone));
