@@ -101,7 +101,6 @@ void Registry::forget_item(const std::string& name) {
     d.name = keep;
     d.unknown = true;
     d.drop = Drops::nothing();
-    unknown_names_.insert(keep);
   }
   auto i = item_index_.find(name);
   if (i != item_index_.end() && !name.empty()) {
@@ -120,7 +119,6 @@ NodeDef& Registry::register_node(std::string_view raw, NodeDef def) {
     item_live_[i->second] = false;
     item_index_.erase(i);
   }
-  unknown_names_.erase(name);
   {
     // A name stored blocks held before it was registered keeps its placeholder's id.
     std::lock_guard lock(stored_mutex_);

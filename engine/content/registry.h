@@ -1,17 +1,16 @@
 #pragma once
 // The content registry: nodes, craft items, tools and the hand; numeric ids for node names;
 // aliases; groups; overrides. Registration order is kept (the registered-items table).
+#include <array>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <atomic>
-#include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/content/defs.h"
@@ -111,7 +110,6 @@ class Registry {
   std::vector<std::string> alias_order_;
   std::vector<std::string> order_;
   std::unordered_map<std::string, bool> in_order_;
-  std::unordered_set<std::string> unknown_names_;
   uint64_t generation_ = 0;
 };
 

@@ -10,9 +10,6 @@ namespace {
 struct BlockPool {
   std::mutex mutex;
   std::vector<void*> free;
-  ~BlockPool() {
-    for (void* p : free) ::operator delete(p);
-  }
 };
 BlockPool& block_pool() {
   static BlockPool* pool = new BlockPool;  // outlives every block, static ones included
