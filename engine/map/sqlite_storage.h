@@ -37,8 +37,7 @@ class SqliteStorage : public MapStorage {
 
   // SQLite's own check of the file: "ok", or what it found.
   std::vector<std::string> integrity_check();
-  // The player names stored.
-  std::vector<std::string> list_players();
+  std::vector<std::string> list_players() override;
 
   // The last failure, for messages; empty when none.
   const std::string& last_error() const { return last_error_; }
