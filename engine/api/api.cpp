@@ -90,4 +90,11 @@ bool Api::open_storage(std::string* error) {
 
 bool Api::save() { return world_->save(); }
 
+std::vector<std::string> Api::unread_settings() const {
+  std::vector<std::string> out;
+  for (std::string& key : settings_.unread_keys())
+    if (key != "creative_mode" && key != "save_interval") out.push_back(std::move(key));
+  return out;
+}
+
 }  // namespace engine
