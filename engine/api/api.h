@@ -118,6 +118,7 @@ class Api {
   std::vector<PackageInfo> packages_;
   const PackageInfo* current_ = nullptr;
   bool loading_ = false;
+  bool loaded_ = false;  // finish_loading ran
   std::string load_error_;
 };
 
