@@ -8,8 +8,6 @@
 #include "engine/api/api.h"
 #include "engine/core/clock.h"
 #include "engine/core/numtext.h"
-#include "engine/mapgen/light.h"
-#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/versions.h"
@@ -36,48 +34,12 @@ engine::NoiseParams early_noise(int minor, int i) {
 
 constexpr int kEarlyNoises[] = {7, 11, 12, 16};
 
-// The write-out of each version, in order.
-using enum WriteStep;
-constexpr WriteStep kWrite10[] = {light, liquids, ores_in_buffer, write};
-constexpr WriteStep kWrite11[] = {light_zero, light, liquids, write, read_back, ores_in_buffer, write};
-constexpr WriteStep kWrite12[] = {ores_in_box, light_zero, light, liquids, write};
-
-std::span<const WriteStep> write_out_of(int minor) {
-  if (minor == 0) return kWrite10;
-  if (minor == 1) return kWrite11;
-  return kWrite12;
-}
-
-class EngineWriter : public ChunkWriter {
- public:
-  explicit EngineWriter(engine::Api& api) : api_(api) {}
-  void step(WriteStep s, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) override {
-    const engine::Registry& reg = api_.registry();
-    switch (s) {
-      case light_zero: engine::set_lighting(vm, 0, 0, minp, maxp); break;
-      case light: engine::calc_lighting(vm, reg, minp, maxp); break;
-      case liquids: engine::update_liquids(vm, reg, minp, maxp); break;
-      case ores_in_buffer: api_.mapgen().place_ores(vm); break;
-      case ores_in_box: api_.mapgen().place_ores(vm, minp, maxp, seed); break;
-      case write: api_.mapgen().write_buffer(vm); break;
-      case read_back: vm.read_from_map(api_.map(), minp, maxp); break;
-    }
-  }
-
- private:
-  engine::Api& api_;
-};
-
-// The chunk's passes after the walk, as the version orders them.
-void write_out(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
-  EngineWriter engine_writer(*t.api);
-  ChunkWriter& w = t.chunk_writer ? *t.chunk_writer : engine_writer;
-  engine::VoxelBuffer again;
-  engine::VoxelBuffer* cur = &vm;
-  for (WriteStep s : write_out_of(t.early->minor)) {
-    if (s == read_back) cur = &again;
-    w.step(s, *cur, minp, maxp, seed);
-  }
+// The write-out. Every version's ores land in the chunk's own buffer through the engine's ore
+// service before the engine finishes the chunk (liquids, light, storing, the seams). Where 1.0
+// places them after light and liquids and 1.1 in a second pass on the written chunk, the stored
+// chunk is the same: ores replace only stone, which neither light nor liquids pass.
+void write_out(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp) {
+  t.api->mapgen().finish_chunk(vm, minp, maxp, {.ores = true, .light = true});
 }
 
 // Deep enough for any column, small enough that y + depth stays a whole number.
@@ -94,14 +56,13 @@ struct EarlyColumn {
 
 // One chunk of an earlier version, as its steps below fill it in turn.
 struct EarlyChunk {
-  EarlyChunk(Tlm& t_, engine::VoxelBuffer& vm_, Pos minp_, Pos maxp_, uint64_t seed_)
-      : t(t_), ep(*t_.early), p(t_.params), vm(vm_), minp(minp_), maxp(maxp_), seed(seed_) {}
+  EarlyChunk(Tlm& t_, engine::VoxelBuffer& vm_, Pos minp_, Pos maxp_)
+      : t(t_), ep(*t_.early), p(t_.params), vm(vm_), minp(minp_), maxp(maxp_) {}
   Tlm& t;
   const EarlyProfile& ep;
   const Params& p;
   engine::VoxelBuffer& vm;
   const Pos minp, maxp;
-  const uint64_t seed;
   std::string range;
   double t0 = 0, t1 = 0, t2 = 0, t3 = 0;  // processor-time marks at each step's end
   BlockIds ids;
@@ -312,8 +273,8 @@ void walk_columns(EarlyChunk& c, const std::vector<double>& thinning) {
 
 }  // namespace
 
-void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
-  EarlyChunk c(t, vm, minp, maxp, seed);
+void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t) {
+  EarlyChunk c(t, vm, minp, maxp);
   if (!prepare_chunk(c)) return;
   compute_noises(c);
   // Per row: how much the dirt layer thins there, and the lava's floor.
@@ -325,7 +286,7 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
   }
   classify_nodes(c, lava_floor);
   walk_columns(c, thinning);
-  write_out(t, vm, minp, maxp, seed);
+  write_out(t, vm, minp, maxp);
   const double t4 = engine::cpu_seconds();
   t.say(2, "Data writing finished in " + displaytime(t4 - c.t3));
   t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));

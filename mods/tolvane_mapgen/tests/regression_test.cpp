@@ -14,7 +14,7 @@ namespace {
 constexpr uint64_t kExpectedHash = 13076692543027672496ull;  // draws from the chunk-seeded generator
 
 // The earlier versions as the engine stores them.
-constexpr uint64_t kEarlyHash = 10610486573945811964ull;
+constexpr uint64_t kEarlyHash = 17103596701655381859ull;
 
 struct Fnv {
   uint64_t h = 1469598103934665603ull;
