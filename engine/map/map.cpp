@@ -40,9 +40,14 @@ MapBlock* Map::get_block(Pos bpos) {
   }
   auto block = std::make_unique<MapBlock>(bpos);
   std::string err;
-  if (!deserialize_block(*data, *block, reg_, &err)) {
-    // Leave the stored bytes alone: a later version may read them. The block counts as not loaded.
-    std::string msg = "map: block " + pos_to_string(bpos) + " is corrupt and was not loaded: " + err;
+  DecodeFault fault;
+  if (!deserialize_block(*data, *block, reg_, &err, &fault)) {
+    // Leave the stored bytes alone: a later version (or a session with fewer names) may read them.
+    // The block counts as not loaded; everything else goes on.
+    std::string msg = fault == DecodeFault::out_of_ids
+                          ? "map: block " + pos_to_string(bpos) + " was not loaded and is kept as stored: " + err
+                          : "map: block " + pos_to_string(bpos) + " is damaged; kept as stored, not loaded (" + err +
+                                "; 'quarnish check --repair' sets it aside to be generated again)";
     load_errors_.push_back(msg);
     log().error(msg);
     corrupt_.insert(bpos);
@@ -333,16 +338,15 @@ bool Map::write_save_point() {
 }
 
 bool Map::save() {
-  if (!write_save_point()) return false;
-  if (corrupt_.empty()) return true;
-  std::string list;
-  for (Pos p : corrupt_) {
-    if (!list.empty()) list += ' ';
-    list += pos_to_string(p);
-  }
-  log().error("map: " + std::to_string(corrupt_.size()) + " damaged block(s) kept as they are, not written: " +
-              list.substr(0, 400) + " (quarnish check lists them)");
-  return false;
+  // Damaged blocks stay as they are stored (encode_changed skips them): everything else is
+  // written, and each was reported when it was found.
+  return write_save_point();
+}
+
+std::vector<Pos> Map::damaged_blocks() const {
+  std::vector<Pos> out(corrupt_.begin(), corrupt_.end());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::optional<Map::Unload> Map::begin_unload(size_t keep) {

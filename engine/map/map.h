@@ -94,9 +94,9 @@ class Map {
   }
   size_t loaded_block_count() const { return blocks_.size(); }
 
-  // A save point: every changed block and every player record (set_save_point_part) in one
-  // transaction, so that a crash leaves the world as it was at one save point. False when the
-  // store refused, and also when damaged blocks are kept apart (they could not be written).
+  // A save point: every changed block, every player record (set_save_point_part) and the named
+  // records in one transaction, so that a crash leaves the world as it was at one save point.
+  // False when the store refused. Damaged blocks kept apart are left as stored, and do not fail it.
   bool save();
   // Stores and drops the least recently used blocks until at most `keep` stay in memory. A
   // changed block is written only within a save point (of the whole map and the players), never
@@ -153,6 +153,7 @@ class Map {
   // chunk is never generated again, and every change into it is refused.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
   bool is_damaged(Pos bpos) const { return corrupt_.count(bpos) != 0; }
+  std::vector<Pos> damaged_blocks() const;  // the ones found so far, sorted
   bool is_corrupt(Pos bpos) const { return is_damaged(bpos); }
   // A read of the store failed (not "not stored") in this session.
   bool read_failed() const { return read_failed_; }

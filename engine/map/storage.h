@@ -76,7 +76,12 @@ Pos block_from_key(int64_t key);
 
 // Serialized block: node names stored with each block, so ids may change between runs.
 std::string serialize_block(const MapBlock& b, const Registry& reg);
-// Returns false and sets err on corrupt data; the block is then left untouched.
-bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::string* err);
+// Why a stored block could not be decoded: its bytes are damaged, or they are sound but this
+// session's registry has no ids left for the block's node names.
+enum class DecodeFault { damaged, out_of_ids };
+// Returns false and sets err (and fault) on data that cannot be decoded; the block is then left
+// untouched.
+bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::string* err,
+                       DecodeFault* fault = nullptr);
 
 }  // namespace engine
