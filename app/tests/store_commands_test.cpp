@@ -209,8 +209,9 @@ TEST(StoreCommands, AnUnreadableValleySettingsFileGeneratesAndStoresNothing) {
   fs::create_directories(d.path + "/world/tlm.conf");  // a folder where the file should be
   sh(d.path, "$Q generate --world $W --seed 5 --from 0,0,0 --to 0,0,0");
   EXPECT_TRUE(fs::is_directory(d.path + "/world/tlm.conf"));
-  Result r = sh(d.path, "$Q check --world $W");
-  EXPECT_NE(r.out.find("0 blocks"), std::string::npos) << r.out << r.err;
+  // The valley generator cannot load: no map is made at all.
+  EXPECT_FALSE(fs::exists(d.path + "/world/map.sqlite"));
+  EXPECT_EQ(sh(d.path, "$Q check --world $W").code, 1);
 }
 
 }  // namespace

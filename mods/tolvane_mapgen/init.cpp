@@ -50,7 +50,7 @@ void Tlm::say(double level, std::string_view line) const {
   std::string out = "[Tolvane Mapgen] ";
   out += line;
   out += '\n';
-  std::fwrite(out.data(), 1, out.size(), engine::package_output());
+  engine::write_lines(engine::package_output(), out);
 }
 
 bool Tlm::register_on_first_mapgen(std::function<void()> f) {
