@@ -262,6 +262,7 @@ struct ConsoleCommands {
       refuse("invalid position \"" + w[1].substr(0, 60) + "\"");
     ready(engine::round_pos(*v));
     p->set_pos(*v);
+    api.world().update_active_area();
     ordered_json j = ok();
     j["pos"] = vec_json(p->get_pos());
     return j;
@@ -503,6 +504,7 @@ struct ConsoleCommands {
     };
     ordered_json j = ok();
     j["hp"] = p->hp;
+    j["breath"] = p->breath;
     j["pos"] = vec_json(p->get_pos());
     j["yaw"] = p->yaw * 180.0 / std::numbers::pi;
     j["armor_groups"] = p->armor_groups;
@@ -652,6 +654,7 @@ struct ConsoleCommands {
     j["steps"] = steps;
     j["game_time"] = api.world().game_time();
     j["time_of_day"] = api.world().time_of_day();
+    j["active_blocks"] = api.world().active_block_count();
     return j;
   }
 

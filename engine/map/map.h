@@ -126,6 +126,9 @@ class Map {
     collect_players_ = std::move(collect);
     players_committed_ = std::move(committed);
   }
+  // Blocks that unloads never drop (the world's active area around players): they stay in memory
+  // beside the cap.
+  void set_keep_in_memory(std::function<bool(Pos bpos)> keep) { keep_ = std::move(keep); }
   // Called for every node change made through set_node, swap_node and set_node_raw callers
   // that ask for it; light, liquids and falling nodes hook in here.
   using ChangeObserver = std::function<void(Pos, Node old_node, Node new_node)>;
@@ -170,6 +173,7 @@ class Map {
   std::deque<std::pair<uint64_t, std::vector<Pos>>> recent_drops_;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
+  std::function<bool(Pos)> keep_;
 
   bool write_save_point();
   BlockBatch encode_changed();
