@@ -35,7 +35,10 @@ World::World(Services& s, Players& players, Entities& entities)
   players_.set_area_hook([this] { update_active_area(); });
 }
 // The players go before the world (the hook they hold goes with them); the map stays after it.
-World::~World() { s_.map.set_keep_in_memory(nullptr); }
+World::~World() {
+  s_.map.set_keep_in_memory(nullptr);
+  if (clock_part_) s_.map.remove_save_point_meta(clock_part_);
+}
 
 void World::on_loaded() {
   if (auto text = s_.settings.get("active_block_range")) {
@@ -48,6 +51,42 @@ void World::on_loaded() {
     }
   }
   s_.map.set_keep_in_memory([this](Pos bpos) { return active_.count(bpos) != 0; });
+  read_clock();
+  if (!clock_part_)
+    clock_part_ = s_.map.add_save_point_meta(
+        [this]() -> MetaRecords {
+          if (clock_unreadable_) return {};
+          return {{kClockTimeOfDay, fmt_num(time_of_day_)},
+                  {kClockGameTime, fmt_num(game_time_)},
+                  {kClockDayCount, std::to_string(day_count_)}};
+        },
+        nullptr);
+}
+
+void World::read_clock() {
+  // Each value: the stored number when it is one within `lo`..`hi`; nothing when it is not stored
+  // (a world made before the clock was kept starts at the engine's default) or cannot be used.
+  auto stored = [&](const char* key, double lo, double hi, const char* fallback) -> std::optional<double> {
+    const bool failed_before = s_.map.read_failed();
+    std::optional<std::string> text = s_.map.load_meta(key);
+    if (!text) {
+      // A failed read keeps the stored clock from being written over.
+      if (s_.map.read_failed() && !failed_before) clock_unreadable_ = true;
+      return std::nullopt;
+    }
+    auto v = parse_number(*text);
+    if (v && *v >= lo && *v < hi) return v;
+    log().warning(std::string("world: the stored ") + key + " \"" + text->substr(0, 40) + "\" cannot be used; " +
+                  fallback);
+    return std::nullopt;
+  };
+  if (auto v = stored(kClockTimeOfDay, 0, 1, "starting at noon")) set_time_of_day(*v);
+  if (auto v = stored(kClockGameTime, 0, 1e15, "starting at 0")) {
+    // Calls arranged while loading wait as long as they asked from the restored time on.
+    for (Delayed& d : delayed_) d.due += *v - game_time_;
+    game_time_ = *v;
+  }
+  if (auto v = stored(kClockDayCount, 0, 1e15, "starting at 0")) day_count_ = (int64_t)std::floor(*v);
 }
 
 void World::set_time_of_day(double t) {

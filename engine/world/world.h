@@ -123,6 +123,10 @@ class World {
   void set_time_of_day(double t);
   // Midnights passed since the world began.
   int64_t day_count() const { return day_count_; }
+  // The clock's records in the map's save points (decimal text).
+  static constexpr const char* kClockTimeOfDay = "time_of_day";
+  static constexpr const char* kClockGameTime = "game_time";
+  static constexpr const char* kClockDayCount = "day_count";
   double time_speed = 72;  // in-game seconds per real second
   const StepStats& last_step() const { return stats_; }
 
@@ -328,6 +332,8 @@ class World {
   bool shut_down_ = false;
   double node_damage_timer_ = 0;
   int64_t day_count_ = 0;
+  int clock_part_ = 0;           // the clock's part of the map's save points
+  bool clock_unreadable_ = false;  // the store failed to give it: it is not written over
   int active_range_ = kDefaultActiveBlockRange;
   std::unordered_set<Pos, PosHash> active_;
   std::vector<Pos> active_centers_;  // the players' blocks the area was made for, in join order

@@ -207,3 +207,38 @@ TEST(StoredInventories, OldItemNamesResolveThroughAliasesWhenRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Time of day, game time and the day count go with every save point and come back on opening;
+// a stored value that cannot be used gives way to the default.
+TEST(Clock, CarriesOverASaveAndAReopen) {
+  testing_world::TestWorld w({}, {}, "singlenode");
+  EXPECT_EQ(w->world().time_of_day(), 0.5);
+  w->world().set_time_of_day(0.95);
+  for (int i = 0; i < 100; ++i) w->world().step(10);  // 1000 s: 0.8333 of a day at 72 times
+  const double tod = w->world().time_of_day(), gt = w->world().game_time();
+  EXPECT_NEAR(gt, 1000, 1e-6);
+  EXPECT_EQ(w->world().day_count(), 1);
+  w.restart();
+  EXPECT_NEAR(w->world().time_of_day(), tod, 1e-12);
+  EXPECT_NEAR(w->world().game_time(), gt, 1e-9);
+  EXPECT_EQ(w->world().day_count(), 1);
+  // A call arranged after the reopen waits its time from the restored clock.
+  bool ran = false;
+  w->world().after(1, [&] { ran = true; });
+  w->world().step(0.5);
+  EXPECT_FALSE(ran);
+  w->world().step(0.5);
+  EXPECT_TRUE(ran);
+
+  // Stored over the world's own records: unusable values fall back, the usable one is kept.
+  w->map().add_save_point_meta(
+      [] { return MetaRecords{{"time_of_day", "1.5"}, {"game_time", "-3"}, {"day_count", "7"}}; }, nullptr);
+  w.restart();
+  EXPECT_EQ(w->world().time_of_day(), 0.5);
+  EXPECT_EQ(w->world().game_time(), 0);
+  EXPECT_EQ(w->world().day_count(), 7);
+}
+
+}  // namespace
