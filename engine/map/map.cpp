@@ -354,7 +354,7 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
   std::vector<std::pair<uint64_t, Pos>> order;
   order.reserve(blocks_.size());
   for (auto& [bpos, b] : blocks_)
-    if (!b->pins) order.emplace_back(b->last_used, bpos);
+    if (!b->pins && !(keep_ && keep_(bpos))) order.emplace_back(b->last_used, bpos);
   const size_t drop = std::min(blocks_.size() - keep, order.size());
   std::nth_element(order.begin(), order.begin() + (std::ptrdiff_t)drop, order.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });

@@ -127,6 +127,9 @@ class Map {
     collect_players_ = std::move(collect);
     players_committed_ = std::move(committed);
   }
+  // Blocks that unloads never drop (the world's active area around players): they stay in memory
+  // beside the cap.
+  void set_keep_in_memory(std::function<bool(Pos bpos)> keep) { keep_ = std::move(keep); }
   // Named records that go into each save point (trims' too): `collect` gives the records to write,
   // `committed` hears of them once the transaction holding them is done. Any number of parts;
   // the id removes one.
@@ -180,6 +183,7 @@ class Map {
   std::deque<std::pair<uint64_t, std::vector<Pos>>> recent_drops_;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
+  std::function<bool(Pos)> keep_;
   struct MetaPart {
     int id;
     std::function<MetaRecords()> collect;
