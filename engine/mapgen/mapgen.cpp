@@ -609,9 +609,13 @@ void Mapgen::commit_chunk(Worker& w, Pos chunkpos, Batch& out, std::vector<std::
   std::lock_guard lock(map_mutex_);
   mark_generated(chunk_min_of(chunkpos));
   w.finishers.take(out.seams, out.unsettled);
-  // Neighbours of a chunk are never in its phase: one generated now was stored before.
+  // Neighbours of a chunk are never in its phase: one generated now was stored before. The block
+  // of the first record tells; it lies in the margin, fetched with the buffer.
   std::vector<bool> stored;
-  for (auto& [target, s] : spills) stored.push_back(is_generated(target));
+  for (auto& [target, s] : spills) {
+    const MapBlock* b = w.blocks.get(block_of(spills_->position(chunk_min_of(target), s.front().index)));
+    stored.push_back(generated_.count(target) || (b && b->generated));
+  }
   std::lock_guard slock(spills_->mutex());
   for (size_t k = 0; k < spills.size(); ++k) spills_->add(spills[k].first, chunkpos, std::move(spills[k].second), stored[k]);
 }
