@@ -307,6 +307,8 @@ class Mapgen {
   Batch* phase_ = nullptr;            // of the phase under way (under map_mutex_), for save points
   std::vector<Pos> stored_seams_;     // seams a killed run left, relit before the next chunk
   bool hooked_ = false;
+  int meta_part_ = 0;
+  bool pending_stored_ = false;       // the store holds a record of work still to do
 };
 
 }  // namespace engine
