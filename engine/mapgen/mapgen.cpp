@@ -518,7 +518,7 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     ++done;
     if (on_chunk) on_chunk(t, done, total);
   };
-  auto halted = [&] { return stop_requested() || map_.read_failed(); };
+  auto halted = [&] { return stop_requested() || map_.store_failed(); };
   const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
   if (n <= 1) {
     Worker& w = worker(0);
@@ -628,8 +628,8 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     Batch batch;
     Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}, {}};
     for (Pos c : todo) {
-      // A signal, or a store that failed to read: stop, so what is made can be stored.
-      if (stop_requested() || map_.read_failed()) break;
+      // A signal, or a store that failed to read or write: stop, so what is made can be stored.
+      if (stop_requested() || map_.store_failed()) break;
       {
         std::lock_guard lock(map_mutex_);
         if (!generated_.insert(c).second) continue;  // generated meanwhile, or under way
@@ -645,7 +645,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     settle(batch);
     return done;
   }
-  for (int phase = 0; phase < 8 && !stop_requested() && !map_.read_failed(); ++phase) {
+  for (int phase = 0; phase < 8 && !stop_requested() && !map_.store_failed(); ++phase) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
