@@ -372,9 +372,6 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
     recent_drops_.emplace_back(++drops_, std::move(dropped));
     if (recent_drops_.size() > 8) recent_drops_.pop_front();
   };
-  // After a refused save point (a full disk) a changed block stays in memory until a save point
-  // is stored again: writing the same blocks once more would only fail once more.
-  if (changed && write_failed_) return std::nullopt;
   if (!changed) {
     note_drops();
     for (size_t i = 0; i < drop; ++i) blocks_.erase(order[i].second);
