@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -287,4 +288,18 @@ TEST(StoreCommands, DamagedPlayersAndKeysAreReportedAndKept) {
   r = sh(d.path, "$Q check --world $W --repair && $Q check --world $W");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("set-aside block key 1000000000000"), std::string::npos) << r.out;
+}
+
+// A file size limit stands in for a full disk: the write fails and is reported (no SIGXFSZ),
+// generation stops there, and the world opens as at its last save.
+TEST(StoreCommands, AFullDiskStopsGenerateAtItsFirstFailedWrite) {
+  Scratch d;
+  Result r = sh(d.path, "(ulimit -f 1024; $Q generate --world $W " + std::string(kBase) +
+                            " --from -400,-40,-400 --to 400,40,400 --threads 4)");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("generation stopped at the first failed write"), std::string::npos) << r.err;
+  EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 11 * 11 * 2);  // not every chunk of the box
+  r = sh(d.path, "$Q check --world $W");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("0 stored in part"), std::string::npos) << r.out;
 }

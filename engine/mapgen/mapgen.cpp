@@ -774,7 +774,7 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     ++done;
     if (on_chunk) on_chunk(t, done, total);
   };
-  auto halted = [&] { return stop_requested() || map_.read_failed(); };
+  auto halted = [&] { return stop_requested() || map_.store_failed(); };
   const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
   if (n <= 1) {
     Worker& w = worker(0);
@@ -895,7 +895,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (todo.empty()) return 0;
   run_first_chunk_hooks();
   int done = 0;
-  for (int phase = 0; phase < 8 && !stop_requested() && !map_.read_failed(); ++phase) {
+  for (int phase = 0; phase < 8 && !stop_requested() && !map_.store_failed(); ++phase) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
