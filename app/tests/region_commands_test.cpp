@@ -1,6 +1,10 @@
 // generate, render, count and the world-generation dumps, through the binary.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +73,8 @@ TEST(RegionCommands, BadArgumentsAreUsageErrorsThatTouchNothing) {
       "render --from 0,0 --to 10,10 --out /no/such/folder/map.png",
       "render --from 0,0 --to 10,10 --out x.png --section y=3",
       "render --from 0,0 --to 10,10 --out x.png --section x=",
+      "render --from 0,3 --to 10,3 --out x.png --section x=3",  // no width along z
+      "render --from 4,0 --to 4,10 --out x.png --section z=2",  // no width along x
       "render --from 0,0 --to 5000,10 --out x.png",
       "render --from 0,0 --to 10,10 --out x.png --ymin 5 --ymax 4",
       "dump nothing",
@@ -203,11 +209,52 @@ TEST(RegionCommands, RenderUsesDeclaredColoursAKeyAndMarks) {
     if (line.find("\"name\":\"default:stone\"") != std::string::npos) stone = line;
   EXPECT_EQ(nlohmann::json::parse(stone)["map_color"], "#7f7f7f");
 
+  // A player's record lives in the map's store; the mark is drawn at its column.
+  std::string console = "printf 'join ann\\ntp ann 6,5,-3\\nquit\\n' | " + std::string(QUARNISH_BINARY) +
+                        " console --world " + world + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(console.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(world + "/players"));
   out = scratch.path + "/top.png";
   ASSERT_EQ(run(base + "--from -10,-10 --to 10,10 --mark-spawn --out " + out).code, 0);
   p = read_png(out);
   ASSERT_EQ(p.w, 21);
   EXPECT_EQ(p.at(10, 10), 0xe61e1eu) << "the static spawn at (0,10,0)";
+  EXPECT_EQ(p.at(16, 13), 0xfadc28u) << "ann at (6,5,-3)";
+  EXPECT_EQ(p.at(16, 13 - 4), 0xfadc28u) << "the arm of ann's cross";
+  EXPECT_EQ(p.at(16, 13 - 5), p.at(4, 13 - 5)) << "nothing beyond it";
+}
+
+// A render stopped by a signal keeps the earlier picture whole, leaves no temporary file, prints
+// no success line and ends with 128 + the signal.
+TEST(RegionCommands, AnInterruptedRenderKeepsTheEarlierPicture) {
+  Scratch scratch;
+  std::string world = scratch.path + "/w", out = scratch.path + "/map.png";
+  ASSERT_EQ(run("render --world " + world + " --mapgen singlenode --packages default --from 0,0 --to 9,9 --out " + out)
+                .code,
+            0);
+  const std::string before = testing_world::read_file(out);
+  ASSERT_FALSE(before.empty());
+
+  std::string cmd = "exec " + std::string(QUARNISH_BINARY) + " render --world " + world + "2 --threads 2 --from " +
+                    "-600,-600 --to 600,600 --out " + out + " >" + scratch.path + "/out.txt 2>/dev/null";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  // Once the map file exists, the command is past its start and generating.
+  for (int i = 0; i < 600 && !std::filesystem::exists(world + "2/map.sqlite"); ++i) usleep(10000);
+  usleep(300000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(testing_world::read_file(out), before);
+  EXPECT_EQ(testing_world::read_file(scratch.path + "/out.txt"), "");
+  for (const auto& e : std::filesystem::directory_iterator(scratch.path))
+    EXPECT_EQ(e.path().filename().string().find(".map.png"), std::string::npos) << e.path();
 }
 
 TEST(RegionCommands, WorldGenerationDumpsCarryEveryField) {
@@ -228,6 +275,70 @@ TEST(RegionCommands, WorldGenerationDumpsCarryEveryField) {
   EXPECT_EQ(d["num_spawn_by"], -1);
   Scratch scratch;
   EXPECT_EQ(run("dump ores --world " + scratch.path + "/w").code, 0);
+}
+
+std::vector<nlohmann::json> dump_ores(const std::string& world_args) {
+  Result r = run("dump ores " + world_args);
+  EXPECT_EQ(r.code, 0) << world_args;
+  std::vector<nlohmann::json> out;
+  for (const std::string& line : lines(r.out)) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+const char* kWithoutValley = "default,stairs,flowers,doors,bucket,beds,vessels";
+
+// The base package registers its 19 ores for the engine's own kinds; the valley generator
+// registers them in every world, so a valley world of those kinds holds them twice, then the
+// valley's two stone sheets. Every later copy names the first.
+TEST(OreRecords, DumpListsEveryRecordPerGeneratorName) {
+  Scratch scratch;
+  struct Case {
+    const char* mapgen;
+    bool valley;
+    size_t records, duplicates;
+  };
+  const Case cases[] = {
+      {"v5", true, 40, 19},  {"v6", true, 40, 19},  {"v7", true, 40, 19},  {"singlenode", true, 21, 0},
+      {"v5", false, 19, 0},  {"v6", false, 19, 0},  {"v7", false, 19, 0},  {"singlenode", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.mapgen) + (c.valley ? " valley" : " plain");
+    std::string args = "--world " + scratch.path + "/" + c.mapgen + (c.valley ? "_valley" : "_plain") + " --mapgen " +
+                       c.mapgen + (c.valley ? "" : std::string(" --packages ") + kWithoutValley);
+    auto ores = dump_ores(args);
+    ASSERT_EQ(ores.size(), c.records) << what;
+    size_t dups = 0;
+    for (size_t i = 0; i < ores.size(); ++i) {
+      if (!ores[i].contains("duplicate_of")) continue;
+      ++dups;
+      size_t first = ores[i]["duplicate_of"].get<size_t>();
+      ASSERT_LT(first, i) << what;
+      EXPECT_FALSE(ores[first].contains("duplicate_of")) << what;
+      nlohmann::json copy = ores[i];
+      copy.erase("duplicate_of");
+      EXPECT_EQ(copy, ores[first]) << what << " record " << i;
+    }
+    EXPECT_EQ(dups, c.duplicates) << what;
+    if (c.records == 40) {
+      EXPECT_EQ(ores[19]["duplicate_of"], 0) << what << ": the second run starts over";
+      EXPECT_EQ(ores[38]["ore_type"], "sheet") << what;
+    }
+  }
+}
+
+// A valley world made for v7 holds the base ores twice, one made for singlenode once; the valley
+// terrain is the same, so the stored blocks of a box are the same when equal records are placed once.
+TEST(OreRecords, EqualRecordsArePlacedOnce) {
+  Scratch scratch;
+  auto count = [&](const char* mapgen) {
+    Result r = run("count --world " + scratch.path + "/" + mapgen + " --mapgen " + mapgen +
+                   " --seed 11 --threads 2 --from 0,-30,0 --to 47,-5,47");
+    EXPECT_EQ(r.code, 0) << mapgen;
+    return nlohmann::json::parse(r.out);
+  };
+  nlohmann::json twice = count("v7"), once = count("singlenode");
+  EXPECT_GT(once.value("default:stone_with_coal", 0), 100) << once;
+  EXPECT_EQ(twice, once);
 }
 
 }  // namespace
