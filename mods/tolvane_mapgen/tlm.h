@@ -147,6 +147,8 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
     after_mapgen.local().emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
   }
   void execute_after_mapgen();
+  // The chunk each worker is generating, while it does (see Canvas::own).
+  engine::PerWorker<std::optional<ChunkBox>> generating;
 
   // The valley's tree species and plants, in registration order.
   std::vector<TreeSpecies> treelist;
