@@ -223,6 +223,9 @@ constexpr size_t kBatchChunks = 24;
 // the blocks of this many buffers, down to the block cap.
 constexpr size_t kParallelTrimChunks = 12;
 constexpr size_t kParallelBlockCap = 1024;
+// The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
+constexpr size_t kPhaseWindowPerThread = 16;
+constexpr size_t kPhaseWindowMin = 64;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -899,7 +902,17 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
-    if (!chunks.empty()) run_phase(chunks, on_chunk, done, (int)todo.size());
+    // A large phase goes in windows of chunks, each settled and trimmed before the next, so that
+    // what its seams load stays bounded whatever the box. The windows of a phase may go in turn:
+    // a chunk's settling reaches 16 nodes past its chunk sideways and upwards, and no chunk later
+    // in the list (above it, or beside it past a chunk between) reads that far.
+    const size_t window =
+        phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.read_failed(); at += window) {
+      const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
+                                  chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
+      run_phase(part, on_chunk, done, (int)todo.size());
+    }
   }
   return done;
 }
