@@ -205,10 +205,10 @@ const std::vector<CommandHelp>& command_help() {
        "registered content as JSON lines; WHAT is items, aliases, recipes, ores, biomes, decorations, actions or "
        "entities",
        {}},
-      {"check", "[--world DIR]",
-       "check the world's map.sqlite: SQLite's integrity check, damaged blocks and chunks stored in part; exit "
-       "status 1 when any is found",
-       {}},
+      {"check", "[--world DIR] [--repair]",
+       "check the world's map.sqlite: SQLite's integrity check, damaged blocks and players, chunks stored in part; "
+       "exit status 1 when any is found",
+       {{"--repair", "move damaged block rows into the table damaged_blocks, so that they are generated again"}}},
       {"console", "[world options]",
        "the operator's console: commands on standard input, one JSON answer line each on standard output "
        "(its `help` lists them)",

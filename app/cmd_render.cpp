@@ -509,7 +509,8 @@ int cmd_render(int argc, char** argv) {
   area += ", " + range("y", r.ymin, r.ymax);
   std::printf("render: %s, %dx%d pixels, %s: %d chunks generated in %.1f s\n", r.out.c_str(), img.w, img.h,
               area.c_str(), generated, secs);
-  return end_session(*s, 0);
+  const int damaged = report_damaged_in_box(api, g1, g2, stderr, "kept as stored; drawn as not generated");
+  return end_session(*s, damaged ? 1 : 0);
 }
 
 }  // namespace app

@@ -22,10 +22,12 @@ struct ParseError {
 // Files of outside input are small: anything larger is refused rather than read into memory.
 constexpr size_t kMaxInputFile = 1 << 20;
 
-// Reads a whole file of outside input. A missing file gives nothing with `missing` set; one that
-// exists but cannot be read (no permission, a folder or a device in its place, larger than
-// kMaxInputFile) gives nothing with `error` saying why.
-std::optional<std::string> read_small_file(const std::string& path, bool* missing, std::string* error);
+// Reads a whole file of outside input: the one opener for every file a package or a world reads.
+// A missing file gives nothing with `missing` set; one that exists but cannot be read (no
+// permission, a folder, a pipe or a device in its place, larger than `max_bytes`) gives nothing
+// with `error` naming the file and saying why.
+std::optional<std::string> read_small_file(const std::string& path, bool* missing, std::string* error,
+                                           size_t max_bytes = kMaxInputFile);
 
 class Settings {
  public:

@@ -45,12 +45,26 @@ Tlm::Tlm(engine::Api& a) : NoiseSets(a), SettingsStore(a), PlantRegistry(a), api
 
 Tlm* find(engine::Api& api) { return api.tables().find<Tlm>("tlm"); }
 
+namespace {
+// The lines of the chunk this thread generates, while it does.
+thread_local std::string* chunk_lines = nullptr;
+}  // namespace
+
+ChunkLines::ChunkLines() : outer_(chunk_lines) { chunk_lines = &lines_; }
+
+ChunkLines::~ChunkLines() {
+  chunk_lines = outer_;
+  // One write for the whole chunk: chunks generated beside it cannot come in between.
+  if (!lines_.empty()) engine::write_lines(engine::package_output(), lines_);
+}
+
 void Tlm::say(double level, std::string_view line) const {
   if (loglevel < level) return;
   std::string out = "[Tolvane Mapgen] ";
   out += line;
   out += '\n';
-  engine::write_lines(engine::package_output(), out);
+  if (chunk_lines) *chunk_lines += out;
+  else engine::write_lines(engine::package_output(), out);
 }
 
 bool Tlm::register_on_first_mapgen(std::function<void()> f) {
@@ -93,10 +107,11 @@ void load(engine::Api& api) {
     if (!mp.has_flag("nolight")) mp.flags.push_back("nolight");
   });
 
-  // The base package has registered its ores already when the world was made for one of the
-  // engine's own kinds; registering them again would place every ore twice.
+  // The base ores, for the engine's ore placement. Where the base package registered them itself
+  // (a world made for one of the engine's own kinds) both registrations stand; the engine places
+  // a record equal to an earlier one once.
   if (auto* d = api.tables().find<default_::Default>("default"))
-    if (d->register_ores && api.mapgen().ores().empty()) d->register_ores();
+    if (d->register_ores) d->register_ores();
 
   t.say(2, "Loading settings API ...");
   load_settings(api, t);

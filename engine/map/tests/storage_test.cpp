@@ -224,6 +224,8 @@ TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
   std::string dir = testing_world::temp_dir("sqlite");
   std::string path = dir + "/map.sqlite";
   std::string err;
+  // A constraint refuses one row, so that a write fails half-way.
+  run_sql(path, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB CHECK (pos <> 7))");
   {
     auto s = open_sqlite_storage(path, &err);
     ASSERT_TRUE(s) << err;
@@ -236,15 +238,12 @@ TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
     EXPECT_FALSE(s->load({9, 9, 9}));
   }
   // A write that fails half-way leaves the earlier rows of the batch unwritten.
-  run_sql(path,
-          "CREATE TRIGGER refuse BEFORE INSERT ON blocks WHEN NEW.pos = 7 "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   auto s = SqliteStorage::open(path, &err);
   ASSERT_TRUE(s) << err;
   LogCapture quiet(LogLevel::error);
   ASSERT_EQ(block_key({7, 0, 0}), 7);
   EXPECT_FALSE(s->save({{{1, 2, 3}, "new"}, {{5, 0, 0}, "new"}, {{7, 0, 0}, "refused"}}));
-  EXPECT_NE(s->last_error().find("refused"), std::string::npos) << s->last_error();
+  EXPECT_NE(s->last_error().find("constraint"), std::string::npos) << s->last_error();
   EXPECT_EQ(s->load({1, 2, 3}), std::string("a\0b", 3));
   EXPECT_FALSE(s->load({5, 0, 0}));
   // The store is still usable after the rollback, and the world stays locked to this process.
@@ -261,17 +260,13 @@ TEST(SqliteStorage, BlocksAndPlayersGoInOneTransaction) {
   std::string dir = testing_world::temp_dir("sqlite-savepoint");
   std::string path = dir + "/map.sqlite";
   std::string err;
-  // An older map without the players table gets it.
-  run_sql(path, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)");
+  // A constraint refuses one player's row, so that the save point fails after its blocks.
+  run_sql(path,
+          "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB);"
+          "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT CHECK (name <> 'bob'))");
   auto s = SqliteStorage::open(path, &err);
   ASSERT_TRUE(s) << err;
   ASSERT_TRUE(s->save_point({{{1, 0, 0}, "chest with 3"}}, {{"ann", "no items"}}));
-  s.reset();
-  run_sql(path,
-          "CREATE TRIGGER refuse BEFORE INSERT ON players WHEN NEW.name = 'bob' "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  s = SqliteStorage::open(path, &err);
-  ASSERT_TRUE(s) << err;
   LogCapture quiet(LogLevel::error);
   EXPECT_FALSE(s->save_point({{{1, 0, 0}, "chest with 0"}}, {{"ann", "3 items"}, {"bob", "x"}}));
   EXPECT_EQ(s->load({1, 0, 0}), "chest with 3");
@@ -325,6 +320,25 @@ TEST(SqliteStorage, ForeignFilesAreRefusedAndLeftAlone) {
        },
        "laid out"},
       {"folder", [](const std::string& p) { fs::create_directories(p); }, "folder"},
+      // SQL of another program that would run on our writes.
+      {"trigger",
+       [](const std::string& p) {
+         run_sql(p,
+                 "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB);"
+                 "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT);"
+                 "CREATE TRIGGER wipe AFTER INSERT ON blocks BEGIN DELETE FROM players; END");
+       },
+       "trigger \"wipe\""},
+      {"view",
+       [](const std::string& p) {
+         run_sql(p, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); CREATE VIEW v AS SELECT pos FROM blocks");
+       },
+       "view \"v\""},
+      {"unique index",
+       [](const std::string& p) {
+         run_sql(p, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); CREATE UNIQUE INDEX u ON blocks (data)");
+       },
+       "unique index \"u\""},
   };
   for (const Case& c : cases) {
     std::string path = dir + "/" + std::to_string(&c - cases.data()) + ".sqlite";
@@ -458,8 +472,9 @@ TEST(Map, DamagedStoredBlockIsKeptApartAndNeverOverwritten) {
   vm.write_to_map(map);
   EXPECT_TRUE(map.is_loaded({16, 0, 0}));
   EXPECT_FALSE(map.is_loaded({32, 0, 0}));
-  // The healthy block is stored, but the save says that not everything could be.
-  EXPECT_FALSE(map.save());
+  // Everything else is stored, and the damaged row is left as it is: one damaged block does not
+  // stop a world from saving.
+  EXPECT_TRUE(map.save());
   EXPECT_TRUE(store.load({1, 0, 0}));
   map.unload_unused(0);
   EXPECT_EQ(store.load({2, 0, 0}), "QBLK garbage");
@@ -474,8 +489,25 @@ TEST(BlockFormat, MoreNodeNamesThanIdsIsAnErrorNotALostName) {
   MapBlock src;
   src.nodes[0] = Node(other.id_for_stored_name("t:one_more"));
   std::string err;
-  EXPECT_FALSE(deserialize_block(serialize_block(src, other), b, reg, &err));
+  DecodeFault fault = DecodeFault::damaged;
+  const std::string bytes = serialize_block(src, other);
+  EXPECT_FALSE(deserialize_block(bytes, b, reg, &err, &fault));
   EXPECT_NE(err.find("t:one_more"), std::string::npos) << err;
+  EXPECT_EQ(fault, DecodeFault::out_of_ids);  // the bytes are sound
+  EXPECT_FALSE(deserialize_block("QBLK garbage", b, reg, &err, &fault));
+  EXPECT_EQ(fault, DecodeFault::damaged);
+  // In a map such a block is kept apart like a damaged one, and its row survives every save.
+  Map map(reg);
+  auto owned = std::make_unique<MemoryStorage>();
+  MemoryStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  store.save({{{0, 0, 0}, bytes}});
+  LogCapture log(LogLevel::error);
+  EXPECT_FALSE(map.is_loaded({0, 0, 0}));
+  EXPECT_EQ(map.create_block({0, 0, 0}), nullptr);
+  EXPECT_TRUE(map.save());
+  EXPECT_EQ(store.load({0, 0, 0}), bytes);
+  EXPECT_EQ(map.load_errors()[0].find("damaged"), std::string::npos) << map.load_errors()[0];
 }
 
 // Save points encode and load_blocks decodes on several threads: what comes back is what went in,
@@ -613,4 +645,73 @@ TEST(Map, UnknownNamesDecodedOnManyThreadsKeepTheirNames) {
   }
   EXPECT_FALSE(reg.content_id("gone:n7"));  // a placeholder is no registered node
   EXPECT_EQ(reg.content_count(), 3u + 300u);
+}
+
+TEST(SqliteStorage, NamedRecordsGoWithTheSavePointAndOlderMapsGetTheirTable) {
+  std::string dir = testing_world::temp_dir("sqlite-meta");
+  std::string path = dir + "/map.sqlite";
+  std::string err;
+  // A map from before named records: blocks and players only.
+  run_sql(path,
+          "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB);"
+          "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT);"
+          "INSERT INTO blocks VALUES (1, x'00');");
+  auto s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_FALSE(s->load_meta("clock", &err));
+  EXPECT_EQ(s->load({1, 0, 0}), std::string(1, '\0'));
+  const std::string binary("\0\xff\x01", 3);
+  ASSERT_TRUE(s->save_point({{{2, 0, 0}, "b"}}, {{"ann", "a"}}, {{"clock", "120"}, {"bin", binary}, {"empty", ""}}));
+  s.reset();
+  s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_EQ(s->load_meta("clock", &err), "120");
+  EXPECT_EQ(s->load_meta("bin", &err), binary);
+  EXPECT_EQ(s->load_meta("empty", &err), "");  // stored, and empty: not "not stored"
+  // Erasing one key and writing another in one save point; a key nobody stored erases nothing.
+  ASSERT_TRUE(s->save_point({}, {}, {{"clock", std::nullopt}, {"never", std::nullopt}, {"bin", "2"}}));
+  EXPECT_FALSE(s->load_meta("clock", &err));
+  EXPECT_EQ(s->load_meta("bin", &err), "2");
+  // A refused save point writes none of its records.
+  LogCapture quiet(LogLevel::error);
+  EXPECT_FALSE(s->save_point({{{5000, 0, 0}, "outside"}}, {}, {{"bin", "3"}}));
+  EXPECT_EQ(s->load_meta("bin", &err), "2");
+  s.reset();
+  // The table is ours: a different layout of it is someone else's.
+  run_sql(path, "DROP TABLE meta; CREATE TABLE meta (key TEXT, value TEXT)");
+  EXPECT_FALSE(SqliteStorage::open(path, &err));
+  EXPECT_NE(err.find("table \"meta\" is not laid out"), std::string::npos) << err;
+  fs::remove_all(dir);
+}
+
+TEST(Map, EverySavePointCollectsEveryNamedRecordPart) {
+  StoneMap<RefusingStorage> f;
+  auto& [reg, stone, map, store] = f;
+  std::string clock = "1";
+  std::vector<std::string> heard;
+  map.add_save_point_meta([&] { return MetaRecords{{"clock", clock}}; },
+                          [&](const MetaRecords& r) { heard.push_back("clock=" + *r.at(0).second); });
+  int gone = map.add_save_point_meta([&] { return MetaRecords{{"seams", std::nullopt}}; },
+                                     [&](const MetaRecords&) { heard.push_back("seams"); });
+  map.create_block({0, 0, 0});
+  map.create_block({1, 0, 0});
+  // Refused: nothing is stored and no part hears of a commit.
+  store.refuse = true;
+  LogCapture quiet(LogLevel::error);
+  EXPECT_FALSE(map.save());
+  EXPECT_FALSE(map.load_meta("clock"));
+  EXPECT_TRUE(heard.empty());
+  store.refuse = false;
+  // A trim that writes a changed block is a save point too.
+  map.unload_unused(1);
+  EXPECT_EQ(map.load_meta("clock"), "1");
+  EXPECT_EQ(heard, (std::vector<std::string>{"clock=1", "seams"}));
+  // Records alone (no block changed) still make a save point; a removed part is no longer asked.
+  map.remove_save_point_meta(gone);
+  clock = "2";
+  heard.clear();
+  EXPECT_TRUE(map.save());
+  EXPECT_EQ(map.load_meta("clock"), "2");
+  EXPECT_EQ(heard, std::vector<std::string>{"clock=2"});
+  EXPECT_FALSE(map.read_failed());
 }
