@@ -6,6 +6,7 @@
 #include "engine/map/area_search.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/mapgen/schematic.h"
+#include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/farming/farming.h"
 #include "mods/solvenna/common.h"
 #include "mods/solvenna/solvenna.h"
@@ -16,15 +17,7 @@ using namespace engine;
 
 namespace {
 
-struct BiomeRow {
-  const char* name;
-  const char* top;
-  int depth_top;
-  const char* filler;
-  int depth_filler;
-  int y_min, y_max;
-  double heat, humidity;
-};
+using default_::BiomeRow;
 constexpr BiomeRow kBiomes[] = {
     {"bamboo", "solvenna:bamboo_dirt", 1, "default:dirt", 5, 1, 71, 45, 75},
     {"mesa", "ornasse:red", 1, "ornasse:orange", 5, 2, 71, 25, 28},
