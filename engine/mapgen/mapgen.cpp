@@ -908,7 +908,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     // in the list (above it, or beside it past a chunk between) reads that far.
     const size_t window =
         phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
-    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.read_failed(); at += window) {
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
       const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
                                   chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
       run_phase(part, on_chunk, done, (int)todo.size());
