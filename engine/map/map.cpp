@@ -69,9 +69,14 @@ MapBlock* Map::get_block(Pos bpos) {
   }
   auto block = std::make_unique<MapBlock>(bpos);
   std::string err;
-  if (!deserialize_block(*data, *block, reg_, &err)) {
-    // Leave the stored bytes alone: a later version may read them. The block counts as not loaded.
-    std::string msg = "map: block " + pos_to_string(bpos) + " is corrupt and was not loaded: " + err;
+  DecodeFault fault;
+  if (!deserialize_block(*data, *block, reg_, &err, &fault)) {
+    // Leave the stored bytes alone: a later version (or a session with fewer names) may read them.
+    // The block counts as not loaded; everything else goes on.
+    std::string msg = fault == DecodeFault::out_of_ids
+                          ? "map: block " + pos_to_string(bpos) + " was not loaded and is kept as stored: " + err
+                          : "map: block " + pos_to_string(bpos) + " is damaged; kept as stored, not loaded (" + err +
+                                "; 'quarnish check --repair' sets it aside to be generated again)";
     load_errors_.push_back(msg);
     log().error(msg);
     corrupt_.insert(bpos);
@@ -380,24 +385,27 @@ bool Map::write_save_point() {
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
   auto meta = collect_meta();
   if (batch.empty() && players.empty() && meta.empty()) return true;
-  if (!storage_->save_point(batch, players, flatten(meta))) return false;
+  if (!storage_->save_point(batch, players, flatten(meta))) {
+    write_failed_ = true;
+    return false;
+  }
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
+  write_failed_ = false;
   if (players_committed_) players_committed_(players);
   meta_committed(meta);
   return true;
 }
 
 bool Map::save() {
-  if (!write_save_point()) return false;
-  if (corrupt_.empty()) return true;
-  std::string list;
-  for (Pos p : corrupt_) {
-    if (!list.empty()) list += ' ';
-    list += pos_to_string(p);
-  }
-  log().error("map: " + std::to_string(corrupt_.size()) + " damaged block(s) kept as they are, not written: " +
-              list.substr(0, 400) + " (quarnish check lists them)");
-  return false;
+  // Damaged blocks stay as they are stored (encode_changed skips them): everything else is
+  // written, and each was reported when it was found.
+  return write_save_point();
+}
+
+std::vector<Pos> Map::damaged_blocks() const {
+  std::vector<Pos> out(corrupt_.begin(), corrupt_.end());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::optional<Map::Unload> Map::begin_unload(size_t keep) {
@@ -405,7 +413,7 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
   std::vector<std::pair<uint64_t, Pos>> order;
   order.reserve(blocks_.size());
   for (auto& [bpos, b] : blocks_)
-    if (!b->pins) order.emplace_back(b->last_used, bpos);
+    if (!b->pins && !(keep_ && keep_(bpos))) order.emplace_back(b->last_used, bpos);
   const size_t drop = std::min(blocks_.size() - keep, order.size());
   std::nth_element(order.begin(), order.begin() + (std::ptrdiff_t)drop, order.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });
@@ -459,10 +467,12 @@ bool Map::write_unload(Unload& u) const {
 
 void Map::end_unload(const Unload& u, bool stored) {
   if (stored) {
+    write_failed_ = false;
     if (players_committed_) players_committed_(u.players);
     meta_committed(u.meta);
   } else {
     // The store refused: every block is as it was, changed and in memory.
+    write_failed_ = true;
     log().error("map: could not store blocks; keeping them in memory");
     for (const auto& [bpos, data] : u.blocks) {
       if (MapBlock* b = get_block_in_memory(bpos)) {

@@ -224,6 +224,9 @@ constexpr size_t kBatchChunks = 24;
 // the blocks of this many buffers, down to the block cap.
 constexpr size_t kParallelTrimChunks = 12;
 constexpr size_t kParallelBlockCap = 1024;
+// The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
+constexpr size_t kPhaseWindowPerThread = 16;
+constexpr size_t kPhaseWindowMin = 64;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -775,7 +778,7 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     ++done;
     if (on_chunk) on_chunk(t, done, total);
   };
-  auto halted = [&] { return stop_requested() || map_.read_failed(); };
+  auto halted = [&] { return stop_requested() || map_.store_failed(); };
   const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
   if (n <= 1) {
     Worker& w = worker(0);
@@ -896,11 +899,21 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (todo.empty()) return 0;
   run_first_chunk_hooks();
   int done = 0;
-  for (int phase = 0; phase < 8 && !stop_requested() && !map_.read_failed(); ++phase) {
+  for (int phase = 0; phase < 8 && !stop_requested() && !map_.store_failed(); ++phase) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
-    if (!chunks.empty()) run_phase(chunks, on_chunk, done, (int)todo.size());
+    // A large phase goes in windows of chunks, each settled and trimmed before the next, so that
+    // what its seams load stays bounded whatever the box. The windows of a phase may go in turn:
+    // a chunk's settling reaches 16 nodes past its chunk sideways and upwards, and no chunk later
+    // in the list (above it, or beside it past a chunk between) reads that far.
+    const size_t window =
+        phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
+      const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
+                                  chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
+      run_phase(part, on_chunk, done, (int)todo.size());
+    }
   }
   return done;
 }
