@@ -165,6 +165,7 @@ void Mapgen::register_decoration(DecorationDef def) {
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
+  std::lock_guard lock(map_mutex_);  // a handler on a worker may register another
   if (at_head) handlers_.insert(handlers_.begin(), std::move(h));
   else handlers_.push_back(std::move(h));
 }
