@@ -6,10 +6,10 @@
 
 namespace engine {
 
-void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light) {
+void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light, bool settle_liquids) {
   unsettled_.clear();
   seams_.clear();
-  update_liquids(vm, reg, minp, maxp, &unsettled_);
+  update_liquids(vm, reg, minp, maxp, &unsettled_, settle_liquids);
   if (!light) return;
   set_lighting(vm, 0, 0, minp, maxp);
   calc_lighting(vm, reg, minp, maxp);

@@ -184,13 +184,13 @@ void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt
   if (opt.ores) place_ore_list(ores_, reg, vm, minp, maxp, ours ? c->seed : chunk_seed(params_.seed, minp), params_.seed);
   if (!ours) {
     Finishers f;
-    f.finish(vm, reg, minp, maxp, opt.light);
+    f.finish(vm, reg, minp, maxp, opt.light, opt.settle_liquids);
     std::lock_guard lock(map_mutex_);
     write_buffer(vm);
     f.after_store(map_, reg_, liquids_);
     return;
   }
-  c->worker->finishers.finish(vm, reg, minp, maxp, opt.light);
+  c->worker->finishers.finish(vm, reg, minp, maxp, opt.light, opt.settle_liquids);
   store(*c->worker);
   std::lock_guard lock(map_mutex_);
   mark_generated(minp);

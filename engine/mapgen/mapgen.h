@@ -149,6 +149,9 @@ struct ChunkFailure {
 struct FinishOptions {
   bool ores = true;   // place the registered ores first
   bool light = true;  // compute the chunk's light
+  // Bring the chunk's liquids to rest in the buffer before storing it. False: nothing flows
+  // before the chunk is stored; the cells where a liquid would move go to the runtime flow.
+  bool settle_liquids = true;
 };
 
 class Mapgen {
@@ -179,6 +182,7 @@ class Mapgen {
   // The generator of a package that replaces the engine's (it asks for "singlenode"): it runs
   // first, may run on several chunks at once, and hands its chunk back through finish_chunk.
   void register_chunk_generator(GeneratedHandler h);
+  bool has_chunk_generator() const { return (bool)chunk_generator_; }
   // Runs once, on the calling thread, before the first chunk of this run is generated.
   void register_on_first_chunk(std::function<void()> h);
   // The terrain set-up event: handlers may ask for another generator kind and flags.

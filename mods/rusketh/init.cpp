@@ -53,12 +53,16 @@ void load(engine::Api& api) {
   load_abms(api);
   engine::Api* a = &api;
   api.tables().create<RuskethMain>("rusketh_main").run = [a](Pos minp, Pos maxp) { rusketh_main(*a, minp, maxp); };
-  api.mapgen().register_on_generated([a](Pos minp, Pos maxp, uint64_t) {
+  auto generate = [a](Pos minp, Pos maxp, uint64_t) {
     const double t0 = thread_cpu_ms();
     a->tables().find<RuskethMain>("rusketh_main")->run(minp, maxp);
     const double ms = thread_cpu_ms() - t0;
     std::fprintf(stderr, "[rusketh] %.0f ms\n", std::ceil(ms));
-  });
+  };
+  // It generates chunks on the workers, several at once. Beside another package's generator (the
+  // valley's) it runs after that one, over what it made, as an ordinary handler.
+  if (api.mapgen().has_chunk_generator()) api.mapgen().register_on_generated(generate);
+  else api.mapgen().register_chunk_generator(generate);
 }
 
 }  // namespace rusketh

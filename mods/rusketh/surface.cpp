@@ -1,5 +1,6 @@
 // The surface pass: the climate band with its caps, plants, papyrus, cacti, river water and
 // temporary saplings, and the placers it uses.
+#include <algorithm>
 #include <cmath>
 
 #include "mods/rusketh/rusketh.h"
@@ -35,9 +36,11 @@ const std::optional<content_t>& top(const Ids& ids, int cls) {
   }
 }
 
-bool open_node(const Ids& ids, content_t c, bool ignore_is_open) {
-  return c == engine::CONTENT_AIR || (ids.water_source && c == *ids.water_source) ||
-         (ids.lava_source && c == *ids.lava_source) || (ignore_is_open && c == engine::CONTENT_IGNORE);
+// Liquids are open whether they stand or flow: water that ran in is no base for the band.
+bool open_node(const Ids& ids, content_t c) {
+  auto is = [c](const std::optional<content_t>& id) { return id && c == *id; };
+  return c == engine::CONTENT_AIR || is(ids.water_source) || is(ids.lava_source) || is(ids.water_flowing) ||
+         is(ids.lava_flowing);
 }
 
 }  // namespace
@@ -96,7 +99,13 @@ void surface_pass(const Canvas& cv, const Work& w) {
   auto grass_at = [&](Pos q, double p) {
     if (cv.can_place(q)) rusketh_grass(cv.vm.data, cv.vm.area().index(q), p, ids);
   };
-  for (int y = minp.y; y <= maxp.y + 1; ++y)
+  // Outside the chunk a node is read from the terrain pass's rim, inside from the buffer.
+  auto open_at = [&](int x, int y, int z) {
+    return cv.inside({x, y, z}) ? open_node(ids, cv.get({x, y, z})) : w.rim_open[(size_t)w.node(x, y, z)] != 0;
+  };
+  // Above the working data's top every node is open: no band, cap or plant there.
+  const int last = std::min(maxp.y + 1, w.top);
+  for (int y = minp.y; y <= last; ++y)
     for (int z = minp.z; z <= maxp.z; ++z)
       for (int x = minp.x; x <= maxp.x; ++x) {
         const int64_t ci = w.col(x, z);
@@ -117,12 +126,12 @@ void surface_pass(const Canvas& cv, const Work& w) {
             bool closed = true;
             for (int dz = -1; dz <= 1 && closed; ++dz)
               for (int dx = -1; dx <= 1 && closed; ++dx)
-                if (open_node(ids, cv.get({x + dx, y - 1, z + dz}), true)) closed = false;
+                if (open_at(x + dx, y - 1, z + dz)) closed = false;
             stable[k] = closed;
           } else {
             for (int dz = -1; dz <= 1 && stable[k]; ++dz)
               for (int dx = -1; dx <= 1 && stable[k]; ++dx)
-                if ((dx || dz) && open_node(ids, cv.get({x + dx, y - 1, z + dz}), false)) stable[k] = 0;
+                if ((dx || dz) && open_at(x + dx, y - 1, z + dz)) stable[k] = 0;
           }
           if (stable[k] && y <= maxp.y) {
             const int cls = surface_class(y, p, H, n_temp, w.river_depth[ni], w.M[ci]);
