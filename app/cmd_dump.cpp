@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/json_dump.h"
 #include "engine/entities/entities.h"
+#include "engine/mapgen/ores.h"
 #include "engine/world/world.h"
 #include "games/quarnish/mods/beasts/beasts.h"
 
@@ -91,7 +92,9 @@ static const std::map<std::string, std::function<void(engine::Api&)>>& dumpers()
        }},
       {"ores",
        [](engine::Api& api) {
-         for (const auto& o : api.mapgen().ores()) print_line(ore_json(o));
+         const auto& ores = api.mapgen().ores();
+         const std::vector<int> dup = engine::ore_duplicates(ores);
+         for (size_t i = 0; i < ores.size(); ++i) print_line(ore_json(ores[i], dup[i]));
        }},
       {"biomes",
        [](engine::Api& api) {

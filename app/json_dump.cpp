@@ -283,20 +283,22 @@ static ordered_json optional_noise(const std::optional<NoiseParams>& np) {
   return np ? noise_json(*np) : ordered_json(nullptr);
 }
 
-ordered_json ore_json(const OreDef& d) {
-  return ordered_json{{"ore_type", ore_type_name(d.type)},
-                      {"ore", d.ore},
-                      {"ore_param2", d.ore_param2},
-                      {"wherein", d.wherein},
-                      {"clust_scarcity", d.clust_scarcity},
-                      {"clust_num_ores", d.clust_num_ores},
-                      {"clust_size", d.clust_size},
-                      {"y_min", d.y_min},
-                      {"y_max", d.y_max},
-                      {"noise_threshold", d.noise_threshold},
-                      {"noise_params", optional_noise(d.noise_params)},
-                      {"random_factor", d.random_factor},
-                      {"biomes", d.biomes}};
+ordered_json ore_json(const OreDef& d, int duplicate_of) {
+  ordered_json j{{"ore_type", ore_type_name(d.type)},
+                 {"ore", d.ore},
+                 {"ore_param2", d.ore_param2},
+                 {"wherein", d.wherein},
+                 {"clust_scarcity", d.clust_scarcity},
+                 {"clust_num_ores", d.clust_num_ores},
+                 {"clust_size", d.clust_size},
+                 {"y_min", d.y_min},
+                 {"y_max", d.y_max},
+                 {"noise_threshold", d.noise_threshold},
+                 {"noise_params", optional_noise(d.noise_params)},
+                 {"random_factor", d.random_factor},
+                 {"biomes", d.biomes}};
+  if (duplicate_of >= 0) j["duplicate_of"] = duplicate_of;
+  return j;
 }
 
 ordered_json biome_json(const BiomeDef& d) {

@@ -159,7 +159,7 @@ TEST_F(CliWorld, PackageOutputGoesToStandardErrorAndTheReplacingGeneratorIsRecor
   Outcome first_ores = run({"dump", "ores", "--world", base + "/ores"});
   Outcome later_ores = run({"dump", "ores", "--world", base + "/ores"});
   EXPECT_EQ(first_ores.out, later_ores.out) << "the same ores in every session";
-  EXPECT_EQ(std::count(first_ores.out.begin(), first_ores.out.end(), '\n'), 21) << "the base ores once, and the two stone sheets";
+  EXPECT_EQ(std::count(first_ores.out.begin(), first_ores.out.end(), '\n'), 40) << "the base ores twice, and the two stone sheets";
 
   r = run({"count", "--world", fresh, "--from", "400,0,400", "--to", "401,1,401", "--set", "tlm_log_level=1"});
   ASSERT_EQ(r.code, 0) << r.err;

@@ -230,4 +230,68 @@ TEST(RegionCommands, WorldGenerationDumpsCarryEveryField) {
   EXPECT_EQ(run("dump ores --world " + scratch.path + "/w").code, 0);
 }
 
+std::vector<nlohmann::json> dump_ores(const std::string& world_args) {
+  Result r = run("dump ores " + world_args);
+  EXPECT_EQ(r.code, 0) << world_args;
+  std::vector<nlohmann::json> out;
+  for (const std::string& line : lines(r.out)) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+const char* kWithoutValley = "default,stairs,flowers,doors,bucket,beds,vessels";
+
+// The base package registers its 19 ores for the engine's own kinds; the valley generator
+// registers them in every world, so a valley world of those kinds holds them twice, then the
+// valley's two stone sheets. Every later copy names the first.
+TEST(OreRecords, DumpListsEveryRecordPerGeneratorName) {
+  Scratch scratch;
+  struct Case {
+    const char* mapgen;
+    bool valley;
+    size_t records, duplicates;
+  };
+  const Case cases[] = {
+      {"v5", true, 40, 19},  {"v6", true, 40, 19},  {"v7", true, 40, 19},  {"singlenode", true, 21, 0},
+      {"v5", false, 19, 0},  {"v6", false, 19, 0},  {"v7", false, 19, 0},  {"singlenode", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.mapgen) + (c.valley ? " valley" : " plain");
+    std::string args = "--world " + scratch.path + "/" + c.mapgen + (c.valley ? "_valley" : "_plain") + " --mapgen " +
+                       c.mapgen + (c.valley ? "" : std::string(" --packages ") + kWithoutValley);
+    auto ores = dump_ores(args);
+    ASSERT_EQ(ores.size(), c.records) << what;
+    size_t dups = 0;
+    for (size_t i = 0; i < ores.size(); ++i) {
+      if (!ores[i].contains("duplicate_of")) continue;
+      ++dups;
+      size_t first = ores[i]["duplicate_of"].get<size_t>();
+      ASSERT_LT(first, i) << what;
+      EXPECT_FALSE(ores[first].contains("duplicate_of")) << what;
+      nlohmann::json copy = ores[i];
+      copy.erase("duplicate_of");
+      EXPECT_EQ(copy, ores[first]) << what << " record " << i;
+    }
+    EXPECT_EQ(dups, c.duplicates) << what;
+    if (c.records == 40) {
+      EXPECT_EQ(ores[19]["duplicate_of"], 0) << what << ": the second run starts over";
+      EXPECT_EQ(ores[38]["ore_type"], "sheet") << what;
+    }
+  }
+}
+
+// A valley world made for v7 holds the base ores twice, one made for singlenode once; the valley
+// terrain is the same, so the stored blocks of a box are the same when equal records are placed once.
+TEST(OreRecords, EqualRecordsArePlacedOnce) {
+  Scratch scratch;
+  auto count = [&](const char* mapgen) {
+    Result r = run("count --world " + scratch.path + "/" + mapgen + " --mapgen " + mapgen +
+                   " --seed 11 --threads 2 --from 0,-30,0 --to 47,-5,47");
+    EXPECT_EQ(r.code, 0) << mapgen;
+    return nlohmann::json::parse(r.out);
+  };
+  nlohmann::json twice = count("v7"), once = count("singlenode");
+  EXPECT_GT(once.value("default:stone_with_coal", 0), 100) << once;
+  EXPECT_EQ(twice, once);
+}
+
 }  // namespace

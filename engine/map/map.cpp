@@ -276,14 +276,59 @@ void Map::encode_ahead(MapBlock& b) const {
   b.encoded_at = b.dirty.count;
 }
 
+int Map::add_save_point_meta(std::function<MetaRecords()> collect, std::function<void(const MetaRecords&)> committed) {
+  int id = next_meta_part_++;
+  meta_parts_.push_back({id, std::move(collect), std::move(committed)});
+  return id;
+}
+
+void Map::remove_save_point_meta(int id) {
+  std::erase_if(meta_parts_, [&](const MetaPart& p) { return p.id == id; });
+}
+
+std::optional<std::string> Map::load_meta(const std::string& key) {
+  if (!storage_) return std::nullopt;
+  std::string err;
+  auto v = storage_->load_meta(key, &err);
+  if (!v && !err.empty()) {
+    std::string msg = "map: record \"" + key + "\" could not be read from the store: " + err;
+    load_errors_.push_back(msg);
+    log().error(msg);
+    read_failed_ = true;
+  }
+  return v;
+}
+
+std::vector<std::pair<int, MetaRecords>> Map::collect_meta() const {
+  std::vector<std::pair<int, MetaRecords>> out;
+  for (const MetaPart& p : meta_parts_)
+    if (p.collect)
+      if (MetaRecords r = p.collect(); !r.empty()) out.emplace_back(p.id, std::move(r));
+  return out;
+}
+
+void Map::meta_committed(const std::vector<std::pair<int, MetaRecords>>& meta) const {
+  for (const auto& [id, records] : meta)
+    for (const MetaPart& p : meta_parts_)
+      if (p.id == id && p.committed) p.committed(records);
+}
+
+MetaRecords Map::flatten(const std::vector<std::pair<int, MetaRecords>>& meta) {
+  MetaRecords out;
+  for (const auto& [id, records] : meta) out.insert(out.end(), records.begin(), records.end());
+  return out;
+}
+
 bool Map::write_save_point() {
   if (!storage_) return true;
   BlockBatch batch = encode_changed();
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
-  if (batch.empty() && players.empty()) return true;
-  if (!storage_->save_point(batch, players)) return false;
+  auto meta = collect_meta();
+  if (batch.empty() && players.empty() && meta.empty()) return true;
+  if (!storage_->save_point(batch, players, flatten(meta))) return false;
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
   if (players_committed_) players_committed_(players);
+  meta_committed(meta);
   return true;
 }
 
@@ -334,6 +379,7 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
   Unload u;
   u.blocks = encode_changed();
   u.players = collect_players_ ? collect_players_() : PlayerRecords{};
+  u.meta = collect_meta();
   std::unordered_map<Pos, size_t, PosKeyHash> at;
   for (size_t k = 0; k < u.blocks.size(); ++k) {
     blocks_[u.blocks[k].first]->dirty = false;
@@ -353,12 +399,13 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
 
 bool Map::write_unload(Unload& u) const {
   u.dropped.clear();
-  return storage_->save_point(u.blocks, u.players);
+  return storage_->save_point(u.blocks, u.players, flatten(u.meta));
 }
 
 void Map::end_unload(const Unload& u, bool stored) {
   if (stored) {
     if (players_committed_) players_committed_(u.players);
+    meta_committed(u.meta);
   } else {
     // The store refused: every block is as it was, changed and in memory.
     log().error("map: could not store blocks; keeping them in memory");
@@ -429,15 +476,35 @@ std::optional<Pos> Map::find_node_near(Pos c, int radius, const std::vector<cont
   return best;
 }
 
-bool MapStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players) {
+MapStorage::MapStorage(const MapStorage& o) {
+  std::lock_guard lock(o.records_mutex_);
+  players_ = o.players_;
+  meta_ = o.meta_;
+}
+
+bool MapStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) {
   if (!save(blocks)) return false;
+  std::lock_guard lock(records_mutex_);
   for (const auto& [name, data] : players) players_[name] = data;
+  for (const auto& [key, value] : meta)
+    if (value)
+      meta_[key] = *value;
+    else
+      meta_.erase(key);
   return true;
 }
 
 std::optional<std::string> MapStorage::load_player(const std::string& name, std::string*) {
+  std::lock_guard lock(records_mutex_);
   auto it = players_.find(name);
   if (it == players_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> MapStorage::load_meta(const std::string& key, std::string*) {
+  std::lock_guard lock(records_mutex_);
+  auto it = meta_.find(key);
+  if (it == meta_.end()) return std::nullopt;
   return it->second;
 }
 

@@ -111,6 +111,7 @@ class Map {
   struct Unload {
     BlockBatch blocks;
     PlayerRecords players;
+    std::vector<std::pair<int, MetaRecords>> meta;  // per part, for its `committed`
     std::vector<std::unique_ptr<MapBlock>> dropped;  // out of the map; write_unload frees them
   };
   std::optional<Unload> begin_unload(size_t keep);
@@ -126,6 +127,14 @@ class Map {
     collect_players_ = std::move(collect);
     players_committed_ = std::move(committed);
   }
+  // Named records that go into each save point (trims' too): `collect` gives the records to write,
+  // `committed` hears of them once the transaction holding them is done. Any number of parts;
+  // the id removes one.
+  int add_save_point_meta(std::function<MetaRecords()> collect, std::function<void(const MetaRecords&)> committed);
+  void remove_save_point_meta(int id);
+  // A stored named record; nothing when there is none. A failed read is logged and counts as a
+  // failed read of the store (read_failed()), so a caller never takes it for "not stored".
+  std::optional<std::string> load_meta(const std::string& key);
   // Called for every node change made through set_node, swap_node and set_node_raw callers
   // that ask for it; light, liquids and falling nodes hook in here.
   using ChangeObserver = std::function<void(Pos, Node old_node, Node new_node)>;
@@ -170,8 +179,18 @@ class Map {
   std::deque<std::pair<uint64_t, std::vector<Pos>>> recent_drops_;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
+  struct MetaPart {
+    int id;
+    std::function<MetaRecords()> collect;
+    std::function<void(const MetaRecords&)> committed;
+  };
+  std::vector<MetaPart> meta_parts_;
+  int next_meta_part_ = 1;
 
   bool write_save_point();
+  std::vector<std::pair<int, MetaRecords>> collect_meta() const;
+  void meta_committed(const std::vector<std::pair<int, MetaRecords>>& meta) const;
+  static MetaRecords flatten(const std::vector<std::pair<int, MetaRecords>>& meta);
   BlockBatch encode_changed();
   void want_block(Loaded& l, Pos b) const;  // for reading, unless it is in memory or known
 };

@@ -67,6 +67,7 @@ bool SqliteStorage::exec(const char* sql) {
 
 constexpr const char* kCreateBlocks = "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)";
 constexpr const char* kCreatePlayers = "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT)";
+constexpr const char* kCreateMeta = "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB)";
 
 bool SqliteStorage::create_new(const std::string& path, std::string* error) {
   std::error_code ec;
@@ -76,7 +77,8 @@ bool SqliteStorage::create_new(const std::string& path, std::string* error) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   bool ok = rc == SQLITE_OK && sqlite3_exec(raw, kCreateBlocks, nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_exec(raw, kCreatePlayers, nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(raw, kCreatePlayers, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(raw, kCreateMeta, nullptr, nullptr, nullptr) == SQLITE_OK;
   std::string why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
   sqlite3_close_v2(raw);
   // link() never replaces: when another process made the file first, theirs stays and ours goes.
@@ -126,7 +128,12 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
   s->list_ = s->prepare("SELECT pos FROM blocks");
   s->load_player_ = s->prepare("SELECT data FROM players WHERE name = ?");
   s->save_player_ = s->prepare("INSERT OR REPLACE INTO players (name, data) VALUES (?, ?)");
-  if (!s->load_ || !s->save_ || !s->list_ || !s->load_player_ || !s->save_player_) return fail(s->last_error_);
+  s->load_meta_ = s->prepare("SELECT value FROM meta WHERE key = ?");
+  s->save_meta_ = s->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
+  s->erase_meta_ = s->prepare("DELETE FROM meta WHERE key = ?");
+  if (!s->load_ || !s->save_ || !s->list_ || !s->load_player_ || !s->save_player_ || !s->load_meta_ ||
+      !s->save_meta_ || !s->erase_meta_)
+    return fail(s->last_error_);
   s->last_error_.clear();
   return s;
 }
@@ -163,7 +170,7 @@ bool SqliteStorage::check_layout(std::string* why) {
     return false;
   }
   for (const std::string& n : names)
-    if (n != "blocks" && n != "players") {
+    if (n != "blocks" && n != "players" && n != "meta") {
       *why = "holds a table \"" + n.substr(0, 60) + "\" of another program, not a map; leaving it alone";
       return false;
     }
@@ -177,7 +184,13 @@ bool SqliteStorage::check_layout(std::string* why) {
     *why = "cannot create the players table: " + last_error_;
     return false;
   }
-  return check_table("players", {"name text 1", "data text 0"}, why);
+  if (!check_table("players", {"name text 1", "data text 0"}, why)) return false;
+  // Older worlds have no named records yet.
+  if (!names.count("meta") && !exec(kCreateMeta)) {
+    *why = "cannot create the meta table: " + last_error_;
+    return false;
+  }
+  return check_table("meta", {"key text 1", "value blob 0"}, why);
 }
 
 std::optional<std::string> SqliteStorage::load(Pos bpos) {
@@ -216,21 +229,40 @@ std::optional<std::string> SqliteStorage::load_player(const std::string& name, s
   return out;
 }
 
-bool SqliteStorage::save(const BlockBatch& batch) { return save_point(batch, {}); }
+std::optional<std::string> SqliteStorage::load_meta(const std::string& key, std::string* error) {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* st = load_meta_.get();
+  sqlite3_bind_text(st, 1, key.data(), (int)key.size(), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  std::optional<std::string> out;
+  if (rc == SQLITE_ROW) {
+    const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
+    out = std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 0));
+  } else if (rc != SQLITE_DONE) {
+    ++read_errors_;
+    fail("cannot read record " + key + ": " + reason());
+    if (error) *error = last_error_;
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return out;
+}
 
-bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players) {
+bool SqliteStorage::save(const BlockBatch& batch) { return save_point(batch, {}, {}); }
+
+bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) {
   std::lock_guard lock(mutex_);
   for (const auto& [p, d] : blocks)
     if (!storable(p)) {
       fail("block " + pos_to_string(p) + " is outside the range the map can store");
       return false;
     }
-  if (blocks.empty() && players.empty()) return true;
+  if (blocks.empty() && players.empty() && meta.empty()) return true;
   if (!exec("BEGIN")) {
     fail("cannot start writing: " + last_error_);
     return false;
   }
-  if (!write(blocks, players)) {
+  if (!write(blocks, players, meta)) {
     sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
@@ -242,7 +274,7 @@ bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& pl
   return true;
 }
 
-bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players) {
+bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) {
   auto step = [&](sqlite3_stmt* st, const std::string& what) {
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -260,6 +292,13 @@ bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players
     sqlite3_bind_text(save_player_.get(), 1, name.data(), (int)name.size(), SQLITE_STATIC);
     sqlite3_bind_text64(save_player_.get(), 2, data.data(), data.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (!step(save_player_.get(), "player " + name)) return false;
+  }
+  for (const auto& [key, value] : meta) {
+    sqlite3_stmt* st = value ? save_meta_.get() : erase_meta_.get();
+    sqlite3_bind_text(st, 1, key.data(), (int)key.size(), SQLITE_STATIC);
+    // An empty value is still a value: bind it as a zero-length blob, never as NULL.
+    if (value) sqlite3_bind_blob64(st, 2, value->data() ? value->data() : "", value->size(), SQLITE_STATIC);
+    if (!step(st, "record " + key)) return false;
   }
   return true;
 }

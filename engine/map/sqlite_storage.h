@@ -1,7 +1,8 @@
 #pragma once
 // Map blocks in a SQLite file (the world folder's map.sqlite): the table
 // blocks(pos INTEGER PRIMARY KEY, data BLOB), keyed by block_key(), data as serialize_block(), and
-// players(name TEXT PRIMARY KEY, data TEXT), the player records.
+// players(name TEXT PRIMARY KEY, data TEXT), the player records, and meta(key TEXT PRIMARY KEY,
+// value BLOB), the named records of save points.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,10 @@ class SqliteStorage : public MapStorage {
   std::optional<std::string> load(Pos bpos) override;
   bool save(const BlockBatch& batch) override;
   std::vector<Pos> list() override;
-  bool save_point(const BlockBatch& blocks, const PlayerRecords& players) override;
+  using MapStorage::save_point;
+  bool save_point(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) override;
   std::optional<std::string> load_player(const std::string& name, std::string* error) override;
+  std::optional<std::string> load_meta(const std::string& key, std::string* error) override;
   uint64_t read_errors() const override { return read_errors_; }
 
   // SQLite's own check of the file: "ok", or what it found.
@@ -54,7 +57,7 @@ class SqliteStorage : public MapStorage {
   bool check_layout(std::string* error);
   bool check_table(const char* table, const std::vector<std::string>& cols, std::string* why);
   static bool create_new(const std::string& path, std::string* error);
-  bool write(const BlockBatch& blocks, const PlayerRecords& players);
+  bool write(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta);
   Stmt prepare(const char* sql);
   bool exec(const char* sql);  // fixed statements only: nothing from outside goes into SQL text
   void fail(const std::string& what);
@@ -62,7 +65,7 @@ class SqliteStorage : public MapStorage {
 
   std::string path_;
   Db db_;  // declared before the statements, so they are finalized first
-  Stmt load_, save_, list_, load_player_, save_player_;
+  Stmt load_, save_, list_, load_player_, save_player_, load_meta_, save_meta_, erase_meta_;
   std::recursive_mutex mutex_;
   std::atomic<uint64_t> read_errors_ = 0;
   std::string last_error_;

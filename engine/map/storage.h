@@ -20,11 +20,17 @@ class Registry;
 using BlockBatch = std::vector<std::pair<Pos, std::string>>;
 // Player data kept with the map: player name -> the player's record (the settings format).
 using PlayerRecords = std::vector<std::pair<std::string, std::string>>;
+// Small named records kept with the map, written in the same transaction as the blocks and players
+// (the world's clock, generation bookkeeping): key -> bytes; an empty optional erases the key.
+using MetaRecords = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // A store may be used from several threads (the map's reads and one writer); every call of the
 // SQLite store is serialised inside it.
 class MapStorage {
  public:
+  MapStorage() = default;
+  MapStorage(const MapStorage& o);
+  MapStorage& operator=(const MapStorage&) = delete;
   virtual ~MapStorage() = default;
   // Nothing when the block is not stored, or when it could not be read: read_errors() tells the
   // two apart.
@@ -33,15 +39,22 @@ class MapStorage {
   // chunk, with their generated flags, given in one batch are stored whole or not at all.
   virtual bool save(const BlockBatch& batch) = 0;
   virtual std::vector<Pos> list() = 0;
-  // A save point: the blocks and the player records in one transaction, all or nothing.
-  virtual bool save_point(const BlockBatch& blocks, const PlayerRecords& players);
+  // A save point: the blocks, the player records and the named records in one transaction, all
+  // or nothing.
+  virtual bool save_point(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta);
+  bool save_point(const BlockBatch& blocks, const PlayerRecords& players) { return save_point(blocks, players, {}); }
   // A player's stored record; nothing when there is none (or it could not be read: `error`).
   virtual std::optional<std::string> load_player(const std::string& name, std::string* error);
+  // A named record; nothing when there is none (or it could not be read: `error`).
+  virtual std::optional<std::string> load_meta(const std::string& key, std::string* error);
   // How many reads failed (not "not stored") since the store was opened.
   virtual uint64_t read_errors() const { return 0; }
 
  private:
-  std::map<std::string, std::string> players_;  // for stores without a table of their own
+  // For stores without tables of their own; guarded, as loads may come from several threads.
+  mutable std::mutex records_mutex_;
+  std::map<std::string, std::string> players_;
+  std::map<std::string, std::string> meta_;
 };
 
 class MemoryStorage : public MapStorage {

@@ -145,7 +145,26 @@ class OrePlacer {
   uint64_t world_seed_;
 };
 
+bool same_ore(const OreDef& a, const OreDef& b) {
+  return a.type == b.type && a.ore == b.ore && a.ore_param2 == b.ore_param2 && a.wherein == b.wherein &&
+         a.clust_scarcity == b.clust_scarcity && a.clust_num_ores == b.clust_num_ores &&
+         a.clust_size == b.clust_size && a.y_min == b.y_min && a.y_max == b.y_max &&
+         a.noise_threshold == b.noise_threshold && a.noise_params == b.noise_params &&
+         a.random_factor == b.random_factor && a.biomes == b.biomes;
+}
+
 }  // namespace
+
+std::vector<int> ore_duplicates(const std::vector<OreDef>& ores) {
+  std::vector<int> dup(ores.size(), -1);
+  for (size_t i = 1; i < ores.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (same_ore(ores[i], ores[j])) {
+        dup[i] = (int)j;
+        break;
+      }
+  return dup;
+}
 
 void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelBuffer& vm, Pos minp, Pos maxp,
                     uint64_t seed, uint64_t world_seed) {
@@ -156,7 +175,11 @@ void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelB
          std::min(std::max(minp.z, maxp.z), a.max.z)};
   if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return;
   std::vector<uint8_t> host(reg.content_count(), 0);
+  const std::vector<int> dup = ore_duplicates(ores);
+  size_t distinct = 0;
   for (size_t i = 0; i < ores.size(); ++i) {
+    if (dup[i] >= 0) continue;
+    const size_t index = distinct++;
     const OreDef& def = ores[i];
     auto ore = reg.content_id(def.ore);
     if (!ore) continue;
@@ -167,7 +190,7 @@ void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelB
     for (const auto& w : def.wherein)
       if (auto id = reg.content_id(w)) host[*id] = any = true;
     if (!any) continue;
-    OrePlacer(def, vm, box, *ore, host, ore_seed(seed, i), world_seed).run();
+    OrePlacer(def, vm, box, *ore, host, ore_seed(seed, index), world_seed).run();
   }
 }
 

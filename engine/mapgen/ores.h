@@ -1,8 +1,12 @@
 #pragma once
-// Ore placement into a buffer. Every ore of the list is placed in list order (duplicates too),
-// only into its host blocks (`wherein`), only within the box minp..maxp clipped to the buffer and
-// to the ore's height range; its random draws come from a generator seeded by the chunk seed and
-// the ore's position in the list, so a box's ores follow from (list, box, seed) alone.
+// Ore placement into a buffer. Every ore of the list is placed in list order, only into its host
+// blocks (`wherein`), only within the box minp..maxp clipped to the buffer and to the ore's height
+// range; its random draws come from a generator seeded by the chunk seed and the ore's position
+// among the distinct records of the list, so a box's ores follow from (list, box, seed) alone.
+//
+// A record equal in every field to an earlier one is not placed again: packages that register
+// the same ores twice (a generator that registers the base ores again) get them once, and the
+// same ores as a list that holds each record once.
 //
 // Cluster sizes of scatter and blob ores count up to 32.
 // scatter (and vein): floor(volume / clust_scarcity) clusters (one more with the chance of the
@@ -27,6 +31,10 @@
 namespace engine {
 
 struct OreDef;
+
+// For each record of the list, the index of the first earlier record equal to it in every field,
+// or -1 when there is none (the record is placed).
+std::vector<int> ore_duplicates(const std::vector<OreDef>& ores);
 
 void place_ore_list(const std::vector<OreDef>& ores, const Registry& reg, VoxelBuffer& vm, Pos minp, Pos maxp,
                     uint64_t seed, uint64_t world_seed);

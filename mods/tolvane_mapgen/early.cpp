@@ -8,8 +8,6 @@
 #include "engine/api/api.h"
 #include "engine/core/clock.h"
 #include "engine/core/numtext.h"
-#include "engine/mapgen/light.h"
-#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/mapgen.h"
 #include "mods/tolvane_mapgen/versions.h"
@@ -36,216 +34,218 @@ engine::NoiseParams early_noise(int minor, int i) {
 
 constexpr int kEarlyNoises[] = {7, 11, 12, 16};
 
-// The write-out of each version, in order.
-using enum WriteStep;
-constexpr WriteStep kWrite10[] = {light, liquids, ores_in_buffer, write};
-constexpr WriteStep kWrite11[] = {light_zero, light, liquids, write, read_back, ores_in_buffer, write};
-constexpr WriteStep kWrite12[] = {ores_in_box, light_zero, light, liquids, write};
-
-std::span<const WriteStep> write_out_of(int minor) {
-  if (minor == 0) return kWrite10;
-  if (minor == 1) return kWrite11;
-  return kWrite12;
-}
-
-class EngineWriter : public ChunkWriter {
- public:
-  explicit EngineWriter(engine::Api& api) : api_(api) {}
-  void step(WriteStep s, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) override {
-    const engine::Registry& reg = api_.registry();
-    switch (s) {
-      case light_zero: engine::set_lighting(vm, 0, 0, minp, maxp); break;
-      case light: engine::calc_lighting(vm, reg, minp, maxp); break;
-      case liquids: engine::update_liquids(vm, reg, minp, maxp); break;
-      case ores_in_buffer: api_.mapgen().place_ores(vm); break;
-      case ores_in_box: api_.mapgen().place_ores(vm, minp, maxp, seed); break;
-      case write: api_.mapgen().write_buffer(vm); break;
-      case read_back: vm.read_from_map(api_.map(), minp, maxp); break;
-    }
-  }
-
- private:
-  engine::Api& api_;
-};
-
-// The chunk's passes after the walk, as the version orders them.
-void write_out(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
-  EngineWriter engine_writer(*t.api);
-  ChunkWriter& w = t.chunk_writer ? *t.chunk_writer : engine_writer;
-  engine::VoxelBuffer again;
-  engine::VoxelBuffer* cur = &vm;
-  for (WriteStep s : write_out_of(t.early->minor)) {
-    if (s == read_back) cur = &again;
-    w.step(s, *cur, minp, maxp, seed);
-  }
+// The write-out. Every version's ores land in the chunk's own buffer through the engine's ore
+// service before the engine finishes the chunk (liquids, light, storing, the seams). Where 1.0
+// places them after light and liquids and 1.1 in a second pass on the written chunk, the stored
+// chunk is the same: ores replace only stone, which neither light nor liquids pass.
+void write_out(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp) {
+  t.api->mapgen().finish_chunk(vm, minp, maxp, {.ores = true, .light = true});
 }
 
 // Deep enough for any column, small enough that y + depth stays a whole number.
 constexpr double kMaxDirtDepth = 1 << 20;
 
-}  // namespace
+// The terms of one column: ground level and slope amplitude, river, soil family and beach.
+struct EarlyColumn {
+  double g = 0, s = 0;
+  bool river = false;
+  content_t dirt = 0, grass = 0;
+  bool beach = false;
+  double beach_level = 0;
+};
 
-void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
-  const EarlyProfile& ep = *t.early;
-  const Params& p = t.params;
-  t.run_first_mapgen_hooks();
-
-  const std::string range = engine::pos_to_string(minp) + " to " + engine::pos_to_string(maxp) + " ...";
-  if (t.loglevel >= 2) t.say(2, "Preparing to generate map from " + range);
-  else if (t.loglevel == 1) t.say(1, "Generating map from " + range);
-  const double t0 = engine::cpu_seconds();
-
-  const BlockIds ids = lookup_blocks(t);
-  const engine::IndexArea& area = vm.area();
-  if (!area.contains(minp) || !area.contains(maxp) || vm.data.size() != (size_t)area.volume()) {
-    t.api->log().error("[Tolvane Mapgen] the buffer " + engine::pos_to_string(area.min) + " to " +
-                       engine::pos_to_string(area.max) + " does not hold the chunk " + range);
-    return;
-  }
-  const Pos size = maxp - minp + Pos{1, 1, 1};
-  const int sx = size.x, sy = size.y, sz = size.z, rows = sy + 6;
-  const int64_t ystride = area.ystride();
-  const Pos2d origin2d{(double)minp.x, (double)minp.z}, size2d{(double)sx, (double)sz};
-  const engine::Vec3 origin3d(minp);
-
-  const double t1 = engine::cpu_seconds();
-  t.say(2, "Mapgen preparation finished in " + displaytime(t1 - t0));
-  t.say(2, "Calculating noises ...");
-
-  auto map2d = [&](Noise n) { return t.noisemap(n, origin2d, size2d); };
-  auto map3d = [&](Noise n) { return t.noisemap(n, origin3d, size); };
-  const auto n1 = map2d(Noise::base_height), n2 = map2d(Noise::rivers), n3 = map2d(Noise::valley_depth),
-             n4 = map2d(Noise::valley_profile), n5 = map2d(Noise::slopes), n7 = map2d(Noise::dirt_thickness);
-  std::span<const double> n13, n14, n15, n16;
-  if (ep.soils()) {
-    n13 = map2d(Noise::clay);
-    n14 = map2d(Noise::silt);
-    n15 = map2d(Noise::sand);
-    n16 = map2d(Noise::beaches);
-  }
+// One chunk of an earlier version, as its steps below fill it in turn.
+struct EarlyChunk {
+  EarlyChunk(Tlm& t_, engine::VoxelBuffer& vm_, Pos minp_, Pos maxp_)
+      : t(t_), ep(*t_.early), p(t_.params), vm(vm_), minp(minp_), maxp(maxp_) {}
+  Tlm& t;
+  const EarlyProfile& ep;
+  const Params& p;
+  engine::VoxelBuffer& vm;
+  const Pos minp, maxp;
+  std::string range;
+  double t0 = 0, t1 = 0, t2 = 0, t3 = 0;  // processor-time marks at each step's end
+  BlockIds ids;
+  Pos size;
+  int rows = 0;  // of the filling's map: the chunk's and six above
+  // The 2D maps (clay to beaches from 1.3 on), then the 3D maps where ground may be (none else).
+  std::span<const double> n1, n2, n3, n4, n5, n7, n13, n14, n15, n16;
+  std::span<const double> n6, n8, n9, n10, n11, n12;
+  bool any_ground = false;
+  std::vector<EarlyColumn> cols;  // in the 2D maps' order
+  // Per node of the filling's map: kGround, kCave, kLava, in the walk's order (x, z, then y).
+  std::vector<uint8_t> cls;
 
   // Below its height the sea and, from 1.3 on, the grass follow the water level.
-  const double water_level = ep.soils() ? p.water_level : 1;
-  const double river_floor = ep.soils() ? p.water_level - 6 : -5;
-  const double lava_ceiling = ep.soils() ? p.water_level - 1 : 0;
-  // Column terms, in the maps' own order.
-  struct Col {
-    double g = 0, s = 0;
-    bool river = false;
-    content_t dirt = 0, grass = 0;
-    bool beach = false;
-    double beach_level = 0;
-  };
-  std::vector<Col> cols((size_t)sx * sz);
-  for (size_t i2 = 0; i2 < cols.size(); ++i2) {
-    Col& col = cols[i2];
-    const double d = n3[i2] * n3[i2], b = n1[i2] + d, k = n2[i2] / n4[i2];
-    col.river = std::fabs(n2[i2]) < p.river_size;
-    const double v = d * (1 - std::exp(-k * k));
-    col.g = b + v;
-    col.s = n5[i2] * v;
-    if (col.river) {
-      col.g = std::min(std::max(b - 3, river_floor), col.g);
-      col.s = 0;
-    }
-    col.dirt = ids[Role::dirt];
-    col.grass = ids[Role::grass];
-    if (ep.soils()) {
-      const double v13 = n13[i2], v14 = n14[i2], v15 = n15[i2];
-      const double m = std::max({v13, v14, v15});
-      auto family = [&](Role d_role, Role g_role) {
-        col.dirt = ids[d_role];
-        col.grass = ids[g_role];
-      };
-      // The largest soil noise past the threshold picks the family; ties go to clay, then silt.
-      if (m > p.dirt_threshold) {
-        if (v13 == m) v13 > p.clay_threshold ? family(Role::red_clay, Role::red_clay)
-                                            : family(Role::clayey_dirt, Role::clayey_grass);
-        else if (v14 == m) v14 > p.silt_threshold ? family(Role::silt, Role::silt)
-                                                 : family(Role::silty_dirt, Role::silty_grass);
-        else v15 > p.sand_threshold ? family(Role::desert_sand, Role::desert_sand)
-                                    : family(Role::sandy_dirt, Role::sandy_grass);
-      }
-      col.beach = v15 > 0 && n16[i2] > 0;
-      col.beach_level = v15 * n16[i2] + p.water_level;
-    }
+  double water_level() const { return ep.soils() ? p.water_level : 1; }
+  double river_floor() const { return ep.soils() ? p.water_level - 6 : -5; }
+  double lava_ceiling() const { return ep.soils() ? p.water_level - 1 : 0; }
+};
+
+// The first-chunk hooks and the start line. Then the block ids and the buffer; false when the
+// buffer does not hold the chunk.
+bool prepare_chunk(EarlyChunk& c) {
+  Tlm& t = c.t;
+  t.run_first_mapgen_hooks();
+  c.range = engine::pos_to_string(c.minp) + " to " + engine::pos_to_string(c.maxp) + " ...";
+  if (t.loglevel >= 2) t.say(2, "Preparing to generate map from " + c.range);
+  else if (t.loglevel == 1) t.say(1, "Generating map from " + c.range);
+  c.t0 = engine::cpu_seconds();
+
+  c.ids = lookup_blocks(t);
+  const engine::IndexArea& area = c.vm.area();
+  if (!area.contains(c.minp) || !area.contains(c.maxp) || c.vm.data.size() != (size_t)area.volume()) {
+    t.api->log().error("[Tolvane Mapgen] the buffer " + engine::pos_to_string(area.min) + " to " +
+                       engine::pos_to_string(area.max) + " does not hold the chunk " + c.range);
+    return false;
   }
-  // The 3D maps only where a column may reach into the chunk: the filling noise is bounded, so
-  // a column whose ground lies below the chunk whatever it says leaves the chunk open.
+  c.size = c.maxp - c.minp + Pos{1, 1, 1};
+  c.rows = c.size.y + 6;
+  c.t1 = engine::cpu_seconds();
+  t.say(2, "Mapgen preparation finished in " + displaytime(c.t1 - c.t0));
+  t.say(2, "Calculating noises ...");
+  return true;
+}
+
+// The column terms: valley, river bed, and from 1.3 on the soil family and beach.
+EarlyColumn column_terms(const EarlyChunk& c, size_t i2) {
+  const Params& p = c.p;
+  const BlockIds& ids = c.ids;
+  EarlyColumn col;
+  const double d = c.n3[i2] * c.n3[i2], b = c.n1[i2] + d, k = c.n2[i2] / c.n4[i2];
+  col.river = std::fabs(c.n2[i2]) < p.river_size;
+  const double v = d * (1 - std::exp(-k * k));
+  col.g = b + v;
+  col.s = c.n5[i2] * v;
+  if (col.river) {
+    col.g = std::min(std::max(b - 3, c.river_floor()), col.g);
+    col.s = 0;
+  }
+  col.dirt = ids[Role::dirt];
+  col.grass = ids[Role::grass];
+  if (!c.ep.soils()) return col;
+  const double v13 = c.n13[i2], v14 = c.n14[i2], v15 = c.n15[i2];
+  const double m = std::max({v13, v14, v15});
+  auto family = [&](Role d_role, Role g_role) {
+    col.dirt = ids[d_role];
+    col.grass = ids[g_role];
+  };
+  // The largest soil noise past the threshold picks the family; ties go to clay, then silt.
+  if (m > p.dirt_threshold) {
+    if (v13 == m) v13 > p.clay_threshold ? family(Role::red_clay, Role::red_clay)
+                                        : family(Role::clayey_dirt, Role::clayey_grass);
+    else if (v14 == m) v14 > p.silt_threshold ? family(Role::silt, Role::silt)
+                                             : family(Role::silty_dirt, Role::silty_grass);
+    else v15 > p.sand_threshold ? family(Role::desert_sand, Role::desert_sand)
+                                : family(Role::sandy_dirt, Role::sandy_grass);
+  }
+  col.beach = v15 > 0 && c.n16[i2] > 0;
+  col.beach_level = v15 * c.n16[i2] + p.water_level;
+  return col;
+}
+
+// The 2D maps and the column terms, then the 3D maps only where a column may reach into the
+// chunk: the filling noise is bounded, so a column whose ground lies below the chunk whatever it
+// says leaves the chunk open.
+void compute_noises(EarlyChunk& c) {
+  Tlm& t = c.t;
+  const Pos2d origin2d{(double)c.minp.x, (double)c.minp.z}, size2d{(double)c.size.x, (double)c.size.z};
+  const engine::Vec3 origin3d(c.minp);
+  auto map2d = [&](Noise n) { return t.noisemap(n, origin2d, size2d); };
+  auto map3d = [&](Noise n) { return t.noisemap(n, origin3d, c.size); };
+  c.n1 = map2d(Noise::base_height);
+  c.n2 = map2d(Noise::rivers);
+  c.n3 = map2d(Noise::valley_depth);
+  c.n4 = map2d(Noise::valley_profile);
+  c.n5 = map2d(Noise::slopes);
+  c.n7 = map2d(Noise::dirt_thickness);
+  if (c.ep.soils()) {
+    c.n13 = map2d(Noise::clay);
+    c.n14 = map2d(Noise::silt);
+    c.n15 = map2d(Noise::sand);
+    c.n16 = map2d(Noise::beaches);
+  }
+  c.cols.resize((size_t)c.size.x * c.size.z);
+  for (size_t i2 = 0; i2 < c.cols.size(); ++i2) c.cols[i2] = column_terms(c, i2);
+
   const engine::NoiseParams& fill = t.noise(Noise::filling);
   const double fill_bound = std::fabs(fill.offset) + std::fabs(fill.scale) * engine::noise_amplitude(fill);
-  bool any_ground = false;
-  for (const Col& col : cols)
-    any_ground = any_ground || col.g + (col.s == 0 ? 0 : std::fabs(col.s) * fill_bound) > minp.y;
-  std::span<const double> n6, n8, n9, n10, n11, n12;
-  if (any_ground) {
-    n6 = t.noisemap(Noise::filling, origin3d, Pos{sx, rows, sz});
-    if (ep.caves()) {
-      n8 = map3d(Noise::cave1);
-      n9 = map3d(Noise::cave2);
-      n10 = map3d(Noise::cave3);
-      n11 = map3d(Noise::cave4);
+  for (const EarlyColumn& col : c.cols)
+    c.any_ground = c.any_ground || col.g + (col.s == 0 ? 0 : std::fabs(col.s) * fill_bound) > c.minp.y;
+  if (c.any_ground) {
+    c.n6 = t.noisemap(Noise::filling, origin3d, Pos{c.size.x, c.rows, c.size.z});
+    if (c.ep.caves()) {
+      c.n8 = map3d(Noise::cave1);
+      c.n9 = map3d(Noise::cave2);
+      c.n10 = map3d(Noise::cave3);
+      c.n11 = map3d(Noise::cave4);
     }
-    if (ep.lava()) n12 = map3d(Noise::lava);
+    if (c.ep.lava()) c.n12 = map3d(Noise::lava);
   }
-
-  const double t2 = engine::cpu_seconds();
-  t.say(2, "Noises calculation finished in " + displaytime(t2 - t1));
+  c.t2 = engine::cpu_seconds();
+  t.say(2, "Noises calculation finished in " + displaytime(c.t2 - c.t1));
   t.say(2, "Collecting data ...");
+}
 
-  engine::Random& rng = t.api->random();
-  content_t* data = vm.data.data();
-  const content_t c_stone = ids[Role::stone], c_water = ids[Role::water], c_lava = ids[Role::lava],
-                  c_sand = ids[Role::sand];
-  std::vector<double> thinning((size_t)sy), lava_floor((size_t)sy);
-  for (int dy = 0; dy < sy; ++dy) {
-    const double y = minp.y + dy;
-    thinning[(size_t)dy] = std::isinf(ep.dirt_divisor) ? 0 : std::sqrt(std::fabs(y)) / ep.dirt_divisor;
-    lava_floor[(size_t)dy] = std::pow(2.0, y / p.lava_depth);
-  }
-  const engine::NoiseParams& np6 = t.noise(Noise::filling);
-  const uint64_t world_seed = t.world_seed();
-
-  // What every node is (ground, cave, lava), in the maps' order, so that the walk below reads one
-  // byte per node in turn; all open without the maps.
-  std::vector<uint8_t> cls((size_t)sx * rows * sz);
-  for (int dz = 0; dz < sz && any_ground; ++dz)
+// What every node is (ground, cave, lava), so that the walk reads one byte per node in turn; all
+// open without the maps.
+void classify_nodes(EarlyChunk& c, const std::vector<double>& lava_floor) {
+  const int sx = c.size.x, sy = c.size.y, sz = c.size.z, rows = c.rows;
+  const Params& p = c.p;
+  c.cls.assign((size_t)sx * rows * sz, 0);
+  for (int dz = 0; dz < sz && c.any_ground; ++dz)
     for (int dy = 0; dy < rows; ++dy) {
-      const double y = minp.y + dy;
+      const double y = c.minp.y + dy;
       const size_t i6 = ((size_t)dz * rows + dy) * sx, i3 = ((size_t)dz * sy + dy) * sx;
       for (int dx = 0; dx < sx; ++dx) {
-        const Col& col = cols[(size_t)dz * sx + dx];
-        uint8_t k = n6[i6 + dx] * col.s > y - col.g ? kGround : 0;
-        if (k && dy < sy && ep.caves()) {
-          const double a = n8[i3 + dx], b = n9[i3 + dx], c = n10[i3 + dx], e = n11[i3 + dx];
-          if (a * a + b * b + c * c + e * e < p.caves_size) {
+        const EarlyColumn& col = c.cols[(size_t)dz * sx + dx];
+        uint8_t k = c.n6[i6 + dx] * col.s > y - col.g ? kGround : 0;
+        if (k && dy < sy && c.ep.caves()) {
+          const double a = c.n8[i3 + dx], b = c.n9[i3 + dx], cc = c.n10[i3 + dx], e = c.n11[i3 + dx];
+          if (a * a + b * b + cc * cc + e * e < p.caves_size) {
             k |= kCave;
-            if (ep.lava() && e + n12[i3 + dx] > lava_floor[(size_t)dy] && (ep.surface_lava || y < lava_ceiling))
+            if (c.ep.lava() && e + c.n12[i3 + dx] > lava_floor[(size_t)dy] &&
+                (c.ep.surface_lava || y < c.lava_ceiling()))
               k |= kLava;
           }
         }
-        cls[((size_t)dx * sz + dz) * rows + dy] = k;
+        c.cls[((size_t)dx * sz + dz) * rows + dy] = k;
       }
     }
+}
 
-  // The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride.
-  for (int x = minp.x; x <= maxp.x; ++x) {
-    const int dx = x - minp.x;
-    for (int z = minp.z; z <= maxp.z; ++z) {
-      const int dz = z - minp.z;
+// The walk: x outer, z middle, y inner and bottom up; neighbours by the y stride. One draw per
+// ground node that is no cave.
+void walk_columns(EarlyChunk& c, const std::vector<double>& thinning) {
+  Tlm& t = c.t;
+  const Params& p = c.p;
+  const int sx = c.size.x, sy = c.size.y, sz = c.size.z, rows = c.rows;
+  const engine::IndexArea& area = c.vm.area();
+  const int64_t ystride = area.ystride();
+  engine::Random& rng = t.api->random();
+  content_t* data = c.vm.data.data();
+  const content_t c_stone = c.ids[Role::stone], c_water = c.ids[Role::water], c_lava = c.ids[Role::lava],
+                  c_sand = c.ids[Role::sand];
+  const engine::NoiseParams& np6 = t.noise(Noise::filling);
+  const uint64_t world_seed = t.world_seed();
+  const double water_level = c.water_level();
+  for (int x = c.minp.x; x <= c.maxp.x; ++x) {
+    const int dx = x - c.minp.x;
+    for (int z = c.minp.z; z <= c.maxp.z; ++z) {
+      const int dz = z - c.minp.z;
       const size_t i2 = (size_t)dz * sx + dx;
-      const Col& col = cols[i2];
-      const uint8_t* k = &cls[((size_t)dx * sz + dz) * rows];
+      const EarlyColumn& col = c.cols[i2];
+      const uint8_t* k = &c.cls[((size_t)dx * sz + dz) * rows];
       // Whether the node dy rows above the chunk's floor is ground; beyond the map's rows the
       // filling's single value there.
       auto ground = [&](int64_t dy) {
         if (dy < rows) return (k[dy] & kGround) != 0;
-        const double y = (double)minp.y + (double)dy;
+        const double y = (double)c.minp.y + (double)dy;
         return engine::noise_3d(np6, {(double)x, y, (double)z}, world_seed) * col.s > y - col.g;
       };
-      int64_t vi = area.index(x, minp.y, z);
+      int64_t vi = area.index(x, c.minp.y, z);
       for (int dy = 0; dy < sy; ++dy, vi += ystride) {
-        const int y = minp.y + dy;
+        const int y = c.minp.y + dy;
         if (!(k[dy] & kGround)) {
           if (y <= water_level || (col.river && y - 2 <= col.g)) data[vi] = c_water;
           continue;
@@ -254,11 +254,11 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
           if (k[dy] & kLava) data[vi] = c_lava;
           continue;
         }
-        // One draw per ground node that is no cave; a depth that is no number is 0.
-        const double raw = std::ceil(n7[i2] + rng.real() - thinning[(size_t)dy]);
+        // A depth that is no number is 0.
+        const double raw = std::ceil(c.n7[i2] + rng.real() - thinning[(size_t)dy]);
         const int64_t depth = std::isfinite(raw) ? (int64_t)std::clamp(raw, -kMaxDirtDepth, kMaxDirtDepth) : 0;
         const bool sandy = col.beach && y < col.beach_level;
-        const bool may_grass = ep.soils() ? y >= p.water_level : y > 0;
+        const bool may_grass = c.ep.soils() ? y >= p.water_level : y > 0;
         if (depth <= 0) data[vi] = c_stone;
         else if (may_grass && !col.river && !ground(dy + 1)) data[vi] = sandy ? c_sand : col.grass;
         else if (!ground(dy + depth)) data[vi] = sandy ? c_sand : col.dirt;
@@ -266,14 +266,30 @@ void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_
       }
     }
   }
-
-  const double t3 = engine::cpu_seconds();
-  t.say(2, "Data collecting finished in " + displaytime(t3 - t2));
+  c.t3 = engine::cpu_seconds();
+  t.say(2, "Data collecting finished in " + displaytime(c.t3 - c.t2));
   t.say(2, "Writing data ...");
-  write_out(t, vm, minp, maxp, seed);
+}
+
+}  // namespace
+
+void generate_early(Tlm& t, engine::VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t) {
+  EarlyChunk c(t, vm, minp, maxp);
+  if (!prepare_chunk(c)) return;
+  compute_noises(c);
+  // Per row: how much the dirt layer thins there, and the lava's floor.
+  std::vector<double> thinning((size_t)c.size.y), lava_floor((size_t)c.size.y);
+  for (int dy = 0; dy < c.size.y; ++dy) {
+    const double y = minp.y + dy;
+    thinning[(size_t)dy] = std::isinf(c.ep.dirt_divisor) ? 0 : std::sqrt(std::fabs(y)) / c.ep.dirt_divisor;
+    lava_floor[(size_t)dy] = std::pow(2.0, y / c.p.lava_depth);
+  }
+  classify_nodes(c, lava_floor);
+  walk_columns(c, thinning);
+  write_out(t, vm, minp, maxp);
   const double t4 = engine::cpu_seconds();
-  t.say(2, "Data writing finished in " + displaytime(t4 - t3));
-  t.say(1, "Mapgen finished in " + displaytime(t4 - t0));
+  t.say(2, "Data writing finished in " + displaytime(t4 - c.t3));
+  t.say(1, "Mapgen finished in " + displaytime(t4 - c.t0));
 }
 
 void load_early(engine::Api& api, Tlm& t, int minor) {

@@ -93,10 +93,11 @@ void load(engine::Api& api) {
     if (!mp.has_flag("nolight")) mp.flags.push_back("nolight");
   });
 
-  // The base package has registered its ores already when the world was made for one of the
-  // engine's own kinds; registering them again would place every ore twice.
+  // The base ores, for the engine's ore placement. Where the base package registered them itself
+  // (a world made for one of the engine's own kinds) both registrations stand; the engine places
+  // a record equal to an earlier one once.
   if (auto* d = api.tables().find<default_::Default>("default"))
-    if (d->register_ores && api.mapgen().ores().empty()) d->register_ores();
+    if (d->register_ores) d->register_ores();
 
   t.say(2, "Loading settings API ...");
   load_settings(api, t);

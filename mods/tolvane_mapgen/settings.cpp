@@ -223,9 +223,15 @@ void load_settings(engine::Api& api, Tlm& t) {
     t.version = version;
     info->load(api, t);
   } else {
-    api.log().error("[Tolvane Mapgen] " + t.settings.path() + " records the unknown generator version \"" + version +
-                    "\"; the generator stays off for this world");
-    api.mapgen().refuse_generation("the valley generator is off: unknown version \"" + version + "\"");
+    // No generator can run this world: loading stops, as for a malformed file, and the file
+    // stays as it is (the save below is never scheduled).
+    std::string known;
+    for (const VersionInfo& v : kVersions) known += std::string(known.empty() ? "" : ", ") + v.name;
+    const std::string what = "unknown valley generator version \"" + version + "\" (known: " + known + ")";
+    const int line = t.settings.line_of("version");
+    api.report_load_error(line > 0 ? engine::ParseError{t.settings.path(), line, what}.text()
+                                   : "engine setting tlm_version: " + what);
+    api.mapgen().refuse_generation("the valley generator is off: " + what);
     return;
   }
   engine::Api* ap = &api;

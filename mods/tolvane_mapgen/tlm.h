@@ -175,8 +175,6 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   // 2.0's leaves blobs take their box from the semi-axes rounded up and their noise from its
   // whole-number corner.
   bool whole_blob_box = false;
-  // Their write-out goes through this when set (tests record it), else to the engine.
-  std::shared_ptr<ChunkWriter> chunk_writer;
   // Block names that nothing registers, warned about once per run.
   std::set<std::string> missing_blocks;
 };

@@ -41,16 +41,6 @@ struct LaterProfile {
   double tree_density = 0.05, plant_density = 0.32;
 };
 
-// The passes after a chunk's walk, in the order each version runs them. The engine does each;
-// tests swap in a recorder.
-enum class WriteStep { light_zero, light, liquids, ores_in_buffer, ores_in_box, write, read_back };
-class ChunkWriter {
- public:
-  virtual ~ChunkWriter() = default;
-  // `vm` is the chunk's buffer or, after read_back, the chunk read anew from the map.
-  virtual void step(WriteStep s, engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) = 0;
-};
-
 void load_early(engine::Api& api, Tlm& t, int minor);
 void load_later(engine::Api& api, Tlm& t, int minor);  // 2.minor
 void generate_early(Tlm& t, engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed);

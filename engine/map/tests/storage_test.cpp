@@ -614,3 +614,72 @@ TEST(Map, UnknownNamesDecodedOnManyThreadsKeepTheirNames) {
   EXPECT_FALSE(reg.content_id("gone:n7"));  // a placeholder is no registered node
   EXPECT_EQ(reg.content_count(), 3u + 300u);
 }
+
+TEST(SqliteStorage, NamedRecordsGoWithTheSavePointAndOlderMapsGetTheirTable) {
+  std::string dir = testing_world::temp_dir("sqlite-meta");
+  std::string path = dir + "/map.sqlite";
+  std::string err;
+  // A map from before named records: blocks and players only.
+  run_sql(path,
+          "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB);"
+          "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT);"
+          "INSERT INTO blocks VALUES (1, x'00');");
+  auto s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_FALSE(s->load_meta("clock", &err));
+  EXPECT_EQ(s->load({1, 0, 0}), std::string(1, '\0'));
+  const std::string binary("\0\xff\x01", 3);
+  ASSERT_TRUE(s->save_point({{{2, 0, 0}, "b"}}, {{"ann", "a"}}, {{"clock", "120"}, {"bin", binary}, {"empty", ""}}));
+  s.reset();
+  s = SqliteStorage::open(path, &err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_EQ(s->load_meta("clock", &err), "120");
+  EXPECT_EQ(s->load_meta("bin", &err), binary);
+  EXPECT_EQ(s->load_meta("empty", &err), "");  // stored, and empty: not "not stored"
+  // Erasing one key and writing another in one save point; a key nobody stored erases nothing.
+  ASSERT_TRUE(s->save_point({}, {}, {{"clock", std::nullopt}, {"never", std::nullopt}, {"bin", "2"}}));
+  EXPECT_FALSE(s->load_meta("clock", &err));
+  EXPECT_EQ(s->load_meta("bin", &err), "2");
+  // A refused save point writes none of its records.
+  LogCapture quiet(LogLevel::error);
+  EXPECT_FALSE(s->save_point({{{5000, 0, 0}, "outside"}}, {}, {{"bin", "3"}}));
+  EXPECT_EQ(s->load_meta("bin", &err), "2");
+  s.reset();
+  // The table is ours: a different layout of it is someone else's.
+  run_sql(path, "DROP TABLE meta; CREATE TABLE meta (key TEXT, value TEXT)");
+  EXPECT_FALSE(SqliteStorage::open(path, &err));
+  EXPECT_NE(err.find("table \"meta\" is not laid out"), std::string::npos) << err;
+  fs::remove_all(dir);
+}
+
+TEST(Map, EverySavePointCollectsEveryNamedRecordPart) {
+  StoneMap<RefusingStorage> f;
+  auto& [reg, stone, map, store] = f;
+  std::string clock = "1";
+  std::vector<std::string> heard;
+  map.add_save_point_meta([&] { return MetaRecords{{"clock", clock}}; },
+                          [&](const MetaRecords& r) { heard.push_back("clock=" + *r.at(0).second); });
+  int gone = map.add_save_point_meta([&] { return MetaRecords{{"seams", std::nullopt}}; },
+                                     [&](const MetaRecords&) { heard.push_back("seams"); });
+  map.create_block({0, 0, 0});
+  map.create_block({1, 0, 0});
+  // Refused: nothing is stored and no part hears of a commit.
+  store.refuse = true;
+  LogCapture quiet(LogLevel::error);
+  EXPECT_FALSE(map.save());
+  EXPECT_FALSE(map.load_meta("clock"));
+  EXPECT_TRUE(heard.empty());
+  store.refuse = false;
+  // A trim that writes a changed block is a save point too.
+  map.unload_unused(1);
+  EXPECT_EQ(map.load_meta("clock"), "1");
+  EXPECT_EQ(heard, (std::vector<std::string>{"clock=1", "seams"}));
+  // Records alone (no block changed) still make a save point; a removed part is no longer asked.
+  map.remove_save_point_meta(gone);
+  clock = "2";
+  heard.clear();
+  EXPECT_TRUE(map.save());
+  EXPECT_EQ(map.load_meta("clock"), "2");
+  EXPECT_EQ(heard, std::vector<std::string>{"clock=2"});
+  EXPECT_FALSE(map.read_failed());
+}

@@ -69,7 +69,7 @@ TEST(Ores, EveryKindReplacesOnlyItsHostWithinTheBoxAndHeights) {
   }
 }
 
-TEST(Ores, PlacementFollowsSeedAndListAndKeepsDuplicates) {
+TEST(Ores, PlacementFollowsSeedAndListAndPlacesEqualRecordsOnce) {
   OreFixture f;
   auto count = [&](const std::vector<OreDef>& list, uint64_t seed, engine::VoxelBuffer* out = nullptr) {
     engine::VoxelBuffer vm = f.buffer();
@@ -87,7 +87,17 @@ TEST(Ores, PlacementFollowsSeedAndListAndKeepsDuplicates) {
   count({d}, 6, &c);
   EXPECT_EQ(a.data, b.data);
   EXPECT_NE(a.data, c.data);
-  EXPECT_GT(count({d, d}, 5), count({d}, 5));
+  // A record equal to an earlier one is placed once, and the records after it as in a list
+  // that holds each once; one field apart is another record.
+  OreDef e = f.def(OreDef::Type::blob);
+  OreDef d_higher = d;
+  d_higher.y_max = 31;
+  EXPECT_EQ(engine::ore_duplicates({d, e, d, e, d_higher}), (std::vector<int>{-1, -1, 0, 1, -1}));
+  engine::VoxelBuffer once, twice;
+  count({d, e}, 5, &once);
+  count({d, e, d, e}, 5, &twice);
+  EXPECT_EQ(once.data, twice.data);
+  EXPECT_GT(count({d, d_higher}, 5), count({d}, 5));
   // an ore or host that nothing registers places nothing and does not disturb the others
   OreDef ghost = d;
   ghost.ore = "nothing:here";

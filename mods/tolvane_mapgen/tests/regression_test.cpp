@@ -13,6 +13,9 @@ namespace {
 // Recorded from the current version; a deliberate change of its output records it anew.
 constexpr uint64_t kExpectedHash = 13076692543027672496ull;  // draws from the chunk-seeded generator
 
+// The earlier versions as the engine stores them.
+constexpr uint64_t kEarlyHash = 17103596701655381859ull;
+
 struct Fnv {
   uint64_t h = 1469598103934665603ull;
   void add(const void* p, size_t n) {
@@ -48,4 +51,25 @@ TEST(ValleyRegression, CurrentVersionChunksAndSettingsStayTheSame) {
   }
   EXPECT_GT(leaves, 0);  // the chunks hold trees
   EXPECT_EQ(f.h, kExpectedHash);
+}
+
+TEST(ValleyRegression, EarlierVersionsStoreTheSameChunks) {
+  // Through the engine's pipeline, as a world stores them: the draws come from each chunk's own
+  // generator, the ores from the engine.
+  Fnv f;
+  for (const char* v : {"1.0", "1.1", "1.2", "1.3"}) {
+    auto w = world(std::string("version = ") + v + "\n");
+    for (Pos minp : {Pos{-32, -32, -32}, Pos{-32, -112, -32}}) {
+      const Pos maxp = minp + Pos{79, 79, 79};
+      (*w)->mapgen().ensure_generated(minp, maxp);
+      engine::VoxelBuffer vm;
+      vm.read_from_map((*w)->map(), minp, maxp);
+      for (size_t i = 0; i < vm.data.size(); ++i) {
+        f.add((*w)->registry().node_name(vm.data[i]));
+        f.add(&vm.param1[i], sizeof vm.param1[i]);
+        f.add(&vm.param2[i], sizeof vm.param2[i]);
+      }
+    }
+  }
+  EXPECT_EQ(f.h, kEarlyHash);
 }

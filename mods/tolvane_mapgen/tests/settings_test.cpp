@@ -176,17 +176,18 @@ TEST(ValleySettings, StoneSheetsFollowTheirSetting) {
   EXPECT_EQ(count_sheets(**off), 0);
 }
 
-TEST(ValleySettings, OtherVersionsLeaveTheGeneratorOffAndTheFileAlone) {
-  for (const char* version : {"2.4", "9.9", "../2.3"}) {
-    engine::LogCapture log(engine::LogLevel::error);
-    std::string conf = std::string("version = ") + version + "\nriver_size = 8\n";
-    auto w = world(conf);
-    tlm::Tlm& t = table(*w);
-    EXPECT_FALSE(t.generate) << version;
-    EXPECT_FALSE(t.spawnplayer) << version;
-    EXPECT_EQ(log.at(engine::LogLevel::error).size(), 1u) << version;
-    (*w)->world().step();
-    w->restart();
+TEST(ValleySettings, AnUnknownVersionStopsLoadingWithItsLineAndLeavesTheFileAlone) {
+  for (const char* version : {"1.4", "9.9", "../2.3"}) {
+    auto w = world();
+    std::string conf = std::string("river_size = 8\nversion = ") + version + "\n";
+    write_file(w->dir + "/tlm.conf", conf);
+    try {
+      w->restart();
+      ADD_FAILURE() << "loading went on with " << version;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("tlm.conf:2: unknown valley generator version"), std::string::npos)
+          << e.what();
+    }
     EXPECT_EQ(read_file(w->dir + "/tlm.conf"), conf) << version;
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/players/player.h"
@@ -165,34 +166,35 @@ TEST(ValleyEarly, CavesAndLavaByVersion) {
   }
 }
 
-TEST(ValleyEarly, WriteOutOrderByVersion) {
-  struct Recorder : tlm::ChunkWriter {
-    std::vector<tlm::WriteStep> steps;
-    std::vector<size_t> sizes;
-    void step(tlm::WriteStep s, engine::VoxelBuffer& vm, Pos, Pos, uint64_t) override {
-      steps.push_back(s);
-      sizes.push_back(vm.data.size());
-    }
+TEST(ValleyEarly, EveryVersionStoresTheRegisteredOres) {
+  // A deep chunk of stone as the world stores it: 1.1's caves take a little of the stone, so
+  // each kind's share of the stone and ores is compared, kind by kind, with 1.0's.
+  const Pos lo{-32, -192, -32}, hi{47, -113, 47};
+  auto shares = [&](const std::string& v) {
+    auto w = world(version(v));
+    (*w)->mapgen().ensure_generated(lo, hi);
+    std::map<std::string, double> count;
+    double host = 0;
+    std::set<std::string> ores;
+    for (const engine::OreDef& o : (*w)->mapgen().ores()) ores.insert(o.ore);
+    for (int z = lo.z; z <= hi.z; ++z)
+      for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x) {
+          const std::string& name = (*w)->registry().node_name((*w)->map().get_node({x, y, z}).content);
+          if (ores.count(name)) ++count[name];
+          if (ores.count(name) || name == kStone) ++host;
+        }
+    for (auto& [name, n] : count) n /= host;
+    return count;
   };
-  using enum tlm::WriteStep;
-  struct Case {
-    const char* version;
-    std::vector<tlm::WriteStep> want;
-  } cases[] = {
-      {"1.0", {light, liquids, ores_in_buffer, write}},
-      {"1.1", {light_zero, light, liquids, write, read_back, ores_in_buffer, write}},
-      {"1.2", {ores_in_box, light_zero, light, liquids, write}},
-      {"1.3", {ores_in_box, light_zero, light, liquids, write}},
-  };
-  for (const Case& c : cases) {
-    auto w = world(version(c.version));
-    auto rec = std::make_shared<Recorder>();
-    table(*w).chunk_writer = rec;
-    auto vm = chunk_buffer(kMinp, kMaxp);
-    table(*w).generate_in(vm, kMinp, kMaxp, 0);
-    EXPECT_EQ(rec->steps, c.want) << c.version;
-    if (c.version == std::string("1.1")) {
-      EXPECT_EQ(rec->sizes[4], 0u);  // the second pass has its own buffer
+  const auto base = shares("1.0");
+  EXPECT_GE(base.size(), 5u);  // the kinds this depth holds: coal, iron, copper, gold, ... gravel
+  for (const char* v : {"1.1", "1.2"}) {
+    const auto got = shares(v);
+    EXPECT_EQ(got.size(), base.size()) << v;
+    for (auto [name, share] : base) {
+      ASSERT_TRUE(got.count(name)) << v << " has no " << name;
+      EXPECT_NEAR(got.at(name), share, share * 0.1) << v << " " << name;
     }
   }
 }
