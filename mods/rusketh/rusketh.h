@@ -116,12 +116,14 @@ struct Ids {
 };
 Ids lookup_ids(engine::Api& api);
 
-// The working data of one chunk, over the widened box (the chunk and one node around it), in the
-// noise maps' order: index (z * side2 + y) * side2 + x for nodes, z * side2 + x for columns, with
-// side2 = side + 2 along each axis.
+// The working data of one chunk, over the widened box (the chunk and one node around it). Per
+// column: index z * (side + 2) + x. Per node: a ring of `layers` layers (every layer of the box
+// when layers = ey), each in the columns' order, so that the surface pass can follow the terrain
+// pass a few layers behind and a chunk keeps only those layers.
 struct Work {
   Pos wmin, wmax;  // the widened box
   int ex = 0, ey = 0, ez = 0;
+  int layers = 0;
   // The highest layer whose nodes hold values: above it the bounds of the noise sets prove every
   // node open (density below any threshold of the rules), so the passes stop there.
   int top = INT_MAX;
@@ -132,7 +134,9 @@ struct Work {
   // the same whichever neighbours were generated before it.
   std::vector<uint8_t> rim_open;
   std::vector<double> n_humidity, volc_heat, n_river_thinner, T, M, depth_surface;  // per column
-  int64_t node(int x, int y, int z) const { return ((int64_t)(z - wmin.z) * ey + (y - wmin.y)) * ex + (x - wmin.x); }
+  int64_t node(int x, int y, int z) const {
+    return ((int64_t)((y - wmin.y) % layers) * ez + (z - wmin.z)) * ex + (x - wmin.x);
+  }
   int64_t col(int x, int z) const { return (int64_t)(z - wmin.z) * ex + (x - wmin.x); }
 };
 
@@ -152,8 +156,27 @@ struct Canvas {
   engine::content_t get(Pos p) const;  // "ignore" outside the buffer
 };
 
-// The passes, callable on their own for tests.
-void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed);
+// The surface pass, one layer after the other from the chunk's bottom layer; a layer's nodes and
+// the five layers above it must have been through the terrain pass (its cacti reach that high).
+class SurfaceWalk {
+ public:
+  SurfaceWalk(const Canvas& cv, const Work& w);
+  void layer(int y);
+  // The last layer the pass walks: one above the chunk, or the top of the working data.
+  int last() const;
+  static constexpr int kReach = 5;
+
+ private:
+  const Canvas& cv_;
+  const Work& w_;
+  int sx_;
+  std::vector<uint8_t> stable_, under_;
+};
+
+// Both passes over a chunk, the surface pass following the terrain pass (noise maps a few layers
+// at a time). `w` is set up here.
+void chunk_passes(const Canvas& cv, Work& w, uint64_t world_seed);
+// The surface pass alone over working data of every layer (for tests).
 void surface_pass(const Canvas& cv, const Work& w);
 
 // Ore choice from the chance value.

@@ -54,25 +54,26 @@ NoiseParams params_of(const SetRow& r, bool two_d) {
   return np;
 }
 
-// Thread-local maps and working data: chunks may be generated on several threads at once.
+// Layers of 3D noise a map covers: the terrain pass goes through a chunk a slab at a time.
+constexpr int kSlab = 8;
+
+// Thread-local maps: chunks may be generated on several threads at once.
 struct Workspace {
   uint64_t seed = 0;
-  int ex = 0, ey = 0, ez = 0;
+  int ex = 0, ez = 0;
   std::vector<engine::NoiseMap> m3, m2;
-  Work work;
   std::vector<Column> cols;
 };
 
-Workspace& workspace(uint64_t seed, int ex, int ey, int ez) {
+Workspace& workspace(uint64_t seed, int ex, int ez) {
   thread_local Workspace ws;
-  if (ws.m3.empty() || ws.seed != seed || ws.ex != ex || ws.ey != ey || ws.ez != ez) {
+  if (ws.m3.empty() || ws.seed != seed || ws.ex != ex || ws.ez != ez) {
     ws.seed = seed;
     ws.ex = ex;
-    ws.ey = ey;
     ws.ez = ez;
     ws.m3.clear();
     ws.m2.clear();
-    for (const auto& np : noise_sets().n3) ws.m3.emplace_back(np, seed, ex, ey, ez);
+    for (const auto& np : noise_sets().n3) ws.m3.emplace_back(np, seed, ex, kSlab, ez);
     for (const auto& np : noise_sets().n2) ws.m2.emplace_back(np, seed, ex, ez, 1);
   }
   return ws;
@@ -252,10 +253,10 @@ double highest_closed(const Column& c, double rough_max) {
 
 }  // namespace
 
-void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
+void chunk_passes(const Canvas& cv, Work& w, uint64_t world_seed) {
   const Pos wmin{cv.minp.x - 1, cv.minp.y - 1, cv.minp.z - 1}, wmax{cv.maxp.x + 1, cv.maxp.y + 1, cv.maxp.z + 1};
   const int ex = wmax.x - wmin.x + 1, ey = wmax.y - wmin.y + 1, ez = wmax.z - wmin.z + 1;
-  Workspace& ws = workspace(world_seed, ex, ey, ez);
+  Workspace& ws = workspace(world_seed, ex, ez);
   const double* n2[kNoise2];
   for (int i = 0; i < kNoise2; ++i) n2[i] = ws.m2[i].map_2d(wmin.x, wmin.z);
 
@@ -264,7 +265,10 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
   w.ex = ex;
   w.ey = ey;
   w.ez = ez;
-  const size_t nodes = (size_t)ex * ey * ez, columns = (size_t)ex * ez;
+  // The surface pass reads a layer and the one below while the terrain pass writes up to a slab
+  // and its reach above it.
+  w.layers = std::min(ey, kSlab + SurfaceWalk::kReach + 2);
+  const size_t nodes = (size_t)ex * w.layers * ez, columns = (size_t)ex * ez;
   w.density.resize(nodes);
   w.river_depth.resize(nodes);
   w.p.resize(nodes);
@@ -299,24 +303,34 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
   const Ids& ids = cv.ids;
   const engine::IndexArea& area = cv.vm.area();
   std::vector<content_t>& data = cv.vm.data;
-  if (top >= wmin.y) {
+  // Above the top every node is open: the sea where it lies at or below the sea level. Written
+  // first, as everything of the terrain pass comes before the surface pass's plants.
+  if (ids.water_source)
+    for (int z = cv.minp.z; z <= cv.maxp.z; ++z)
+      for (int y = std::max(top + 1, cv.minp.y); y <= std::min<int>(cv.maxp.y, (int)YWATER); ++y) {
+        content_t* row = &data[(size_t)area.index(cv.minp.x, y, z)];
+        std::fill(row, row + (cv.maxp.x - cv.minp.x + 1), *ids.water_source);
+      }
+
+  SurfaceWalk walk(cv, w);
+  int walked = cv.minp.y - 1;  // the surface pass's last layer
+  for (int y0 = wmin.y; y0 <= top; y0 += kSlab) {
+    const int y1 = std::min(top, y0 + kSlab - 1);
     const double* n3[kNoise3];
-    for (int i = 0; i < kNoise3; ++i) n3[i] = ws.m3[i].map_3d({(double)wmin.x, (double)wmin.y, (double)wmin.z});
-    // The volcano value's height term, once per layer.
-    std::vector<double> atan_y((size_t)ey);
-    for (int y = wmin.y; y <= top; ++y) atan_y[(size_t)(y - wmin.y)] = std::atan((YWATER - y) / 2048);
+    for (int i = 0; i < kNoise3; ++i) n3[i] = ws.m3[i].map_3d({(double)wmin.x, (double)y0, (double)wmin.z});
     for (int z = wmin.z; z <= wmax.z; ++z)
-      for (int y = wmin.y; y <= top; ++y) {
-        const double ay = atan_y[(size_t)(y - wmin.y)];
+      for (int y = y0; y <= y1; ++y) {
+        const double ay = std::atan((YWATER - y) / 2048);  // the volcano value's height term
         const bool row_inside = y >= cv.minp.y && y <= cv.maxp.y && z >= cv.minp.z && z <= cv.maxp.z;
+        size_t mi = ((size_t)(z - wmin.z) * kSlab + (y - y0)) * ex;  // in the slab's maps
         size_t ni = (size_t)w.node(wmin.x, y, z);
         int64_t vi = area.index(wmin.x, y, z);
         size_t ci = (size_t)(z - wmin.z) * ex;
-        for (int x = wmin.x; x <= wmax.x; ++x, ++ni, ++vi, ++ci) {
+        for (int x = wmin.x; x <= wmax.x; ++x, ++mi, ++ni, ++vi, ++ci) {
           const Column& col = ws.cols[ci];
-          const double rho0 = n3[np_base_rho0][ni], rho1 = n3[np_base_rho1][ni];
+          const double rho0 = n3[np_base_rho0][mi], rho1 = n3[np_base_rho1][mi];
           Density d = node_density(col, rho0, rho1, y);
-          const double p = n3[np_pr][ni];
+          const double p = n3[np_pr][mi];
           w.density[ni] = d.density;
           w.river_depth[ni] = d.river_depth;
           w.p[ni] = p;
@@ -331,10 +345,10 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
           nv.n_plateau = col.n_plateau;
           nv.p = p;
           nv.T = n2[np_temp][ci];
-          nv.s = n3[np_strata][ni];
+          nv.s = n3[np_strata][mi];
           // Water comes first and does not depend on the rest.
           if (!(y <= YWATER && d.density <= 0)) {
-            nv.is_void = is_void(rho0, rho1, n3[np_cave_a][ni], n3[np_cave_b][ni], n3[np_fissure][ni], d.n_base_rho, y);
+            nv.is_void = is_void(rho0, rho1, n3[np_cave_a][mi], n3[np_cave_b][mi], n3[np_fissure][mi], d.n_base_rho, y);
             nv.volcano = volcano_field_at(n2[np_volcano_field][ci], d.n_base_rho, ay);
           }
           const Rule rule = terrain_rule(nv);
@@ -361,14 +375,10 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
           if (id && *id) data[(size_t)vi] = **id;
         }
       }
+    // The surface pass follows as far as the terrain pass is done above its reach.
+    const int upto = y1 == top ? walk.last() : std::min(walk.last(), y1 - SurfaceWalk::kReach);
+    for (; walked < upto; ) walk.layer(++walked);
   }
-  // Above the top every node is open: the sea where it lies at or below the sea level.
-  if (ids.water_source)
-    for (int z = cv.minp.z; z <= cv.maxp.z; ++z)
-      for (int y = std::max(top + 1, cv.minp.y); y <= std::min<int>(cv.maxp.y, (int)YWATER); ++y) {
-        content_t* row = &data[(size_t)area.index(cv.minp.x, y, z)];
-        std::fill(row, row + (cv.maxp.x - cv.minp.x + 1), *ids.water_source);
-      }
 }
 
 void rusketh_main(engine::Api& api, Pos minp, Pos maxp) {
@@ -378,8 +388,7 @@ void rusketh_main(engine::Api& api, Pos minp, Pos maxp) {
   engine::Mapgen& mg = api.mapgen();
   Canvas cv{*vm, ids, minp, maxp};
   thread_local Work w;
-  terrain_pass(cv, w, mg.params().seed);
-  surface_pass(cv, w);
+  chunk_passes(cv, w, mg.params().seed);
   // The engine's finish of a chunk: light is computed inside the chunk, the buffer is stored,
   // and only then may the liquids flow (the runtime flow takes the cells where they would). The
   // engine's ores are not asked for: the terrain pass placed its own.

@@ -161,6 +161,7 @@ struct SurfaceFixture {
     w.wmin = minp - Pos{1, 1, 1};
     w.wmax = maxp + Pos{1, 1, 1};
     w.ex = w.ey = w.ez = S + 2;
+    w.layers = w.ey;
     size_t n = (size_t)w.ex * w.ey * w.ez, c = (size_t)w.ex * w.ez;
     w.density.assign(n, -1);
     w.rim_open.assign(n, 0);  // the rim closed on every side
