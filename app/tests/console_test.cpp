@@ -204,9 +204,9 @@ TEST(Console, MovingFromOrToASlotOutOfRangeIsAnError) {
   EXPECT_EQ(s.run("move ann current_player main 0 nodemeta:0,0,0 main 7 1")["moved"], 1);
 }
 
-// A spawn handler that puts a player into a trunk: the engine lifts them to the first cell of
-// the column with two free nodes, on join and on respawn.
-TEST(Console, APlayerPlacedInsideSomethingIsLiftedToTwoFreeNodes) {
+// A spawn handler that puts a new player into a trunk: the engine lifts them to the first cell
+// of the column with two free nodes. Where a respawn handler put a player is final.
+TEST(Console, ANewPlayerPlacedInsideSomethingIsLiftedARespawnPlacedByAHandlerIsNot) {
   Scenario s;
   s.api().players().register_on_newplayer([](engine::PlayerPtr p) { p->set_pos({0.3, 1, 0}); });
   s.api().players().register_on_respawnplayer([](engine::PlayerPtr p) {
@@ -215,7 +215,7 @@ TEST(Console, APlayerPlacedInsideSomethingIsLiftedToTwoFreeNodes) {
   });
   s.ok({"set 0,1,0 t:stone", "set 0,2,0 t:stone", "set 0,4,0 t:stone", "set 0,6,0 t:grass"});
   EXPECT_EQ(s.run("join ann")["pos"], json::parse("[0.3,5,0]"));  // 3 is free but 4 is not
-  EXPECT_EQ(s.run("respawn ann")["pos"], json::parse("[0.3,5,0]"));
+  EXPECT_EQ(s.run("respawn ann")["pos"], json::parse("[0.3,1,0]"));
 }
 
 TEST(Console, HelpListsTheCommandsAndWhatEachTakes) {

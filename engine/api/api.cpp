@@ -82,7 +82,7 @@ bool Api::open_storage(std::string* error) {
     if (error) *error = folder_.path + ": cannot create folder: " + ec.message();
     return false;
   }
-  auto store = open_sqlite_storage(folder_.file("map.sqlite"), error);
+  auto store = open_sqlite_storage(folder_.file("map.sqlite"), error, folder_.existing);
   if (!store) return false;
   map_->set_storage(std::move(store));
   return true;

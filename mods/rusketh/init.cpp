@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/api/api.h"
+#include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 #include "mods/rusketh/rusketh.h"
@@ -57,12 +58,11 @@ void load(engine::Api& api) {
     const double t0 = thread_cpu_ms();
     a->tables().find<RuskethMain>("rusketh_main")->run(minp, maxp);
     const double ms = thread_cpu_ms() - t0;
-    std::fprintf(stderr, "[rusketh] %.0f ms\n", std::ceil(ms));
+    engine::write_lines(stderr, "[rusketh] " + engine::fmt_num(std::ceil(ms)) + " ms\n");
   };
-  // It generates chunks on the workers, several at once. Beside another package's generator (the
-  // valley's) it runs after that one, over what it made, as an ordinary handler.
-  if (api.mapgen().has_chunk_generator()) api.mapgen().register_on_generated(generate);
-  else api.mapgen().register_chunk_generator(generate);
+  // It generates chunks on the workers, several at once; beside the valley generator it runs
+  // after that one, on the same buffer, and writes where its own rules set a node.
+  api.mapgen().register_chunk_generator(generate);
 }
 
 }  // namespace rusketh

@@ -85,7 +85,7 @@ TEST_F(StoredChunk, ADamagedBlockIsNeitherMissingNorGeneratedOver) {
   EXPECT_EQ(w->mg().ensure_generated(minp, minp + Pos{79, 79, 79}, nullptr), 0);
   EXPECT_FALSE(w->map().is_loaded(engine::block_origin(damaged)));
   EXPECT_EQ(w->map().get_block(b0)->nodes, first.map().get_block(b0)->nodes);
-  EXPECT_FALSE(w->map().save());  // not everything could be written
+  EXPECT_TRUE(w->map().save());  // everything else is written; the damaged row stays as it is
   EXPECT_EQ(w->map().storage()->load(damaged), bytes);
 }
 
@@ -113,7 +113,7 @@ TEST(StoredChunks, AReadErrorStopsGenerationAndWhatWasMadeIsStored) {
   EXPECT_EQ(w.mg().ensure_generated({-32, -32, -32}, {-32, -32, -32}, nullptr), 1);
   EXPECT_TRUE(w.map().read_failed());
   EXPECT_EQ(w.mg().ensure_generated({300, -32, -32}, {300, -32, -32}, nullptr), 0);
-  EXPECT_FALSE(w.map().save());
+  EXPECT_TRUE(w.map().save());  // what was made is stored
   EXPECT_FALSE(store.MemoryStorage::load(store.bad));  // never written over
   EXPECT_TRUE(store.MemoryStorage::load(engine::block_of(w.mg().chunk_min_of({0, 0, 0}))));
 }
