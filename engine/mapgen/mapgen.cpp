@@ -213,6 +213,7 @@ struct Mapgen::ChunkContext {
   bool lit = false;       // the chunk's light is computed
   bool finished = false;  // a generator handed the chunk back (finish_chunk)
   ChunkView view;
+  bool settle_liquids = true;  // its liquids settle before it is stored (else the runtime flow's)
 };
 
 thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
@@ -284,11 +285,12 @@ void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt
   if (ours) {
     // The engine finishes the chunk once every generator and handler is done.
     c->lit = opt.light;
+    c->settle_liquids = opt.settle_liquids;
     c->finished = true;
     return;
   }
   Finishers f;
-  f.finish(vm, reg, minp, maxp, opt.light);
+  f.finish(vm, reg, minp, maxp, opt.light, opt.settle_liquids);
   std::lock_guard lock(map_mutex_);
   write_buffer(vm);
   f.after_store(map_, reg_, liquids_);
@@ -670,7 +672,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   if (ok) {
     // Without finish_chunk, a package generator's chunk is stored as its buffer holds it.
     if (!w.written.empty()) overlay_written(w.vm, w.written);
-    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp);
+    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp, ctx.settle_liquids);
     auto spills = take_spills(w, chunkpos);
     compose_incoming(w, chunkpos);
     if (ctx.finished && ctx.lit) light_chunk(w, minp, maxp);
