@@ -136,7 +136,14 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   if (new_map && !session->api->open_storage(&err)) return fail(1, err);
   if (!session->api->world_folder().commit(&err)) return fail(1, err);
   session->load_order = res.order;
-  if (start == Start::run) session->api->world().step(0);
+  if (start == Start::run) {
+    session->api->world().step(0);
+    // Loading and the first step have read what the packages and the engine use.
+    std::string unread;
+    for (const std::string& key : session->api->unread_settings()) unread += (unread.empty() ? "" : ", ") + key;
+    if (!unread.empty())
+      engine::log().warning("settings nothing read: " + unread + " (misspelt, or for a package that is not enabled)");
+  }
   return session;
 }
 

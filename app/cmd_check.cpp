@@ -1,5 +1,7 @@
 // quarnish check: what a world's map.sqlite holds, read without changing anything in it (opened
 // read-only); with --repair, damaged block rows are moved aside so that their blocks are made again.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -48,6 +50,14 @@ int cmd_check(int argc, char** argv) {
   engine::SqliteStorage::Options opt;
   opt.read_only = !repair;
   auto store = engine::SqliteStorage::open(path, opt, &err);
+  // A write cut short (a kill, a full disk) leaves its journal, which only a writer can roll
+  // back; every command that opens the world does so, restoring the last save point.
+  std::string journal = path + "-journal";
+  if (!store && opt.read_only && std::filesystem::file_size(journal, ec) > 0 && !ec && access(path.c_str(), W_OK) == 0) {
+    opt.read_only = false;
+    store = engine::SqliteStorage::open(path, opt, &err);
+    if (store) std::fprintf(stderr, "quarnish: %s: an unfinished write was rolled back to the last save point\n", path.c_str());
+  }
   if (!store) {
     std::fprintf(stderr, "quarnish: %s\n", err.c_str());
     return 1;

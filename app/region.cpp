@@ -95,6 +95,8 @@ int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines
   // Generation stopped at a failed read: what was asked for is not all there.
   const bool read = !api.map().read_failed();
   if (!read) std::fprintf(stderr, "quarnish: could not read the map; generation stopped\n");
+  if (api.map().write_failed())
+    std::fprintf(stderr, "quarnish: generation stopped at the first failed write; the world is as at its last save\n");
   auto failures = mg.take_failures();
   for (auto& f : failures)
     std::fprintf(stderr, "quarnish: chunk %s failed: %s\n", engine::pos_to_string(f.chunk).c_str(), f.what.c_str());

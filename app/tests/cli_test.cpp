@@ -127,6 +127,20 @@ TEST_F(CliWorld, AFailedLoadCreatesNothingAndAMissingPackageFileIsNamed) {
   EXPECT_FALSE(fs::exists(base + "/new"));
 }
 
+// Once the world runs, one warning names the settings nothing read: a misspelt name, one for a
+// package that is not enabled, and a valley key this world's tlm.conf already holds.
+TEST_F(CliWorld, OneWarningNamesTheSettingsNothingRead) {
+  Outcome r = run({"generate", "--world", world, "--from", "0,0,0", "--to", "0,0,0", "--set", "foo=1", "--set",
+                   "tlm_river_size=8", "--set", "tlm_log_level=0", "--set", "random_seed=3", "--set",
+                   "creative_mode=true", "--set", "log_mods=1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[WARNING]: settings nothing read: foo, tlm_river_size, log_mods ("), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("settings nothing read"), r.err.rfind("settings nothing read")) << "one line";
+  r = run({"generate", "--world", world, "--from", "0,0,0", "--to", "0,0,0", "--set", "random_seed=3"});
+  EXPECT_EQ(r.err.find("nothing read"), std::string::npos) << r.err;
+}
+
 TEST_F(CliWorld, UnusableWorldFilesFailWithExitOneAndAreKept) {
   struct Case {
     std::string file, text, says;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,8 +96,10 @@ TEST(StoreCommands, ASignalSavesTheWorldAndEndsTheCommand) {
   Scratch d;
   // The console waits for its next line when the signal comes.
   Result r = sh(d.path, "mkfifo $W.in; $Q console --world $W " + std::string(kBase) +
-                            " <$W.in >/dev/null & pid=$!; exec 3>$W.in; printf 'join bob\\ngive bob default:dirt 33\\n' >&3; "
-                            "sleep 1; kill -TERM $pid; wait $pid; echo $?; exec 3>&-");
+                            " <$W.in >$W.out & pid=$!; exec 3>$W.in; printf 'join bob\\ngive bob default:dirt 33\\n' >&3; "
+                            // Both answered before the signal, however loaded the machine is.
+                            "for i in $(seq 300); do [ $(wc -l <$W.out) -ge 2 ] && break; sleep 0.1; done; "
+                            "kill -TERM $pid; wait $pid; echo $?; exec 3>&-");
   EXPECT_EQ(r.out, "143\n") << r.err;
   EXPECT_NE(r.err.find("stopped by signal 15"), std::string::npos) << r.err;
   r = sh(d.path, "printf 'join bob\\ninv player:bob main\\n' | $Q console --world $W");
@@ -287,4 +290,18 @@ TEST(StoreCommands, DamagedPlayersAndKeysAreReportedAndKept) {
   r = sh(d.path, "$Q check --world $W --repair && $Q check --world $W");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("set-aside block key 1000000000000"), std::string::npos) << r.out;
+}
+
+// A file size limit stands in for a full disk: the write fails and is reported (no SIGXFSZ),
+// generation stops there, and the world opens as at its last save.
+TEST(StoreCommands, AFullDiskStopsGenerateAtItsFirstFailedWrite) {
+  Scratch d;
+  Result r = sh(d.path, "(ulimit -f 1024; $Q generate --world $W " + std::string(kBase) +
+                            " --from -400,-40,-400 --to 400,40,400 --threads 4)");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("generation stopped at the first failed write"), std::string::npos) << r.err;
+  EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 11 * 11 * 2);  // not every chunk of the box
+  r = sh(d.path, "$Q check --world $W");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("0 stored in part"), std::string::npos) << r.out;
 }

@@ -385,8 +385,12 @@ bool Map::write_save_point() {
   PlayerRecords players = collect_players_ ? collect_players_() : PlayerRecords{};
   auto meta = collect_meta();
   if (batch.empty() && players.empty() && meta.empty()) return true;
-  if (!storage_->save_point(batch, players, flatten(meta))) return false;
+  if (!storage_->save_point(batch, players, flatten(meta))) {
+    write_failed_ = true;
+    return false;
+  }
   for (auto& [bpos, data] : batch) blocks_[bpos]->dirty = false;
+  write_failed_ = false;
   if (players_committed_) players_committed_(players);
   meta_committed(meta);
   return true;
@@ -463,10 +467,12 @@ bool Map::write_unload(Unload& u) const {
 
 void Map::end_unload(const Unload& u, bool stored) {
   if (stored) {
+    write_failed_ = false;
     if (players_committed_) players_committed_(u.players);
     meta_committed(u.meta);
   } else {
     // The store refused: every block is as it was, changed and in memory.
+    write_failed_ = true;
     log().error("map: could not store blocks; keeping them in memory");
     for (const auto& [bpos, data] : u.blocks) {
       if (MapBlock* b = get_block_in_memory(bpos)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The map: blocks of 16^3 nodes, loaded from the store on demand, written back in batches.
 // A position whose block is neither in memory nor in the store is "not loaded".
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -188,6 +189,10 @@ class Map {
   bool is_corrupt(Pos bpos) const { return is_damaged(bpos); }
   // A read of the store failed (not "not stored") in this session.
   bool read_failed() const { return read_failed_; }
+  // The last save point (a trim's too) was refused by the store: a full disk, say. Work that
+  // makes more blocks stops then, instead of keeping them all in memory.
+  bool write_failed() const { return write_failed_; }
+  bool store_failed() const { return read_failed_ || write_failed_; }
 
  private:
   struct PosKeyHash {
@@ -204,6 +209,7 @@ class Map {
   uint64_t use_clock_ = 0;
   std::vector<std::string> load_errors_;
   bool read_failed_ = false;
+  std::atomic<bool> write_failed_ = false;  // read by generation workers while a trim writes
   int threads_ = 1;
   // Unloads, and the last few of their lists (sorted), for what
   // was read outside the lock meanwhile.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/map/bytes.h"
 #include "engine/map/map.h"
 #include "engine/core/numtext.h"
 #include "engine/core/worker.h"
@@ -33,6 +34,11 @@ int chunk_offset(int chunksize) { return -16 * (chunksize / 2); }
 
 }  // namespace
 
+// What the chunks of one phase leave for after the phase.
+struct Mapgen::Batch {
+  std::vector<Pos> seams, unsettled;
+};
+
 bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
@@ -45,7 +51,44 @@ Mapgen::Mapgen(Map& map, Registry& reg, MapgenParams params, std::function<bool(
   }
   spills_ = std::make_unique<SpillLog>(reg_, chunk_side());
 }
-Mapgen::~Mapgen() = default;
+Mapgen::~Mapgen() {
+  if (meta_part_) map_.remove_save_point_meta(meta_part_);
+}
+
+namespace {
+// Targets of the spill log kept in memory once the store holds them.
+constexpr size_t kSpillWindow = 2048;
+// The named record of work a run left: seams still to relight, targets with spills still to land.
+const char* const kPendingKey = "gen:pending";
+
+std::string encode_pending(const std::vector<Pos>& seams, const std::vector<Pos>& targets) {
+  bytes::Writer w;
+  for (const auto* list : {&seams, &targets}) {
+    w.u32((uint32_t)list->size());
+    for (Pos p : *list) {
+      w.u32((uint32_t)p.x);
+      w.u32((uint32_t)p.y);
+      w.u32((uint32_t)p.z);
+    }
+  }
+  return std::move(w.data());
+}
+
+bool decode_pending(std::string_view in, std::vector<Pos>& seams, std::vector<Pos>& targets) {
+  bytes::Reader r(in);
+  for (auto* list : {&seams, &targets}) {
+    const uint32_t n = r.count(12, "position");
+    for (uint32_t k = 0; k < n && r.ok(); ++k) {
+      Pos p;
+      p.x = (int32_t)r.u32();
+      p.y = (int32_t)r.u32();
+      p.z = (int32_t)r.u32();
+      list->push_back(p);
+    }
+  }
+  return r.ok() && r.at_end();
+}
+}  // namespace
 
 // The seams and spills a killed run left (kept with the blocks in each save point) are taken up
 // before anything else is generated, as the run would have done.
@@ -59,9 +102,45 @@ void Mapgen::finish_left_work() {
   engine::settle(map_, reg_, liquids_, seams, unsettled);
 }
 
+// The spill log and the work still to do go into every save point with the blocks, so that the
+// store never holds a chunk without its spills, or a chunk whose seams were lost with a killed run.
 void Mapgen::hook_save_points() {
   if (hooked_) return;
   hooked_ = true;
+  spills_->set_loader([this](const std::string& key) { return map_.load_meta(key); });
+  if (auto bytes = map_.load_meta(kPendingKey)) {
+    std::vector<Pos> seams, targets;
+    if (!decode_pending(*bytes, seams, targets)) {
+      log().error("mapgen: the record of generation work left to do is damaged; it is ignored");
+    } else {
+      pending_stored_ = true;
+      stored_seams_ = std::move(seams);
+      std::lock_guard slock(spills_->mutex());
+      for (Pos t : targets) spills_->target(t);  // read in: their pending spills land first
+    }
+  }
+  meta_part_ = map_.add_save_point_meta(
+      [this] {
+        // Under the map's lock when a trim collects, as are the phase's seams.
+        MetaRecords out;
+        std::vector<Pos> seams = stored_seams_, targets;
+        if (phase_) seams.insert(seams.end(), phase_->seams.begin(), phase_->seams.end());
+        {
+          std::lock_guard slock(spills_->mutex());
+          out = spills_->collect();
+          targets = spills_->pending_targets();
+        }
+        if (!seams.empty() || !targets.empty()) out.emplace_back(kPendingKey, encode_pending(seams, targets));
+        else if (pending_stored_) out.emplace_back(kPendingKey, std::nullopt);
+        return out;
+      },
+      [this](const MetaRecords& written) {
+        for (const auto& [k, v] : written)
+          if (k == kPendingKey) pending_stored_ = v.has_value();
+        std::lock_guard slock(spills_->mutex());
+        spills_->committed(written);
+        spills_->trim(kSpillWindow);
+      });
 }
 
 void Mapgen::register_ore(OreDef def) { ores_.push_back(std::move(def)); }
@@ -121,11 +200,6 @@ struct Mapgen::Worker {
   std::vector<MapBlock*> pinned;  // blocks it writes without the map's lock, while its chunk runs
 };
 
-// What the chunks of one phase leave for after the phase.
-struct Mapgen::Batch {
-  std::vector<Pos> seams, unsettled;
-};
-
 // The chunk a thread is generating, while its generators and handlers run.
 struct Mapgen::ChunkContext {
   Mapgen* owner;
@@ -149,6 +223,9 @@ constexpr size_t kBatchChunks = 24;
 // the blocks of this many buffers, down to the block cap.
 constexpr size_t kParallelTrimChunks = 12;
 constexpr size_t kParallelBlockCap = 1024;
+// The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
+constexpr size_t kPhaseWindowPerThread = 16;
+constexpr size_t kPhaseWindowMin = 64;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -535,12 +612,15 @@ void Mapgen::commit_chunk(Worker& w, Pos chunkpos, Batch& out, std::vector<std::
   std::lock_guard lock(map_mutex_);
   mark_generated(chunk_min_of(chunkpos));
   w.finishers.take(out.seams, out.unsettled);
-  std::lock_guard slock(spills_->mutex());
+  // Neighbours of a chunk are never in its phase: one generated now was stored before. The block
+  // of the first record tells; it lies in the margin, fetched with the buffer.
+  std::vector<bool> stored;
   for (auto& [target, s] : spills) {
-    // Neighbours of a chunk are never in its phase: one known here is generated (or failed).
-    const bool stored = generated_.count(target) != 0;
-    spills_->add(target, chunkpos, std::move(s), stored);
+    const MapBlock* b = w.blocks.get(block_of(spills_->position(chunk_min_of(target), s.front().index)));
+    stored.push_back(generated_.count(target) || (b && b->generated));
   }
+  std::lock_guard slock(spills_->mutex());
+  for (size_t k = 0; k < spills.size(); ++k) spills_->add(spills[k].first, chunkpos, std::move(spills[k].second), stored[k]);
 }
 
 ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
@@ -697,7 +777,7 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     ++done;
     if (on_chunk) on_chunk(t, done, total);
   };
-  auto halted = [&] { return stop_requested() || map_.read_failed(); };
+  auto halted = [&] { return stop_requested() || map_.store_failed(); };
   const size_t n = std::min<size_t>((size_t)threads_, chunks.size());
   if (n <= 1) {
     Worker& w = worker(0);
@@ -818,11 +898,21 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (todo.empty()) return 0;
   run_first_chunk_hooks();
   int done = 0;
-  for (int phase = 0; phase < 8 && !stop_requested() && !map_.read_failed(); ++phase) {
+  for (int phase = 0; phase < 8 && !stop_requested() && !map_.store_failed(); ++phase) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
-    if (!chunks.empty()) run_phase(chunks, on_chunk, done, (int)todo.size());
+    // A large phase goes in windows of chunks, each settled and trimmed before the next, so that
+    // what its seams load stays bounded whatever the box. The windows of a phase may go in turn:
+    // a chunk's settling reaches 16 nodes past its chunk sideways and upwards, and no chunk later
+    // in the list (above it, or beside it past a chunk between) reads that far.
+    const size_t window =
+        phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
+      const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
+                                  chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
+      run_phase(part, on_chunk, done, (int)todo.size());
+    }
   }
   return done;
 }

@@ -244,6 +244,9 @@ class Mapgen {
   // Blocks kept in memory between chunks; beyond this the map stores and drops the oldest.
   void set_block_cap(size_t blocks) { block_cap_ = blocks; }
   size_t block_cap() const { return block_cap_; }
+  // Chunks of a phase generated and settled before the next ones of it (0: a number fixed per
+  // thread); what a request holds in memory depends on it, not on the size of the box.
+  void set_phase_window(size_t chunks) { phase_window_ = chunks; }
 
   // After loading: runs the terrain set-up handlers. `recorded_generator` is the package the world
   // recorded as its generator; it stays named while it runs (its handler finds the kind set).
@@ -302,11 +305,14 @@ class Mapgen {
   std::vector<ChunkTiming> timings_;
   std::vector<ChunkFailure> failures_;
   size_t block_cap_ = 4096;
+  size_t phase_window_ = 0;
   std::string refused_;
   std::unique_ptr<SpillLog> spills_;
   Batch* phase_ = nullptr;            // of the phase under way (under map_mutex_), for save points
   std::vector<Pos> stored_seams_;     // seams a killed run left, relit before the next chunk
   bool hooked_ = false;
+  int meta_part_ = 0;
+  bool pending_stored_ = false;       // the store holds a record of work still to do
 };
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // A world is a function of its seed and of the chunks generated: for every generator, the same box
 // of 3 x 2 x 3 chunks stores the same blocks (content, light and param2, node for node) whether it
-// is generated in one request on one thread or on eight, as two halves in either order, or chunk
-// by chunk in a shuffled order.
+// is generated in one request on one thread or on eight, as two halves in either order, in two
+// parts with the world closed and opened between them, or chunk by chunk in a shuffled order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +46,8 @@ struct History {
   const char* name;
   int threads;
   std::vector<std::vector<Pos>> requests;  // each request: chunks whose bounding box is asked for
+  bool restart = false;  // the world is saved, closed and opened again between requests
+  size_t block_cap = 4096;  // small: blocks are stored, dropped and read back while generating
 };
 
 std::vector<History> histories() {
@@ -56,6 +58,10 @@ std::vector<History> histories() {
   for (Pos c : box_chunks()) (c.y == kLo.y ? low : high).push_back(c);
   out.push_back({"lower half first", 4, {low, high}});
   out.push_back({"upper half first", 4, {high, low}});
+  // Spills across the cut wait in the store while the world is closed.
+  std::vector<Pos> west, east;
+  for (Pos c : box_chunks()) (c.x == kLo.x ? west : east).push_back(c);
+  out.push_back({"east part first, reopened in between", 4, {east, west}, true, 200});
   for (unsigned seed : {1u, 2u}) {
     std::vector<Pos> order = box_chunks();
     std::shuffle(order.begin(), order.end(), std::mt19937(seed));
@@ -83,9 +89,11 @@ std::vector<uint32_t> generate(const Generator& g, const History& h) {
     testing_world::write_file(w.dir + "/tlm.conf", g.tlm_conf);
     w.restart();
   }
-  engine::Mapgen& mg = w->mapgen();
-  mg.set_threads(h.threads);
   for (const auto& request : h.requests) {
+    if (h.restart && &request != &h.requests.front()) w.restart();
+    engine::Mapgen& mg = w->mapgen();
+    mg.set_threads(h.threads);
+    mg.set_block_cap(h.block_cap);
     Pos lo = request[0], hi = request[0];
     for (Pos c : request) {
       lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
@@ -93,7 +101,7 @@ std::vector<uint32_t> generate(const Generator& g, const History& h) {
     }
     mg.ensure_generated(mg.chunk_min_of(lo), mg.chunk_min_of(hi));
   }
-  EXPECT_TRUE(mg.take_failures().empty());
+  EXPECT_TRUE(w->mapgen().take_failures().empty());
   return stored_nodes(*w);
 }
 

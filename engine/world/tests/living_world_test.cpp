@@ -242,3 +242,27 @@ TEST(Clock, CarriesOverASaveAndAReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A range that is no whole number of blocks within 0..8 gives way to the default, with a warning.
+TEST(ActiveArea, ARangeOutOfBoundsFallsBackToThree) {
+  for (const char* range : {"99", "-1", "two", "2.5"}) {
+    testing_world::TestWorld w({}, {{"active_block_range", range}}, "singlenode");
+    EXPECT_EQ(w->world().active_block_range(), World::kDefaultActiveBlockRange) << range;
+  }
+  testing_world::TestWorld w({}, {{"active_block_range", "0"}}, "singlenode");
+  EXPECT_EQ(w->world().active_block_range(), 0);
+  ASSERT_TRUE(w->players().join("ann"));
+  EXPECT_EQ(w->world().active_block_count(), 1u);
+}
+
+// Sound handles count per world: a second world in the same process starts again at 1.
+TEST(Sounds, HandlesCountPerWorld) {
+  testing_world::TestWorld a({}, {}, "singlenode"), b({}, {}, "singlenode");
+  EXPECT_EQ(a->world().sound_play("x", {}), 1);
+  EXPECT_EQ(a->world().sound_play("x", {}), 2);
+  EXPECT_EQ(b->world().sound_play("x", {}), 1);
+}
+
+}  // namespace
