@@ -6,42 +6,32 @@
 // function alone per node is reported too.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <unistd.h>
 
-#include "app/catalogue.h"
+#include <algorithm>
+
 #include "bench/bench_world.h"
-#include "engine/api/api.h"
-#include "engine/api/loader.h"
-#include "engine/core/log.h"
 #include "engine/mapgen/mapgen.h"
 #include "mods/rusketh/rusketh.h"
 
 namespace {
 
-std::unique_ptr<engine::Api> land_world(const std::string& dir) {
-  std::filesystem::remove_all(dir);
+std::unique_ptr<bench::ScratchWorld> land_world() {
   engine::WorldOptions opt;
-  opt.path = dir;
   opt.packages = std::vector<std::string>{"default", "rusketh"};
   opt.seed = 7;
-  std::string err;
-  auto api = bench::open_world(opt, &err);
-  if (!api) std::abort();
-  return api;
+  return std::make_unique<bench::ScratchWorld>("rusketh-bench", opt);
 }
 
 void BM_RuskethChunk(benchmark::State& state) {
-  engine::log().set_quiet(true);
-  const std::string dir = (std::filesystem::temp_directory_path() / ("rusketh-bench-" + std::to_string(getpid()))).string();
   std::vector<double> ms;
   // The per-chunk lines go to /dev/null while timing: printing them is not part of the figure.
   std::fflush(stderr);
   const int saved = dup(2);
   for (auto _ : state) {
     state.PauseTiming();
-    auto api = land_world(dir);
+    auto world = land_world();
+    auto& api = world->api;
     std::freopen("/dev/null", "w", stderr);
     state.ResumeTiming();
     api->mapgen().ensure_generated({-112, -112, -112}, {127, 127, 127});
@@ -49,8 +39,7 @@ void BM_RuskethChunk(benchmark::State& state) {
     std::fflush(stderr);
     dup2(saved, 2);
     for (const auto& t : api->mapgen().timings()) ms.push_back(t.total_ms);
-    api.reset();
-    std::filesystem::remove_all(dir);
+    world.reset();
     state.ResumeTiming();
   }
   close(saved);

@@ -118,6 +118,7 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
     w.map_meta.set("mg_name", w.mg_name);
     w.map_meta.set("chunksize", std::to_string(w.chunksize));
   }
+  w.existing = have_mt;
   w.new_mt_ = !have_mt;
   w.new_meta_ = !have_meta;
   w.dirty_mt_ = !have_mt || opt.packages.has_value();

@@ -28,6 +28,7 @@ struct WorldFolder {
   std::string generator;  // the package that asked for mg_name in place of the engine's terrain, if any
   int chunksize = 5;
   bool created = false;  // the folder or one of its files was new
+  bool existing = false;  // world.mt was there when the folder was read
   Settings world_mt, map_meta;
 
   // Reads the folder and fills in missing parts from the options and `default_packages`, in

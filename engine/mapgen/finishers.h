@@ -22,6 +22,10 @@ class Finishers {
  public:
   // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
   void finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
+  // The two halves of finish(), for the chunk pipeline, which lets the margin show the stored
+  // neighbours only for the light. liquids() starts the chunk's lists afresh.
+  void liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
+  void light(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
   // After the buffer was stored. True when it changed the map (so the buffer is behind it).
   bool after_store(Map& map, const Registry& reg, const LiquidSink& liquids);
   // Hands the seams and unsettled liquids of the last finish() to the caller (appended), for it

@@ -132,7 +132,9 @@ PlayerPtr Players::join(const std::string& name, std::string* error) {
   p->new_player = is_new;
   if (is_new) p->set_pos(static_spawn);
   connected_.push_back(p);
-  ensure_area(p->get_pos());
+  // A new player's place is decided below (spawn handlers, else the engine): only where they end
+  // up is generated, not the static spawn a handler moves them away from.
+  if (!is_new) ensure_area(p->get_pos());
   log().action(name + " joins game");
   if (is_new) {
     for (size_t i = 0; i < on_new_.size(); ++i) on_new_[i](p);

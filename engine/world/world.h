@@ -211,7 +211,8 @@ class World {
   // Drops an item into the world (an item entity); nothing when it cannot.
   ObjectPtr add_item(Vec3 pos, ItemStack stack);
 
-  // How a tool (its capabilities, or the hand's when it has none) digs a node of these groups.
+  // How a tool digs a node of these groups: by its capabilities, or by the hand's where it has
+  // none, cannot dig the node or digs it slower than the hand (no wear then).
   // dig_immediate 2 and 3 dig in 0.5 s and at once with anything, without wear.
   DigParams dig_params(const Groups& groups, const ItemStack& tool) const;
   static DigParams dig_params(const Groups& groups, const ToolCaps& caps);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/api/api.h"
+#include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 #include "mods/rusketh/rusketh.h"
@@ -57,7 +58,7 @@ void load(engine::Api& api) {
     const double t0 = thread_cpu_ms();
     a->tables().find<RuskethMain>("rusketh_main")->run(minp, maxp);
     const double ms = thread_cpu_ms() - t0;
-    std::fprintf(stderr, "[rusketh] %.0f ms\n", std::ceil(ms));
+    engine::write_lines(stderr, "[rusketh] " + engine::fmt_num(std::ceil(ms)) + " ms\n");
   });
 }
 

@@ -190,6 +190,8 @@ TEST_F(Survival, BarrelLogsEveryActionAndSleepingPlacesNeedTheCellInFront) {
   EXPECT_EQ(name_at(api, bag), "air");
   EXPECT_FALSE(place(bag, "survival:sleeping_bag", 0));
   EXPECT_EQ(name_at(api, bag + Pos{0, 0, 1}), "air");
+  api.world().set_time_of_day(0.9);  // one sleeps at night, and while bob is awake the night goes on
+  api.players().join("bob");
   api.registry().find_node("survival:sleeping_bag")->on_rightclick(bag, api.map().get_node(bag), ann, ItemStack(),
                                                                      PointedThing::node(bag, bag));
   EXPECT_EQ(api.tables().find<beds::Beds>("beds")->sleeping.count("ann"), 1u);
