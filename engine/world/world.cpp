@@ -121,7 +121,10 @@ void World::update_active_area() {
   centers.reserve(players.size());
   for (const PlayerPtr& p : players)
     if (p->valid()) centers.push_back(block_of(round_pos(p->get_pos())));
-  if (centers == active_centers_) return;
+  if (centers == active_centers_) {
+    trim_outside_areas();
+    return;
+  }
   // The node box of the area around one player's block, cut at the limits; false when nothing of
   // it lies within them.
   auto box_of = [&](Pos c, Pos& lo, Pos& hi) {
@@ -146,12 +149,18 @@ void World::update_active_area() {
       for (int y = blo.y; y <= bhi.y; ++y)
         for (int x = blo.x; x <= bhi.x; ++x) area.insert({x, y, z});
   }
-  const bool shrank = std::any_of(active_.begin(), active_.end(), [&](Pos b) { return !area.count(b); });
   active_ = std::move(area);
   active_centers_ = std::move(centers);
-  // What players left behind goes back under the cap, beside the blocks still near someone.
-  const size_t keep = s_.mapgen.block_cap() + active_.size();
-  if (shrank && s_.map.loaded_block_count() > keep) s_.map.unload_unused(keep);
+  trim_outside_areas();
+}
+
+void World::trim_outside_areas() {
+  // Beside the areas the map keeps at most its cap of other blocks (what players left behind, what
+  // actions at the edges read). Over it, down to three quarters of the cap at once: each trim may
+  // write a save point, so not one every step.
+  const size_t cap = s_.mapgen.block_cap();
+  // Without a store the blocks in memory are the only copy.
+  if (s_.map.storage() && s_.map.loaded_block_count() > cap + active_.size()) s_.map.unload_unused(cap * 3 / 4 + active_.size());
 }
 
 void World::step_breath(double dtime) {
