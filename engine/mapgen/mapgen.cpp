@@ -187,6 +187,14 @@ void Mapgen::on_loaded(const std::string& recorded_generator) {
   // A world that recorded its replacing package keeps naming it while that package still runs.
   if (generator_.empty() && recorded_owner_runs && params_.mg_name == recorded_mg_name) generator_ = recorded_generator;
   workers_.clear();  // built for the kind the set-up event left
+  // Without its base content a generator would store chunks of unknown nodes, which stay after
+  // the packages are mended.
+  if (params_.mg_name != "singlenode" && refused_.empty()) {
+    const TerrainNodes base = TerrainNodes::resolve(reg_);
+    if (base.stone == CONTENT_UNKNOWN || base.water == CONTENT_AIR)
+      refuse_generation("the world's packages give the generator no stone or water (mapgen_stone, "
+                        "mapgen_water_source): is the base game turned off?");
+  }
 }
 
 // One worker's own things, reused from chunk to chunk.
