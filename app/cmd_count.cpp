@@ -47,7 +47,9 @@ int cmd_count(int argc, char** argv) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   for (auto& [name, n] : by_name) j[name] = n;
   std::printf("%s\n", j.dump().c_str());
-  return end_session(*s, 0);
+  // The box's damaged blocks were counted as "ignore": the count is not the whole box's.
+  const int damaged = report_damaged_in_box(api, lo, hi, stderr, "kept as stored; its nodes are counted as \"ignore\"");
+  return end_session(*s, damaged ? 1 : 0);
 }
 
 }  // namespace app

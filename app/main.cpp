@@ -24,6 +24,9 @@ void catch_stop_signals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;  // and no SA_RESTART: a console waiting for input wakes up
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // Past a file size limit a write then fails and is reported, instead of the process dying
+  // half-way through a save point.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace

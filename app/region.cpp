@@ -70,34 +70,53 @@ int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines
   const bool progress = isatty(fileno(stderr));
   const auto start = std::chrono::steady_clock::now();
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  bool shown = false;  // a progress line stands on the terminal
+  engine::Log& log = api.log();
+  if (!mg.generation_refused().empty()) {
+    std::fprintf(stderr, "quarnish: nothing is generated: %s\n", mg.generation_refused().c_str());
+    return 1;
+  }
   mg.take_failures();
   int made = mg.ensure_generated(p1, p2, [&](const engine::ChunkTiming& t, int done, int total) {
     if (lines) {
-      if (shown) std::fprintf(stderr, "\r\033[K");
-      shown = false;
-      std::printf("chunk %s from %s to %s: %s ms\n", engine::pos_to_string(t.chunk).c_str(),
-                  engine::pos_to_string(t.minp).c_str(), engine::pos_to_string(t.maxp).c_str(),
-                  engine::fmt_num(std::round(t.total_ms * 10) / 10).c_str());
-      std::fflush(stdout);
+      std::string line = "chunk " + engine::pos_to_string(t.chunk) + " from " + engine::pos_to_string(t.minp) + " to " +
+                         engine::pos_to_string(t.maxp) + ": " + engine::fmt_num(std::round(t.total_ms * 10) / 10) +
+                         " ms\n";
+      log.write_lines(stdout, line);
     }
     if (progress) {
       const double s = seconds();
-      std::fprintf(stderr, "\rgenerating: %d/%d chunks, %.1f chunks/s", done, total, s > 0 ? done / s : 0.0);
-      std::fflush(stderr);
-      shown = true;
+      char text[96];
+      std::snprintf(text, sizeof text, "generating: %d/%d chunks, %.1f chunks/s", done, total, s > 0 ? done / s : 0.0);
+      log.set_status_line(text);
     }
   });
-  if (shown) std::fprintf(stderr, "\r\033[K");
+  log.set_status_line("");
   if (lines)
     std::printf("total: %d chunks generated in %s ms\n", made, engine::fmt_num(std::round(seconds() * 10000) / 10).c_str());
   if (generated) *generated = made;
   const bool stored = api.map().save();
   if (!stored) std::fprintf(stderr, "quarnish: could not store the map\n");
+  // Generation stopped at a failed read: what was asked for is not all there.
+  const bool read = !api.map().read_failed();
+  if (!read) std::fprintf(stderr, "quarnish: could not read the map; generation stopped\n");
+  if (api.map().write_failed())
+    std::fprintf(stderr, "quarnish: generation stopped at the first failed write; the world is as at its last save\n");
   auto failures = mg.take_failures();
   for (auto& f : failures)
     std::fprintf(stderr, "quarnish: chunk %s failed: %s\n", engine::pos_to_string(f.chunk).c_str(), f.what.c_str());
-  return stored && failures.empty() ? 0 : 1;
+  const int damaged = lines ? report_damaged_in_box(api, p1, p2, stdout, "kept as stored, not generated again") : 0;
+  return stored && read && failures.empty() && damaged == 0 ? 0 : 1;
+}
+
+int report_damaged_in_box(engine::Api& api, engine::Pos p1, engine::Pos p2, FILE* out, const char* what) {
+  const engine::Pos b1 = engine::block_of(p1), b2 = engine::block_of(p2);
+  int n = 0;
+  for (engine::Pos b : api.map().damaged_blocks())
+    if (b.x >= b1.x && b.x <= b2.x && b.y >= b1.y && b.y <= b2.y && b.z >= b1.z && b.z <= b2.z) {
+      std::fprintf(out, "damaged block %s: %s\n", engine::pos_to_string(b).c_str(), what);
+      ++n;
+    }
+  return n;
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 // What the region commands (generate, render, count) share: corner arguments and generating a
 // box with one line per chunk.
 #include <optional>
@@ -29,6 +30,11 @@ std::optional<std::string> parse_box_command(int argc, char** argv, const std::s
 // the store failed or a chunk failed; the chunks that did not fail are stored either way.
 // The total is wall time (chunks run side by side on several threads). `generated` (may be null)
 // receives the number of chunks generated.
+// With `lines`, a damaged block (kept as stored) in the box is one more line and makes it 1.
 int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines, int* generated = nullptr);
+
+// The damaged blocks found so far whose nodes meet the box: each printed to `out` as
+// "damaged block (x,y,z): <what>". Returns how many.
+int report_damaged_in_box(engine::Api& api, engine::Pos p1, engine::Pos p2, FILE* out, const char* what);
 
 }  // namespace app

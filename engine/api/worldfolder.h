@@ -28,6 +28,7 @@ struct WorldFolder {
   std::string generator;  // the package that asked for mg_name in place of the engine's terrain, if any
   int chunksize = 5;
   bool created = false;  // the folder or one of its files was new
+  bool existing = false;  // world.mt was there when the folder was read
   Settings world_mt, map_meta;
 
   // Reads the folder and fills in missing parts from the options and `default_packages`, in
@@ -51,5 +52,7 @@ struct WorldFolder {
 // -2^63 .. 2^64 - 1, is that number (a negative one taken modulo 2^64); any other text, longer
 // numbers included, is hashed. Nothing only for empty text.
 std::optional<uint64_t> parse_seed(const std::string& text);
+// The seed of an existing world's map_meta.txt: a whole number in that range, else nothing.
+std::optional<uint64_t> parse_world_seed(const std::string& text);
 
 }  // namespace engine

@@ -3,15 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "engine/core/settings.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 
 std::string_view trim_view(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -133,38 +131,9 @@ AssignmentFile parse_assignments(std::string_view text, const std::string& name)
 }
 
 std::optional<AssignmentFile> read_assignments(const std::string& path, bool* missing, std::string* error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  *missing = false;
-  auto st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) {
-    if (!fs::exists(st)) {
-      *missing = true;
-      return std::nullopt;
-    }
-    *error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  if (!fs::is_regular_file(st)) {
-    *error = path + ": not a regular file";
-    return std::nullopt;
-  }
-  if (fs::file_size(path, ec) > kMaxFileBytes || ec) {
-    *error = path + ": larger than 1 MiB";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    *error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  return parse_assignments(ss.str(), path);
+  auto text = read_small_file(path, missing, error);
+  if (!text) return std::nullopt;
+  return parse_assignments(*text, path);
 }
 
 }  // namespace engine

@@ -29,8 +29,12 @@ bool Settings::valid_key(std::string_view key) {
   return true;
 }
 
-std::optional<std::string> read_small_file(const std::string& path, bool* missing, std::string* error) {
+std::optional<std::string> read_small_file(const std::string& path, bool* missing, std::string* error,
+                                           size_t max_bytes) {
   *missing = false;
+  const std::string too_large = path + ": cannot be read: larger than " +
+                                (max_bytes % (1 << 20) == 0 ? std::to_string(max_bytes >> 20) + " MiB"
+                                                            : std::to_string(max_bytes) + " bytes");
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
@@ -46,16 +50,22 @@ std::optional<std::string> read_small_file(const std::string& path, bool* missin
     return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) {
-    *error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+    *error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "not a regular file (a folder)" : "not a regular file");
     return std::nullopt;
   }
-  if ((uint64_t)st.st_size > kMaxInputFile) {
-    *error = path + ": cannot be read: larger than 1 MiB";
+  if ((uint64_t)st.st_size > max_bytes) {
+    *error = too_large;
     return std::nullopt;
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = path + ": cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  // What was opened is what was looked at, even if the name was swapped for a pipe meanwhile.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = path + ": cannot be read: not a regular file";
+    ::close(fd);
     return std::nullopt;
   }
   std::string out;
@@ -70,8 +80,8 @@ std::optional<std::string> read_small_file(const std::string& path, bool* missin
     }
     if (n == 0) break;
     out.append(buf, (size_t)n);
-    if (out.size() > kMaxInputFile) {  // it grew while being read
-      *error = path + ": cannot be read: larger than 1 MiB";
+    if (out.size() > max_bytes) {  // it grew while being read
+      *error = too_large;
       ::close(fd);
       return std::nullopt;
     }
@@ -157,11 +167,29 @@ bool Settings::save_as(const std::string& path) const {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-bool Settings::has(std::string_view key) const { return index_.find(key) != index_.end(); }
+void Settings::note_read(std::string_view key) const {
+  std::lock_guard lock(read_.mutex);
+  if (read_.keys.find(key) == read_.keys.end()) read_.keys.emplace(key);
+}
+
+std::vector<std::string> Settings::unread_keys() const {
+  auto read = read_.copy();
+  std::vector<std::string> out;
+  for (const auto& l : lines_)
+    if (!l.key.empty() && !read.count(l.key)) out.push_back(l.key);
+  return out;
+}
+
+bool Settings::has(std::string_view key) const {
+  if (index_.find(key) == index_.end()) return false;
+  note_read(key);
+  return true;
+}
 
 std::optional<std::string> Settings::get(std::string_view key) const {
   auto it = index_.find(key);
   if (it == index_.end()) return std::nullopt;
+  note_read(key);
   return lines_[it->second].text;
 }
 

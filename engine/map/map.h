@@ -1,6 +1,7 @@
 #pragma once
 // The map: blocks of 16^3 nodes, loaded from the store on demand, written back in batches.
 // A position whose block is neither in memory nor in the store is "not loaded".
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,8 +16,36 @@
 
 namespace engine {
 
+class VoxelBuffer;
+
+// While a thread generates a chunk, its node access through the map goes to the chunk's buffer
+// (chunk plus margin) instead: reads outside the buffer see nothing ("ignore", not loaded) and
+// writes outside it are refused, and nothing else of the map is reachable from that thread. So
+// chunk handlers run on the workers, side by side, without the map's lock, and what they see
+// never depends on what else was generated before.
+struct ChunkView {
+  VoxelBuffer* vm = nullptr;
+  std::string refused;  // the first access outside the buffer, empty if none
+  // Records an access outside the buffer. Debug builds throw, so the handler fails loudly.
+  void refuse(const char* what, Pos p);
+};
+
 class Map {
  public:
+  // The view of the calling thread, or null. The scope sets it (null pauses it) and restores
+  // the one before on exit.
+  static ChunkView* thread_view();
+  class ViewScope {
+   public:
+    explicit ViewScope(ChunkView* v);
+    ~ViewScope();
+    ViewScope(const ViewScope&) = delete;
+    ViewScope& operator=(const ViewScope&) = delete;
+
+   private:
+    ChunkView* outer_;
+  };
+
   explicit Map(Registry& reg);
   ~Map();
   Map(const Map&) = delete;
@@ -97,9 +126,9 @@ class Map {
   }
   size_t loaded_block_count() const { return blocks_.size(); }
 
-  // A save point: every changed block and every player record (set_save_point_part) in one
-  // transaction, so that a crash leaves the world as it was at one save point. False when the
-  // store refused, and also when damaged blocks are kept apart (they could not be written).
+  // A save point: every changed block, every player record (set_save_point_part) and the named
+  // records in one transaction, so that a crash leaves the world as it was at one save point.
+  // False when the store refused. Damaged blocks kept apart are left as stored, and do not fail it.
   bool save();
   // Stores and drops the least recently used blocks until at most `keep` stay in memory. A
   // changed block is written only within a save point (of the whole map and the players), never
@@ -130,6 +159,9 @@ class Map {
     collect_players_ = std::move(collect);
     players_committed_ = std::move(committed);
   }
+  // Blocks that unloads never drop (the world's active area around players): they stay in memory
+  // beside the cap.
+  void set_keep_in_memory(std::function<bool(Pos bpos)> keep) { keep_ = std::move(keep); }
   // Named records that go into each save point (trims' too): `collect` gives the records to write,
   // `committed` hears of them once the transaction holding them is done. Any number of parts;
   // the id removes one.
@@ -156,9 +188,14 @@ class Map {
   // chunk is never generated again, and every change into it is refused.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
   bool is_damaged(Pos bpos) const { return corrupt_.count(bpos) != 0; }
+  std::vector<Pos> damaged_blocks() const;  // the ones found so far, sorted
   bool is_corrupt(Pos bpos) const { return is_damaged(bpos); }
   // A read of the store failed (not "not stored") in this session.
   bool read_failed() const { return read_failed_; }
+  // The last save point (a trim's too) was refused by the store: a full disk, say. Work that
+  // makes more blocks stops then, instead of keeping them all in memory.
+  bool write_failed() const { return write_failed_; }
+  bool store_failed() const { return read_failed_ || write_failed_; }
 
  private:
   struct PosKeyHash {
@@ -175,6 +212,7 @@ class Map {
   uint64_t use_clock_ = 0;
   std::vector<std::string> load_errors_;
   bool read_failed_ = false;
+  std::atomic<bool> write_failed_ = false;  // read by generation workers while a trim writes
   int threads_ = 1;
   // Unloads, and the last few of their lists (sorted), for what
   // was read outside the lock meanwhile.
@@ -182,6 +220,7 @@ class Map {
   std::deque<std::pair<uint64_t, std::vector<Pos>>> recent_drops_;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
+  std::function<bool(Pos)> keep_;
   struct MetaPart {
     int id;
     std::function<MetaRecords()> collect;

@@ -234,7 +234,7 @@ bool read_index(bytes::Reader& r, int& idx, std::string_view what) {
   return r.ok();
 }
 
-bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg, bool planar) {
+bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg, bool planar, bool* no_ids) {
   uint16_t nnames = r.u16();
   if (r.ok() && (nnames < 1 || nnames > kBlockVolume)) return r.fail("bad name count " + std::to_string(nnames));
   std::vector<std::string> names;
@@ -290,8 +290,10 @@ bool read_payload(bytes::Reader& r, MapBlock& b, Registry& reg, bool planar) {
   for (uint16_t i = 0; i < nnames; ++i) {
     content[i] = reg.id_for_stored_name(names[i]);
     // The id space is full: reading on would write the name back as "unknown" and lose it.
-    if (content[i] == CONTENT_UNKNOWN && names[i] != reg.node_name(CONTENT_UNKNOWN))
+    if (content[i] == CONTENT_UNKNOWN && names[i] != reg.node_name(CONTENT_UNKNOWN)) {
+      *no_ids = true;
       return r.fail("node \"" + names[i].substr(0, 80) + "\" gets no id: more node names in this session than ids");
+    }
   }
   for (int i = 0; i < kBlockVolume; ++i) {
     uint16_t li = local_id(i);
@@ -313,8 +315,9 @@ std::string serialize_block(const MapBlock& b, const Registry& reg) {
   return std::move(w.data());
 }
 
-bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::string* err) {
+bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::string* err, DecodeFault* fault) {
   std::string why;
+  if (fault) *fault = DecodeFault::damaged;
   auto fail = [&](std::string msg) {
     if (err) *err = std::move(msg);
     return false;
@@ -339,10 +342,17 @@ bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::s
 
   MapBlock tmp(b.bpos);
   bytes::Reader r(*payload);
-  if (!read_payload(r, tmp, reg, version != kVersionZlib)) return fail(r.error());
+  bool no_ids = false;
+  if (!read_payload(r, tmp, reg, version != kVersionZlib, &no_ids)) {
+    if (fault && no_ids) *fault = DecodeFault::out_of_ids;
+    return fail(r.error());
+  }
   b.nodes = tmp.nodes;
   b.generated = (flags & kFlagGenerated) != 0;
   b.meta = std::move(tmp.meta);
+  // Items stored under an old name read as the item the name stands for now, as nodes do.
+  for (auto& [idx, m] : b.meta)
+    if (m) m->inventory().resolve_aliases(reg);
   b.timers = std::move(tmp.timers);
   b.entities = std::move(tmp.entities);
   b.mark_changed();

@@ -23,6 +23,8 @@ bool storable(Pos b) {
   return in(b.x) && in(b.y) && in(b.z);
 }
 
+bool key_in_range(int64_t key) { return storable(block_from_key(key)) && block_key(block_from_key(key)) == key; }
+
 std::string lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
   return s;
@@ -68,6 +70,8 @@ bool SqliteStorage::exec(const char* sql) {
 constexpr const char* kCreateBlocks = "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)";
 constexpr const char* kCreatePlayers = "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT)";
 constexpr const char* kCreateMeta = "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB)";
+constexpr const char* kCreateDamaged =
+    "CREATE TABLE IF NOT EXISTS damaged_blocks (pos INTEGER, data BLOB, reason TEXT, time INTEGER)";
 
 bool SqliteStorage::create_new(const std::string& path, std::string* error) {
   std::error_code ec;
@@ -92,7 +96,7 @@ bool SqliteStorage::create_new(const std::string& path, std::string* error) {
   return ok;
 }
 
-std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std::string* error) {
+std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, const Options& opt, std::string* error) {
   auto s = std::make_unique<SqliteStorage>(Key());
   s->path_ = path;
   auto fail = [&](const std::string& why) -> std::unique_ptr<SqliteStorage> {
@@ -101,24 +105,33 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
   };
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return fail("is a folder, not a map file");
-  if (!create_new(path, error)) return nullptr;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (opt.read_only && !exists) return fail("no such map");
+  // An empty file where a world was kept is what a failed copy or a full disk leaves: taking it
+  // as a new map would generate the world afresh over whatever should have been there.
+  if (opt.existing_world && exists && std::filesystem::is_regular_file(path, ec) &&
+      std::filesystem::file_size(path, ec) == 0 && !ec)
+    return fail("is empty (0 bytes) in a world that exists: not taken as a new map; left as it is (remove it to "
+                "start the map afresh)");
+  if (!opt.read_only && !create_new(path, error)) return nullptr;
   if (!std::filesystem::is_regular_file(path, ec)) return fail("is not a regular file");
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, opt.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
   s->db_.reset(raw);  // closed on every return, even when opening failed
   if (rc != SQLITE_OK) return fail(std::string("cannot open: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_extended_result_codes(raw, 1);
   // Another process keeps its lock for its whole session, so waiting long gains nothing.
   sqlite3_busy_timeout(raw, 100);
-  if (sqlite3_db_readonly(raw, "main") == 1) return fail("cannot be written");
+  if (!opt.read_only && sqlite3_db_readonly(raw, "main") == 1) return fail("cannot be written");
   // One process at a time keeps a world: the lock taken below is held until the file is closed.
   if (!s->exec("PRAGMA locking_mode = EXCLUSIVE")) return fail(s->last_error_);
   // Take the lock before looking: two commands started at once must not both find a new file.
-  if (!s->exec("BEGIN EXCLUSIVE"))
+  // A reader takes the shared lock, which a writer's session excludes all the same.
+  if (!s->exec(opt.read_only ? "BEGIN" : "BEGIN EXCLUSIVE"))
     return fail((sqlite3_errcode(raw) & 0xff) == SQLITE_NOTADB ? "not a map database (" + s->last_error_ + ")"
                                                                  : s->last_error_);
   std::string why;
-  if (!s->check_layout(&why)) {
+  if (!s->check_layout(opt.read_only, &why)) {
     s->exec("ROLLBACK");
     return fail(why);
   }
@@ -126,14 +139,20 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
   s->load_ = s->prepare("SELECT data FROM blocks WHERE pos = ?");
   s->save_ = s->prepare("INSERT OR REPLACE INTO blocks (pos, data) VALUES (?, ?)");
   s->list_ = s->prepare("SELECT pos FROM blocks");
-  s->load_player_ = s->prepare("SELECT data FROM players WHERE name = ?");
-  s->save_player_ = s->prepare("INSERT OR REPLACE INTO players (name, data) VALUES (?, ?)");
-  s->load_meta_ = s->prepare("SELECT value FROM meta WHERE key = ?");
-  s->save_meta_ = s->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
-  s->erase_meta_ = s->prepare("DELETE FROM meta WHERE key = ?");
-  if (!s->load_ || !s->save_ || !s->list_ || !s->load_player_ || !s->save_player_ || !s->load_meta_ ||
-      !s->save_meta_ || !s->erase_meta_)
-    return fail(s->last_error_);
+  if (!s->load_ || !s->save_ || !s->list_) return fail(s->last_error_);
+  // A read-only map from before these tables reads as holding no players and no records.
+  if (s->has_players_) {
+    s->load_player_ = s->prepare("SELECT data FROM players WHERE name = ?");
+    s->save_player_ = s->prepare("INSERT OR REPLACE INTO players (name, data) VALUES (?, ?)");
+    if (!s->load_player_ || !s->save_player_) return fail(s->last_error_);
+  }
+  if (s->has_meta_) {
+    s->load_meta_ = s->prepare("SELECT value FROM meta WHERE key = ?");
+    s->save_meta_ = s->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
+    s->erase_meta_ = s->prepare("DELETE FROM meta WHERE key = ?");
+    if (!s->load_meta_ || !s->save_meta_ || !s->erase_meta_) return fail(s->last_error_);
+  }
+  s->read_only_ = opt.read_only;
   s->last_error_.clear();
   return s;
 }
@@ -151,46 +170,70 @@ bool SqliteStorage::check_table(const char* table, const std::vector<std::string
 
 // Only reads, unless the file holds no tables at all (an empty file): then it creates ours. A file
 // with anything else in it is someone else's, and stays untouched.
-bool SqliteStorage::check_layout(std::string* why) {
-  Stmt tables = prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-  if (!tables) {
+bool SqliteStorage::check_layout(bool read_only, std::string* why) {
+  Stmt objects = prepare("SELECT type, name, sql FROM sqlite_master");
+  if (!objects) {
     *why = (sqlite3_errcode(db_.get()) & 0xff) == SQLITE_NOTADB ? "not a map database (" + last_error_ + ")" : last_error_;
     return false;
   }
   std::set<std::string> names;
   int rc;
-  while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) names.insert(column_text(tables.get(), 0));
+  while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+    const std::string type = column_text(objects.get(), 0), name = column_text(objects.get(), 1).substr(0, 60);
+    // A trigger or a view runs SQL of another program on our writes and reads (one that deletes
+    // the players on every block written): refused, never run.
+    if (type == "trigger" || type == "view") {
+      *why = "holds a " + type + " \"" + name + "\" of another program, which would change what reading or writing the "
+             "map does; leaving it alone";
+      return false;
+    }
+    // An index changes nothing, unless it is a unique one that could refuse our writes.
+    if (type == "index" && lower(column_text(objects.get(), 2)).rfind("create unique", 0) == 0) {
+      *why = "holds a unique index \"" + name + "\" of another program, which could refuse writes; leaving it alone";
+      return false;
+    }
+    if (type == "table") names.insert(column_text(objects.get(), 1));
+  }
   if (rc != SQLITE_DONE) {
     *why = reason();
     return false;
   }
-  tables.reset();
+  objects.reset();
   if (!names.count("blocks") && !names.empty()) {
     *why = "is a SQLite database without a \"blocks\" table, not a map; leaving it alone";
     return false;
   }
   for (const std::string& n : names)
-    if (n != "blocks" && n != "players" && n != "meta") {
+    if (n != "blocks" && n != "players" && n != "meta" && n != "damaged_blocks") {
       *why = "holds a table \"" + n.substr(0, 60) + "\" of another program, not a map; leaving it alone";
       return false;
     }
-  if (names.empty() && !exec(kCreateBlocks)) {
-    *why = "cannot create the blocks table: " + last_error_;
-    return false;
+  if (names.empty()) {
+    if (read_only) {
+      *why = "holds no map yet";
+      return false;
+    }
+    if (!exec(kCreateBlocks)) {
+      *why = "cannot create the blocks table: " + last_error_;
+      return false;
+    }
   }
   if (!check_table("blocks", {"pos integer 1", "data blob 0"}, why)) return false;
-  // A world from before player data moved into the map gets the table now.
-  if (!names.count("players") && !exec(kCreatePlayers)) {
+  // Worlds from before player data and named records moved into the map get their tables now.
+  has_players_ = names.count("players") || (!read_only && exec(kCreatePlayers));
+  if (!has_players_ && !read_only) {
     *why = "cannot create the players table: " + last_error_;
     return false;
   }
-  if (!check_table("players", {"name text 1", "data text 0"}, why)) return false;
-  // Older worlds have no named records yet.
-  if (!names.count("meta") && !exec(kCreateMeta)) {
+  if (has_players_ && !check_table("players", {"name text 1", "data text 0"}, why)) return false;
+  has_meta_ = names.count("meta") || (!read_only && exec(kCreateMeta));
+  if (!has_meta_ && !read_only) {
     *why = "cannot create the meta table: " + last_error_;
     return false;
   }
-  return check_table("meta", {"key text 1", "value blob 0"}, why);
+  if (has_meta_ && !check_table("meta", {"key text 1", "value blob 0"}, why)) return false;
+  return !names.count("damaged_blocks") ||
+         check_table("damaged_blocks", {"pos integer 0", "data blob 0", "reason text 0", "time integer 0"}, why);
 }
 
 std::optional<std::string> SqliteStorage::load(Pos bpos) {
@@ -214,11 +257,23 @@ std::optional<std::string> SqliteStorage::load(Pos bpos) {
 std::optional<std::string> SqliteStorage::load_player(const std::string& name, std::string* error) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* st = load_player_.get();
+  if (!st) return std::nullopt;
   sqlite3_bind_text(st, 1, name.data(), (int)name.size(), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
   std::optional<std::string> out;
   if (rc == SQLITE_ROW) {
-    out = column_text(st, 0);
+    // We only ever write a non-empty text record: anything else is damage, not a blank player
+    // (read as one, the next save point would write over what is left of the record).
+    const int type = sqlite3_column_type(st, 0);
+    if (type != SQLITE_TEXT || sqlite3_column_bytes(st, 0) == 0) {
+      const char* what = type == SQLITE_NULL ? "NULL" : type == SQLITE_BLOB ? "a BLOB" : type == SQLITE_TEXT ? "empty"
+                                                                                                              : "a number";
+      last_error_ = path_ + ": player " + name + ": the stored record is damaged (" + what +
+                    "); kept as it is, and the player cannot join until it is mended";
+      if (error) *error = last_error_;
+    } else {
+      out = column_text(st, 0);
+    }
   } else if (rc != SQLITE_DONE) {
     ++read_errors_;
     fail("cannot read player " + name + ": " + reason());
@@ -232,6 +287,7 @@ std::optional<std::string> SqliteStorage::load_player(const std::string& name, s
 std::optional<std::string> SqliteStorage::load_meta(const std::string& key, std::string* error) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* st = load_meta_.get();
+  if (!st) return std::nullopt;
   sqlite3_bind_text(st, 1, key.data(), (int)key.size(), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
   std::optional<std::string> out;
@@ -258,6 +314,10 @@ bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& pl
       return false;
     }
   if (blocks.empty() && players.empty() && meta.empty()) return true;
+  if (read_only_ || (!players.empty() && !save_player_) || (!meta.empty() && !save_meta_)) {
+    fail("opened only for reading; nothing was written");
+    return false;
+  }
   if (!exec("BEGIN")) {
     fail("cannot start writing: " + last_error_);
     return false;
@@ -308,7 +368,10 @@ std::vector<Pos> SqliteStorage::list() {
   std::vector<Pos> out;
   sqlite3_stmt* st = list_.get();
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(block_from_key(sqlite3_column_int64(st, 0)));
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const int64_t key = sqlite3_column_int64(st, 0);
+    if (key_in_range(key)) out.push_back(block_from_key(key));  // others would alias another block
+  }
   if (rc != SQLITE_DONE) {
     ++read_errors_;
     fail("cannot list blocks: " + reason());
@@ -320,8 +383,113 @@ std::vector<Pos> SqliteStorage::list() {
 std::vector<std::string> SqliteStorage::list_players() {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
+  if (!has_players_) return out;
   Stmt st = prepare("SELECT name FROM players ORDER BY name");
   while (st && sqlite3_step(st.get()) == SQLITE_ROW) out.push_back(column_text(st.get(), 0));
+  return out;
+}
+
+std::vector<int64_t> SqliteStorage::list_keys() {
+  std::lock_guard lock(mutex_);
+  std::vector<int64_t> out;
+  sqlite3_stmt* st = list_.get();
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st, 0));
+  if (rc != SQLITE_DONE) {
+    ++read_errors_;
+    fail("cannot list blocks: " + reason());
+  }
+  sqlite3_reset(st);
+  return out;
+}
+
+std::optional<std::string> SqliteStorage::load_key(int64_t key) {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* st = load_.get();
+  sqlite3_bind_int64(st, 1, key);
+  int rc = sqlite3_step(st);
+  std::optional<std::string> out;
+  if (rc == SQLITE_ROW) {
+    const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
+    out = std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 0));
+  } else if (rc != SQLITE_DONE) {
+    ++read_errors_;
+    fail("cannot read block key " + std::to_string(key) + ": " + reason());
+  }
+  sqlite3_reset(st);
+  return out;
+}
+
+bool SqliteStorage::transaction(const std::function<bool()>& body) {
+  if (!exec("BEGIN")) {
+    fail("cannot start writing: " + last_error_);
+    return false;
+  }
+  if (!body()) {
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (!exec("COMMIT")) {
+    fail("cannot finish writing: " + last_error_ + "; nothing was written");
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStorage::set_aside(const std::vector<SetAside>& rows) {
+  std::lock_guard lock(mutex_);
+  if (rows.empty()) return true;
+  if (read_only_) {
+    fail("opened only for reading; nothing was set aside");
+    return false;
+  }
+  return transaction([&] {
+    if (!exec(kCreateDamaged)) {
+      fail("cannot create the damaged_blocks table: " + last_error_ + "; nothing was set aside");
+      return false;
+    }
+    Stmt put = prepare("INSERT INTO damaged_blocks (pos, data, reason, time) VALUES (?, ?, ?, ?)");
+    Stmt del = prepare("DELETE FROM blocks WHERE pos = ?");
+    if (!put || !del) {
+      fail(last_error_ + "; nothing was set aside");
+      return false;
+    }
+    for (const SetAside& r : rows) {
+      sqlite3_bind_int64(put.get(), 1, r.key);
+      sqlite3_bind_blob64(put.get(), 2, r.data.data() ? r.data.data() : "", r.data.size(), SQLITE_STATIC);
+      sqlite3_bind_text(put.get(), 3, r.reason.data(), (int)r.reason.size(), SQLITE_STATIC);
+      sqlite3_bind_int64(put.get(), 4, r.time);
+      sqlite3_bind_int64(del.get(), 1, r.key);
+      for (sqlite3_stmt* st : {put.get(), del.get()}) {
+        int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+          fail("cannot set aside block key " + std::to_string(r.key) + ": " + reason() + "; nothing was set aside");
+          return false;
+        }
+      }
+      sqlite3_clear_bindings(put.get());
+    }
+    return true;
+  });
+}
+
+std::vector<SqliteStorage::SetAside> SqliteStorage::list_set_aside() {
+  std::lock_guard lock(mutex_);
+  std::vector<SetAside> out;
+  Stmt exists = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'damaged_blocks'");
+  if (!exists || sqlite3_step(exists.get()) != SQLITE_ROW) return out;
+  Stmt st = prepare("SELECT pos, data, reason, time FROM damaged_blocks ORDER BY rowid");
+  while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+    SetAside r;
+    r.key = sqlite3_column_int64(st.get(), 0);
+    const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
+    r.data.assign(p ? p : "", (size_t)sqlite3_column_bytes(st.get(), 1));
+    r.reason = column_text(st.get(), 2);
+    r.time = sqlite3_column_int64(st.get(), 3);
+    out.push_back(std::move(r));
+  }
   return out;
 }
 
@@ -336,8 +504,10 @@ std::vector<std::string> SqliteStorage::integrity_check() {
   return out;
 }
 
-std::unique_ptr<MapStorage> open_sqlite_storage(const std::string& path, std::string* error) {
-  return SqliteStorage::open(path, error);
+std::unique_ptr<MapStorage> open_sqlite_storage(const std::string& path, std::string* error, bool existing_world) {
+  SqliteStorage::Options opt;
+  opt.existing_world = existing_world;
+  return SqliteStorage::open(path, opt, error);
 }
 
 }  // namespace engine

@@ -49,6 +49,12 @@ class MapStorage {
   virtual std::optional<std::string> load_meta(const std::string& key, std::string* error);
   // How many reads failed (not "not stored") since the store was opened.
   virtual uint64_t read_errors() const { return 0; }
+  // The names of the players with a stored record, sorted.
+  virtual std::vector<std::string> list_players() {
+    std::vector<std::string> out;
+    for (const auto& [name, data] : players_) out.push_back(name);
+    return out;
+  }
 
  private:
   // For stores without tables of their own; guarded, as loads may come from several threads.
@@ -76,7 +82,12 @@ Pos block_from_key(int64_t key);
 
 // Serialized block: node names stored with each block, so ids may change between runs.
 std::string serialize_block(const MapBlock& b, const Registry& reg);
-// Returns false and sets err on corrupt data; the block is then left untouched.
-bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::string* err);
+// Why a stored block could not be decoded: its bytes are damaged, or they are sound but this
+// session's registry has no ids left for the block's node names.
+enum class DecodeFault { damaged, out_of_ids };
+// Returns false and sets err (and fault) on data that cannot be decoded; the block is then left
+// untouched.
+bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::string* err,
+                       DecodeFault* fault = nullptr);
 
 }  // namespace engine

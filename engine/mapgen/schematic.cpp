@@ -9,12 +9,16 @@
 #include <unordered_map>
 
 #include "engine/core/random.h"
+#include "engine/core/settings.h"
 #include "engine/map/map.h"
 #include "engine/mapgen/light.h"
 
 namespace engine {
 
 namespace {
+
+// The largest volume's cells compress to less than their 16 MiB, with room for the names.
+constexpr size_t kMaxSchematicFile = size_t{32} << 20;
 
 constexpr char kMagic[4] = {'Q', 'S', 'C', 'M'};
 constexpr uint16_t kVersion = 1;
@@ -181,15 +185,16 @@ std::optional<Schematic> decode_schematic(std::string_view bytes, std::string* e
 }
 
 std::optional<Schematic> load_schematic(const std::string& path, std::string* err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    fail(err, "schematic: cannot read " + path);
+  // The opener every package file goes through: a pipe or a device in a package's schematics/
+  // is refused, never waited on or read without end.
+  bool missing = false;
+  std::string e;
+  auto bytes = read_small_file(path, &missing, &e, kMaxSchematicFile);
+  if (!bytes) {
+    fail(err, missing ? path + ": cannot be read: no such file" : e);
     return std::nullopt;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  std::string e;
-  auto s = decode_schematic(buf.str(), &e);
+  auto s = decode_schematic(*bytes, &e);
   if (!s) fail(err, path + ": " + e);
   return s;
 }
@@ -329,6 +334,7 @@ int64_t place_schematic(VoxelBuffer& vm, const Registry& reg, const Schematic& s
         if (!opt.force_placement && vm.data[i] != CONTENT_AIR && vm.data[i] != CONTENT_IGNORE) continue;
         vm.data[i] = *id;
         vm.param2[i] = rotate_param2(reg.node(*id).paramtype2, c.param2, k);
+        if (opt.force_placement) vm.mark_forced(i);
         ++written;
       }
   }

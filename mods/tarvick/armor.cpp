@@ -1,6 +1,9 @@
 // The armor module: per-player armor state from six slots, protection, healing chance, wear,
 // physics factors, model overlays and a preview, its own inventory form, and the pieces of a
 // dead player put into bones, thrown or destroyed.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -95,9 +98,10 @@ void read_config(Module& m, const std::string& path) {
   apply_armor_conf(m.settings, *file, path);
 }
 
+// A regular file only: opening a pipe put in its place would wait for a writer.
 bool file_readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
 // Puts a stack that could not be thrown back into the first free armor slot (both lists).

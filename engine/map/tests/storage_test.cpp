@@ -224,6 +224,8 @@ TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
   std::string dir = testing_world::temp_dir("sqlite");
   std::string path = dir + "/map.sqlite";
   std::string err;
+  // A constraint refuses one row, so that a write fails half-way.
+  run_sql(path, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB CHECK (pos <> 7))");
   {
     auto s = open_sqlite_storage(path, &err);
     ASSERT_TRUE(s) << err;
@@ -236,15 +238,12 @@ TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
     EXPECT_FALSE(s->load({9, 9, 9}));
   }
   // A write that fails half-way leaves the earlier rows of the batch unwritten.
-  run_sql(path,
-          "CREATE TRIGGER refuse BEFORE INSERT ON blocks WHEN NEW.pos = 7 "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   auto s = SqliteStorage::open(path, &err);
   ASSERT_TRUE(s) << err;
   LogCapture quiet(LogLevel::error);
   ASSERT_EQ(block_key({7, 0, 0}), 7);
   EXPECT_FALSE(s->save({{{1, 2, 3}, "new"}, {{5, 0, 0}, "new"}, {{7, 0, 0}, "refused"}}));
-  EXPECT_NE(s->last_error().find("refused"), std::string::npos) << s->last_error();
+  EXPECT_NE(s->last_error().find("constraint"), std::string::npos) << s->last_error();
   EXPECT_EQ(s->load({1, 2, 3}), std::string("a\0b", 3));
   EXPECT_FALSE(s->load({5, 0, 0}));
   // The store is still usable after the rollback, and the world stays locked to this process.
@@ -261,17 +260,13 @@ TEST(SqliteStorage, BlocksAndPlayersGoInOneTransaction) {
   std::string dir = testing_world::temp_dir("sqlite-savepoint");
   std::string path = dir + "/map.sqlite";
   std::string err;
-  // An older map without the players table gets it.
-  run_sql(path, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB)");
+  // A constraint refuses one player's row, so that the save point fails after its blocks.
+  run_sql(path,
+          "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB);"
+          "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT CHECK (name <> 'bob'))");
   auto s = SqliteStorage::open(path, &err);
   ASSERT_TRUE(s) << err;
   ASSERT_TRUE(s->save_point({{{1, 0, 0}, "chest with 3"}}, {{"ann", "no items"}}));
-  s.reset();
-  run_sql(path,
-          "CREATE TRIGGER refuse BEFORE INSERT ON players WHEN NEW.name = 'bob' "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  s = SqliteStorage::open(path, &err);
-  ASSERT_TRUE(s) << err;
   LogCapture quiet(LogLevel::error);
   EXPECT_FALSE(s->save_point({{{1, 0, 0}, "chest with 0"}}, {{"ann", "3 items"}, {"bob", "x"}}));
   EXPECT_EQ(s->load({1, 0, 0}), "chest with 3");
@@ -325,6 +320,25 @@ TEST(SqliteStorage, ForeignFilesAreRefusedAndLeftAlone) {
        },
        "laid out"},
       {"folder", [](const std::string& p) { fs::create_directories(p); }, "folder"},
+      // SQL of another program that would run on our writes.
+      {"trigger",
+       [](const std::string& p) {
+         run_sql(p,
+                 "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB);"
+                 "CREATE TABLE players (name TEXT PRIMARY KEY, data TEXT);"
+                 "CREATE TRIGGER wipe AFTER INSERT ON blocks BEGIN DELETE FROM players; END");
+       },
+       "trigger \"wipe\""},
+      {"view",
+       [](const std::string& p) {
+         run_sql(p, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); CREATE VIEW v AS SELECT pos FROM blocks");
+       },
+       "view \"v\""},
+      {"unique index",
+       [](const std::string& p) {
+         run_sql(p, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); CREATE UNIQUE INDEX u ON blocks (data)");
+       },
+       "unique index \"u\""},
   };
   for (const Case& c : cases) {
     std::string path = dir + "/" + std::to_string(&c - cases.data()) + ".sqlite";
@@ -458,8 +472,9 @@ TEST(Map, DamagedStoredBlockIsKeptApartAndNeverOverwritten) {
   vm.write_to_map(map);
   EXPECT_TRUE(map.is_loaded({16, 0, 0}));
   EXPECT_FALSE(map.is_loaded({32, 0, 0}));
-  // The healthy block is stored, but the save says that not everything could be.
-  EXPECT_FALSE(map.save());
+  // Everything else is stored, and the damaged row is left as it is: one damaged block does not
+  // stop a world from saving.
+  EXPECT_TRUE(map.save());
   EXPECT_TRUE(store.load({1, 0, 0}));
   map.unload_unused(0);
   EXPECT_EQ(store.load({2, 0, 0}), "QBLK garbage");
@@ -474,8 +489,25 @@ TEST(BlockFormat, MoreNodeNamesThanIdsIsAnErrorNotALostName) {
   MapBlock src;
   src.nodes[0] = Node(other.id_for_stored_name("t:one_more"));
   std::string err;
-  EXPECT_FALSE(deserialize_block(serialize_block(src, other), b, reg, &err));
+  DecodeFault fault = DecodeFault::damaged;
+  const std::string bytes = serialize_block(src, other);
+  EXPECT_FALSE(deserialize_block(bytes, b, reg, &err, &fault));
   EXPECT_NE(err.find("t:one_more"), std::string::npos) << err;
+  EXPECT_EQ(fault, DecodeFault::out_of_ids);  // the bytes are sound
+  EXPECT_FALSE(deserialize_block("QBLK garbage", b, reg, &err, &fault));
+  EXPECT_EQ(fault, DecodeFault::damaged);
+  // In a map such a block is kept apart like a damaged one, and its row survives every save.
+  Map map(reg);
+  auto owned = std::make_unique<MemoryStorage>();
+  MemoryStorage& store = *owned;
+  map.set_storage(std::move(owned));
+  store.save({{{0, 0, 0}, bytes}});
+  LogCapture log(LogLevel::error);
+  EXPECT_FALSE(map.is_loaded({0, 0, 0}));
+  EXPECT_EQ(map.create_block({0, 0, 0}), nullptr);
+  EXPECT_TRUE(map.save());
+  EXPECT_EQ(store.load({0, 0, 0}), bytes);
+  EXPECT_EQ(map.load_errors()[0].find("damaged"), std::string::npos) << map.load_errors()[0];
 }
 
 // Save points encode and load_blocks decodes on several threads: what comes back is what went in,

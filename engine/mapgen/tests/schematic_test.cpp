@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/random.h"
 #include "engine/map/map.h"
@@ -42,6 +45,32 @@ TEST(Schematic, RoundTripsThroughBytesAndFiles) {
   broken.cells[0].name = 9;
   EXPECT_FALSE(save_schematic(path, broken, &err));
   EXPECT_EQ(*load_schematic(path), s);  // the file on disk is kept
+  std::filesystem::remove_all(dir);
+}
+
+// A package's schematics/ may hold anything: only a regular file of sane size is read, and the
+// error names the file. A pipe is never waited on, a device never read without end.
+TEST(Schematic, OnlyRegularFilesOfSaneSizeAreOpened) {
+  std::string dir = testing_world::temp_dir("schem-files");
+  ASSERT_EQ(mkfifo((dir + "/fifo.mts").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.mts");
+  std::filesystem::create_directory(dir + "/folder.mts");
+  {
+    std::ofstream big(dir + "/big.mts", std::ios::binary);
+    big.seekp((64 << 20) - 1);
+    big.put('\0');
+  }
+  for (const auto& [name, why] : std::vector<std::pair<std::string, std::string>>{
+           {"fifo.mts", "not a regular file"},
+           {"zero.mts", "not a regular file"},
+           {"folder.mts", "not a regular file"},
+           {"big.mts", "larger than 32 MiB"},
+           {"none.mts", "no such file"}}) {
+    std::string err;
+    EXPECT_FALSE(load_schematic(dir + "/" + name, &err)) << name;
+    EXPECT_EQ(err.rfind(dir + "/" + name + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(why), std::string::npos) << name << ": " << err;
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -85,7 +85,7 @@ TEST_F(StoredChunk, ADamagedBlockIsNeitherMissingNorGeneratedOver) {
   EXPECT_EQ(w->mg().ensure_generated(minp, minp + Pos{79, 79, 79}, nullptr), 0);
   EXPECT_FALSE(w->map().is_loaded(engine::block_origin(damaged)));
   EXPECT_EQ(w->map().get_block(b0)->nodes, first.map().get_block(b0)->nodes);
-  EXPECT_FALSE(w->map().save());  // not everything could be written
+  EXPECT_TRUE(w->map().save());  // everything else is written; the damaged row stays as it is
   EXPECT_EQ(w->map().storage()->load(damaged), bytes);
 }
 
@@ -113,9 +113,33 @@ TEST(StoredChunks, AReadErrorStopsGenerationAndWhatWasMadeIsStored) {
   EXPECT_EQ(w.mg().ensure_generated({-32, -32, -32}, {-32, -32, -32}, nullptr), 1);
   EXPECT_TRUE(w.map().read_failed());
   EXPECT_EQ(w.mg().ensure_generated({300, -32, -32}, {300, -32, -32}, nullptr), 0);
-  EXPECT_FALSE(w.map().save());
+  EXPECT_TRUE(w.map().save());  // what was made is stored
   EXPECT_FALSE(store.MemoryStorage::load(store.bad));  // never written over
   EXPECT_TRUE(store.MemoryStorage::load(engine::block_of(w.mg().chunk_min_of({0, 0, 0}))));
+}
+
+// Accepts a number of save points, then refuses every write, as a disk that filled up does.
+struct FillingStorage : engine::MemoryStorage {
+  int accept = 1;
+  bool save(const engine::BlockBatch& batch) override { return accept-- > 0 && MemoryStorage::save(batch); }
+};
+
+TEST(StoredChunks, AFailedWriteStopsGenerationAndKeepsTheLastSave) {
+  GenWorld w("v7", 7);
+  w.loaded();
+  auto owned = std::make_unique<FillingStorage>();
+  FillingStorage& store = *owned;
+  w.map().set_storage(std::move(owned));
+  w.mg().set_block_cap(200);  // trims (save points) come every few chunks
+  engine::LogCapture quiet(engine::LogLevel::error);
+  const int made = w.mg().ensure_generated({-32, -32, -32}, {8 * 80 - 33, -32, 4 * 80 - 33}, nullptr);
+  EXPECT_TRUE(w.map().write_failed());
+  EXPECT_LT(made, 32);  // stopped at the failed write, not after every chunk of the box
+  const size_t stored = store.list().size();
+  EXPECT_GT(stored, 0u);  // the one save point that went through
+  EXPECT_FALSE(w.map().save());
+  EXPECT_EQ(store.list().size(), stored);
+  EXPECT_EQ(w.mg().ensure_generated({300, -32, 300}, {300, -32, 300}, nullptr), 0);
 }
 
 TEST(StoredChunks, NothingIsGeneratedOrStoredWhileTheGeneratorIsRefused) {
