@@ -165,6 +165,7 @@ void Mapgen::register_decoration(DecorationDef def) {
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
+  std::lock_guard lock(map_mutex_);  // a handler on a worker may register another
   if (at_head) handlers_.insert(handlers_.begin(), std::move(h));
   else handlers_.push_back(std::move(h));
 }
@@ -186,6 +187,14 @@ void Mapgen::on_loaded(const std::string& recorded_generator) {
   // A world that recorded its replacing package keeps naming it while that package still runs.
   if (generator_.empty() && recorded_owner_runs && params_.mg_name == recorded_mg_name) generator_ = recorded_generator;
   workers_.clear();  // built for the kind the set-up event left
+  // Without its base content a generator would store chunks of unknown nodes, which stay after
+  // the packages are mended.
+  if (params_.mg_name != "singlenode" && refused_.empty()) {
+    const TerrainNodes base = TerrainNodes::resolve(reg_);
+    if (base.stone == CONTENT_UNKNOWN || base.water == CONTENT_AIR)
+      refuse_generation("the world's packages give the generator no stone or water (mapgen_stone, "
+                        "mapgen_water_source): is the base game turned off?");
+  }
 }
 
 // One worker's own things, reused from chunk to chunk.
@@ -212,6 +221,7 @@ struct Mapgen::ChunkContext {
   bool lit = false;       // the chunk's light is computed
   bool finished = false;  // a generator handed the chunk back (finish_chunk)
   ChunkView view;
+  bool settle_liquids = true;  // its liquids settle before it is stored (else the runtime flow's)
 };
 
 thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
@@ -283,11 +293,12 @@ void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt
   if (ours) {
     // The engine finishes the chunk once every generator and handler is done.
     c->lit = opt.light;
+    c->settle_liquids = opt.settle_liquids;
     c->finished = true;
     return;
   }
   Finishers f;
-  f.finish(vm, reg, minp, maxp, opt.light);
+  f.finish(vm, reg, minp, maxp, opt.light, opt.settle_liquids);
   std::lock_guard lock(map_mutex_);
   write_buffer(vm);
   f.after_store(map_, reg_, liquids_);
@@ -669,7 +680,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   if (ok) {
     // Without finish_chunk, a package generator's chunk is stored as its buffer holds it.
     if (!w.written.empty()) overlay_written(w.vm, w.written);
-    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp);
+    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp, ctx.settle_liquids);
     auto spills = take_spills(w, chunkpos);
     compose_incoming(w, chunkpos);
     if (ctx.finished && ctx.lit) light_chunk(w, minp, maxp);
@@ -908,7 +919,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     // in the list (above it, or beside it past a chunk between) reads that far.
     const size_t window =
         phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
-    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.read_failed(); at += window) {
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
       const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
                                   chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
       run_phase(part, on_chunk, done, (int)todo.size());
