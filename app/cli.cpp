@@ -122,16 +122,28 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   auto session = std::make_unique<Session>();
   session->api = std::make_unique<engine::Api>(std::move(*folder), std::move(settings));
   session->api->mapgen().set_threads(threads);
-  // The map file is checked before world.mt or map_meta.txt is written: a world whose map
-  // cannot be opened is left exactly as it was.
-  if (!session->api->open_storage(&err)) return fail(1, err);
+  // An existing map file is checked before world.mt or map_meta.txt is written: a world whose map
+  // cannot be opened is left exactly as it was. A new one is made only once every package loaded
+  // (nothing is stored in it yet), so a package that cannot load leaves no folder or file behind.
+  std::error_code ec;
+  const std::string map_file = session->api->world_folder().file("map.sqlite");
+  const bool new_map = !std::filesystem::exists(map_file, ec) && !std::filesystem::is_symlink(map_file, ec);
+  if (!new_map && !session->api->open_storage(&err)) return fail(1, err);
   // world.mt and map_meta.txt are written only once every package loaded, so a package that
   // cannot load leaves them as they were.
   engine::LoadResult res = engine::load_packages(*session->api, plan, catalogue());
   if (!res.ok) return fail(1, res.error);
+  if (new_map && !session->api->open_storage(&err)) return fail(1, err);
   if (!session->api->world_folder().commit(&err)) return fail(1, err);
   session->load_order = res.order;
-  if (start == Start::run) session->api->world().step(0);
+  if (start == Start::run) {
+    session->api->world().step(0);
+    // Loading and the first step have read what the packages and the engine use.
+    std::string unread;
+    for (const std::string& key : session->api->unread_settings()) unread += (unread.empty() ? "" : ", ") + key;
+    if (!unread.empty())
+      engine::log().warning("settings nothing read: " + unread + " (misspelt, or for a package that is not enabled)");
+  }
   return session;
 }
 

@@ -1,17 +1,25 @@
 // `quarnish render`: a PNG of a region, seen from above or as a vertical slice.
 #include <chrono>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "app/commands.h"
 #include "app/region.h"
 #include "engine/core/parallel.h"
 #include "engine/core/numtext.h"
+#include "engine/core/stop.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 
@@ -85,19 +93,36 @@ struct Image {
   Rgb& at(int x, int y) { return px[(size_t)y * w + x]; }
 };
 
-bool write_png(const std::string& path, const Image& img, std::string* err) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *err = "cannot write " + path;
-    return false;
+// Writes the picture to a temporary file beside `path` and renames it over `path` only once it is
+// complete, so an earlier picture stays whole until then. With `keep_going` false when the file
+// is complete (a stop was asked for meanwhile), the temporary file is removed and `path` kept.
+enum class Written { done, failed, stopped };
+Written write_png(const std::string& path, const Image& img, const std::function<bool()>& keep_going, std::string* err) {
+  std::filesystem::path target(path);
+  std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
+  std::string tmp = dir + "/." + target.filename().string() + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    *err = "cannot write " + path + ": " + std::strerror(errno);
+    return Written::failed;
   }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // as a picture written in place would be
+  FILE* f = fdopen(fd, "wb");
+  auto give_up = [&](Written how) {
+    if (f) std::fclose(f);
+    else close(fd);
+    std::remove(tmp.c_str());
+    if (how == Written::failed) *err = "cannot write " + path;
+    return how;
+  };
+  if (!f) return give_up(Written::failed);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    *err = "cannot write " + path;
-    return false;
+    return give_up(Written::failed);
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, (png_uint_32)img.w, (png_uint_32)img.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -106,11 +131,19 @@ bool write_png(const std::string& path, const Image& img, std::string* err) {
   for (int y = 0; y < img.h; ++y) png_write_row(png, (png_const_bytep)&img.px[(size_t)y * img.w]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    *err = "cannot write " + path;
-    return false;
+  const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  const bool closed = std::fclose(f) == 0;
+  f = nullptr;
+  fd = -1;
+  if (!flushed || !closed) return give_up(Written::failed);
+  if (!keep_going()) return give_up(Written::stopped);
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    give_up(Written::failed);
+    *err = "cannot write " + path + ": " + why;
+    return Written::failed;
   }
-  return true;
+  return Written::done;
 }
 
 struct Request {
@@ -141,6 +174,11 @@ std::optional<std::string> parse_request(const Args& args, Request* r) {
       return "--section needs x=N or z=N, got \"" + *v + "\"";
     r->section_axis = (*v)[0];
     r->section_at = (int)*n;
+    // The slice runs along the other axis: a box that is one column wide there is no slice.
+    const bool along_z = r->section_axis == 'x';
+    if (along_z ? r->z0 == r->z1 : r->x0 == r->x1)
+      return std::string("--section ") + r->section_axis + "=N runs along " + (along_z ? "z" : "x") +
+             ": --from and --to must differ in " + (along_z ? "z" : "x");
   }
   auto out = args.get("out");
   if (!out || out->empty()) return std::string("--out FILE.png is required");
@@ -366,15 +404,28 @@ Image with_legend(const Image& img, const engine::Registry& reg, const std::vect
   return out;
 }
 
-// Positions of the players stored in the world folder.
-std::vector<engine::Vec3> stored_players(const engine::Api& api) {
+// Positions of the players the world keeps: the records of its map's store, and the files an
+// older world keeps in players/ for those who have no record yet.
+std::vector<engine::Vec3> stored_players(engine::Api& api) {
   std::vector<engine::Vec3> out;
+  auto mark_at = [&](const engine::Settings& record) {
+    if (auto v = record.get("position"))
+      if (auto pos = engine::parse_vec(*v)) out.push_back(*pos);
+  };
+  std::set<std::string> recorded;
+  if (engine::MapStorage* store = api.map().storage())
+    for (const std::string& name : store->list_players()) {
+      recorded.insert(name);
+      std::string err;
+      engine::Settings record;
+      // A record that cannot be read is no one to mark.
+      if (auto text = store->load_player(name, &err); text && !record.parse(*text, "player " + name)) mark_at(record);
+    }
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(api.world_path() + "/players", ec)) {
-    engine::Settings data(e.path().string());
-    if (data.load()) continue;  // a file that cannot be read is no one to mark
-    if (auto text = data.get("position"))
-      if (auto v = engine::parse_vec(*text)) out.push_back(*v);
+    if (recorded.count(e.path().filename().string())) continue;
+    engine::Settings record(e.path().string());
+    if (!record.load()) mark_at(record);
   }
   return out;
 }
@@ -435,10 +486,18 @@ int cmd_render(int argc, char** argv) {
   Image img = r.section_axis ? section(api, r, key) : top_view(api, r, key);
   if (args.has("mark-spawn")) mark_spawn_and_players(img, api, r);
   if (key) img = with_legend(img, api.registry(), counts);
+  // A stop asked for meanwhile (a signal) leaves an earlier picture as it was: what was read may
+  // be incomplete. The world is still saved as at a normal end.
+  auto keep_going = [] { return !engine::stop_requested(); };
   std::string err;
-  if (!write_png(r.out, img, &err)) {
+  const Written written = keep_going() ? write_png(r.out, img, keep_going, &err) : Written::stopped;
+  if (written == Written::failed) {
     std::fprintf(stderr, "quarnish: %s\n", err.c_str());
     return end_session(*s, 1);
+  }
+  if (written == Written::stopped) {
+    std::fprintf(stderr, "quarnish: render stopped; %s was not written\n", r.out.c_str());
+    return end_session(*s, 0);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto range = [](const char* axis, int a, int b) {

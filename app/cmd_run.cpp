@@ -5,6 +5,7 @@
 #include "app/cli.h"
 #include "app/commands.h"
 #include "app/json_dump.h"
+#include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/players/players.h"
 
@@ -32,8 +33,14 @@ int cmd_run(int argc, char** argv) {
   }
   engine::Pos at = engine::round_pos(player->get_pos());
   Autosave autosave(api);
-  int generated = api.mapgen().ensure_generated(at - engine::Pos{80, 64, 80}, at + engine::Pos{79, 64, 79},
-                                                [&](const engine::ChunkTiming&, int, int) { autosave.tick(); });
+  api.mapgen().ensure_generated(at - engine::Pos{80, 64, 80}, at + engine::Pos{79, 64, 79},
+                                [&](const engine::ChunkTiming&, int, int) { autosave.tick(); });
+  // Every chunk this command made counts, those the player's placement needed included; one that
+  // failed is not stored and fails the command.
+  const auto failures = api.mapgen().take_failures();
+  for (const auto& f : failures)
+    std::fprintf(stderr, "quarnish: chunk %s failed: %s\n", engine::pos_to_string(f.chunk).c_str(), f.what.c_str());
+  const int generated = (int)api.mapgen().timings().size() - (int)failures.size();
   nlohmann::ordered_json where;
   where["name"] = player_name;
   where["new"] = player->new_player;
@@ -61,7 +68,7 @@ int cmd_run(int argc, char** argv) {
   j["recipes"] = api.craft().all().size();
   j["player"] = where;
   j["generated_chunks"] = generated;
-  if (int rc = end_session(*s, 0)) return rc;
+  if (int rc = end_session(*s, failures.empty() ? 0 : 1)) return rc;
   std::printf("%s\n", j.dump(2).c_str());
   return 0;
 }

@@ -1,4 +1,6 @@
 // The console's commands for what players do to nodes and objects: place, dig, punch, right-click, use.
+#include <set>
+
 #include "app/console_commands.h"
 
 namespace app {
@@ -27,11 +29,22 @@ ordered_json ConsoleCommands::place(const Words& w) {
   Pos d = above - under;
   if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1) refuse("ABOVE must be a face neighbour of UNDER");
   FormWatch forms(p);
+  // An item that lets out a creature (or drops anything else as an object) changes no node: the
+  // answer names the object it made.
+  std::set<int> before;
+  for (const engine::EntityPtr& e : api.entities().active()) before.insert(e->id);
   bool changed = api.world().player_place(p, under, above);
+  ordered_json made = nullptr;
+  for (const engine::EntityPtr& e : api.entities().active())
+    if (!before.count(e->id) && e->valid()) {
+      made = e->id;
+      break;
+    }
   ordered_json j = ok();
   j["changed"] = changed;
   j["under"] = name_at(under);
   j["above"] = name_at(above);
+  j["object"] = made;
   j["form"] = forms.shown();
   return wielded_answer(j, p);
 }
@@ -42,13 +55,25 @@ ordered_json ConsoleCommands::dig(const Words& w) {
   writable(at);
   engine::Node n = api.map().get_node(at);
   const engine::NodeDef& def = api.registry().node(n.content);
-  engine::DigParams dp = api.world().dig_params(def.groups, p->wielded_item());
+  const engine::ItemStack wielded = p->wielded_item();
+  engine::DigParams dp = api.world().dig_params(def.groups, wielded);
+  const bool pointable = api.world().pointable_at(at);
   bool dug = api.world().player_dig(p, at);
   ordered_json j = ok();
   j["node"] = def.name;
   j["dug"] = dug;
   if (dp.diggable) j["time"] = dp.time;
   j["now"] = name_at(at);
+  if (!dug) {
+    // Why, in the order the world decides it.
+    std::string tool = wielded.empty() ? std::string("the hand") : wielded.name;
+    j["reason"] = def.unknown || n.content == engine::CONTENT_UNKNOWN ? "unknown node"
+                  : !pointable                                        ? "nothing to dig there"
+                  : !dp.diggable                                      ? "not diggable with " + tool
+                  : !def.diggable                                     ? "not diggable"
+                  : api.world().is_protected(at, p->name())           ? "protected"
+                                                                      : "refused by the node";
+  }
   return wielded_answer(j, p);
 }
 

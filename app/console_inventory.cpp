@@ -56,8 +56,7 @@ ordered_json ConsoleCommands::fields(const Words& w) {
 void ConsoleCommands::slot_in_range(const InvLocation& loc, const std::string& list, int index) {
   engine::Inventory* in = api.players().inventory_at(loc);
   if (!in) refuse("no inventory at " + loc.to_string());
-  if (!in->has_list(list)) refuse("no list \"" + list.substr(0, 60) + "\" at " + loc.to_string());
-  int size = in->get_size(list);
+  int size = in->get_size(list);  // 0 for a list resized to 0, which the inventory no longer holds
   if (index >= size)
     refuse("slot " + std::to_string(index) + " is out of range: list \"" + list.substr(0, 60) + "\" at " +
            loc.to_string() + " has " + std::to_string(size) + " slots");
@@ -84,10 +83,12 @@ ordered_json ConsoleCommands::inv(const Words& w) {
   engine::Inventory* in = api.players().inventory_at(loc);
   if (!in) refuse("no inventory at " + loc.to_string());
   std::string only = w.size() == 2 ? w[1] : "";
-  if (!only.empty() && !in->has_list(only)) refuse("no list \"" + only.substr(0, 60) + "\" at " + loc.to_string());
   ordered_json j = ok();
   j["location"] = loc.to_string();
   j["lists"] = inventory_json(*in, only);
+  // A list resized to 0 is no longer held: it shows with no slots.
+  if (!only.empty() && !in->has_list(only))
+    j["lists"][only] = ordered_json{{"width", 0}, {"size", 0}, {"items", ordered_json::array()}};
   return j;
 }
 

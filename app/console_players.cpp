@@ -98,6 +98,7 @@ ordered_json ConsoleCommands::tp(const Words& w) {
     refuse("invalid position \"" + w[1].substr(0, 60) + "\"");
   ready(engine::round_pos(*v));
   p->set_pos(*v);
+  api.world().update_active_area();
   ordered_json j = ok();
   j["pos"] = vec_json(p->get_pos());
   return j;
@@ -140,6 +141,7 @@ ordered_json ConsoleCommands::player_state(const Words& w) {
   };
   ordered_json j = ok();
   j["hp"] = p->hp;
+  j["breath"] = p->breath;
   j["pos"] = vec_json(p->get_pos());
   j["yaw"] = p->yaw * 180.0 / std::numbers::pi;
   j["armor_groups"] = p->armor_groups;

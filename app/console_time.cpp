@@ -18,6 +18,7 @@ ordered_json ConsoleCommands::step(const Words& w) {
   j["steps"] = steps;
   j["game_time"] = api.world().game_time();
   j["time_of_day"] = api.world().time_of_day();
+  j["active_blocks"] = api.world().active_block_count();
   return j;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/numtext.h"
+
 namespace app {
 
 using nlohmann::ordered_json;
@@ -140,7 +142,12 @@ ordered_json item_json(const ItemDef& def) {
   if (def.on_use) callbacks.push_back("on_use");
   if (def.on_secondary_use) callbacks.push_back("on_secondary_use");
   if (def.on_drop) callbacks.push_back("on_drop");
-  for (auto& [k, v] : def.extra) j[k] = v;
+  // Free-form fields are kept as text; one that is a number is written as one.
+  for (auto& [k, v] : def.extra) {
+    if (auto whole = engine::parse_int(v)) j[k] = *whole;
+    else if (auto number = engine::parse_number(v)) j[k] = *number;
+    else j[k] = v;
+  }
 
   if (def.kind == ItemKind::node) {
     const auto& n = static_cast<const NodeDef&>(def);

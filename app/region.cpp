@@ -70,7 +70,7 @@ int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines
   const bool progress = isatty(fileno(stderr));
   const auto start = std::chrono::steady_clock::now();
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  bool shown = false;  // a progress line stands on the terminal
+  engine::Log& log = api.log();
   if (!mg.generation_refused().empty()) {
     std::fprintf(stderr, "quarnish: nothing is generated: %s\n", mg.generation_refused().c_str());
     return 1;
@@ -78,21 +78,19 @@ int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines
   mg.take_failures();
   int made = mg.ensure_generated(p1, p2, [&](const engine::ChunkTiming& t, int done, int total) {
     if (lines) {
-      if (shown) std::fprintf(stderr, "\r\033[K");
-      shown = false;
-      std::printf("chunk %s from %s to %s: %s ms\n", engine::pos_to_string(t.chunk).c_str(),
-                  engine::pos_to_string(t.minp).c_str(), engine::pos_to_string(t.maxp).c_str(),
-                  engine::fmt_num(std::round(t.total_ms * 10) / 10).c_str());
-      std::fflush(stdout);
+      std::string line = "chunk " + engine::pos_to_string(t.chunk) + " from " + engine::pos_to_string(t.minp) + " to " +
+                         engine::pos_to_string(t.maxp) + ": " + engine::fmt_num(std::round(t.total_ms * 10) / 10) +
+                         " ms\n";
+      log.write_lines(stdout, line);
     }
     if (progress) {
       const double s = seconds();
-      std::fprintf(stderr, "\rgenerating: %d/%d chunks, %.1f chunks/s", done, total, s > 0 ? done / s : 0.0);
-      std::fflush(stderr);
-      shown = true;
+      char text[96];
+      std::snprintf(text, sizeof text, "generating: %d/%d chunks, %.1f chunks/s", done, total, s > 0 ? done / s : 0.0);
+      log.set_status_line(text);
     }
   });
-  if (shown) std::fprintf(stderr, "\r\033[K");
+  log.set_status_line("");
   if (lines)
     std::printf("total: %d chunks generated in %s ms\n", made, engine::fmt_num(std::round(seconds() * 10000) / 10).c_str());
   if (generated) *generated = made;

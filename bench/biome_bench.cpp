@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
-#include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
-#include "engine/api/loader.h"
 #include "engine/map/area_search.h"
 #include "engine/mapgen/biomes.h"
 #include "engine/mapgen/mapgen.h"
@@ -25,33 +23,20 @@ namespace {
 
 const std::vector<std::string> kPackages = {"default", "stairs", "flowers", "bucket", "farming", "dye", "solvenna"};
 
-std::string temp(const std::string& tag) {
-  std::string dir =
-      (std::filesystem::temp_directory_path() / ("quarnish-biome-bench-" + tag + "-" + std::to_string(getpid()))).string();
-  std::filesystem::remove_all(dir);
-  return dir;
-}
-
-std::unique_ptr<Api> pack_world(const std::string& mapgen, uint64_t seed) {
-  log().set_quiet(true);
+// Each in a folder of its own: several are open at once.
+std::unique_ptr<bench::ScratchWorld> pack_world(const std::string& mapgen, uint64_t seed) {
+  static int made = 0;
   WorldOptions opt;
-  opt.path = temp("world");
   opt.packages = kPackages;
   opt.mapgen = mapgen;
   opt.seed = seed;
-  std::string err;
-  auto folder = WorldFolder::open(opt, kPackages, &err);
-  if (!folder) return nullptr;
-  auto plan = prepare_load(app::catalogue(), folder->packages, project_root());
-  folder->commit(&err);
-  auto api = std::make_unique<Api>(std::move(*folder), Settings());
-  if (!load_packages(*api, plan, app::catalogue()).ok) return nullptr;
-  return api;
+  return std::make_unique<bench::ScratchWorld>("biome-bench-" + std::to_string(++made), opt);
 }
 
 // 4 x 1 x 4 chunks (2,000 blocks) of surface, flora on 40% of the dry columns.
 struct SteppedWorld {
-  std::unique_ptr<Api> api = pack_world("v7", 3);
+  std::unique_ptr<bench::ScratchWorld> world = pack_world("v7", 3);
+  std::unique_ptr<Api>& api = world->api;
   SteppedWorld() {
     Mapgen& mg = api->mapgen();
     const Pos lo = Mapgen::chunk_min({0, 0, 0}), hi = Mapgen::chunk_min({3, 0, 3}) + Pos{79, 79, 79};
@@ -100,9 +85,11 @@ BENCHMARK(BM_BiomeStepOrdinary)->Unit(benchmark::kMillisecond);
 
 // A 19 x 30 x 19 tree: trunk in the middle column, a cone of leaves from height 8.
 void BM_PlaceTree(benchmark::State& state) {
-  static std::unique_ptr<Api> api = pack_world("singlenode", 1);
+  static auto world = pack_world("singlenode", 1);
+  auto& api = world->api;
   auto* s = api->tables().find<solvenna::Solvenna>("solvenna");
-  const std::string dir = temp("schematics");
+  static bench::ScratchDir schematics("biome-bench-schematics");
+  const std::string& dir = schematics.path;
   std::filesystem::create_directories(dir);
   Schematic t = Schematic::empty({19, 30, 19}, {"solvenna:redwood_trunk", "solvenna:redwood_leaves"});
   for (int y = 0; y < 30; ++y) {
@@ -156,7 +143,8 @@ void BM_BiomeChunks(benchmark::State& state) {
   double median = 0, worst = 0, gen = 0, handlers = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto api = pack_world("v7", 3);
+    auto world = pack_world("v7", 3);
+    auto& api = world->api;
     Pos c = junglee_chunk(*api, 3);
     state.ResumeTiming();
     api->mapgen().ensure_generated(c - Pos{80, 80, 80}, c + Pos{80 + 79, 80 + 79, 80 + 79});
@@ -184,7 +172,8 @@ BENCHMARK(BM_BiomeChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The cave-mushroom handler over a deep chunk (coal ore in stone around caves). Target: under 2 ms.
 void BM_CaveMushroomHandler(benchmark::State& state) {
-  static std::unique_ptr<Api> api = pack_world("v7", 3);
+  static auto world = pack_world("v7", 3);
+  auto& api = world->api;
   const Pos minp = Mapgen::chunk_min({0, -19, 0});
   api->mapgen().ensure_generated(minp, minp + Pos{79, 79, 79});
   NodeFilter coal({"default:stone_with_coal"});

@@ -2,10 +2,9 @@
 // included. Target: under 2 ms a refill.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
 #include "engine/players/players.h"
 #include "mods/crafting/crafting.h"
@@ -15,14 +14,12 @@ using namespace engine;
 namespace {
 
 struct Registered {
-  std::string dir;
+  bench::ScratchDir dir{"creative-bench"};
   std::unique_ptr<Api> api;
   Registered() {
     log().set_quiet(true);
-    dir = (std::filesystem::temp_directory_path() / ("quarnish-creative-bench-" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(dir);
     WorldOptions opt;
-    opt.path = dir;
+    opt.path = dir.path;
     opt.mapgen = "singlenode";
     std::string err;
     auto folder = WorldFolder::open(opt, {}, &err);
@@ -48,11 +45,7 @@ struct Registered {
     }
     api->players().create_detached_inventory("creative", crafting::creative_list_rules(*api));
   }
-  ~Registered() {
-    api.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~Registered() { api.reset(); }
 };
 
 Registered& registered() {

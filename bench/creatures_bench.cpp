@@ -4,12 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <unistd.h>
 
-#include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
-#include "engine/api/loader.h"
 #include "engine/core/log.h"
 #include "engine/entities/entities.h"
 #include "engine/players/players.h"
@@ -24,29 +21,21 @@ constexpr int kBx = 20, kBy = 5, kBz = 20;
 constexpr int kSurface = 40;
 
 struct Loaded {
-  std::unique_ptr<Api> api;
+  std::unique_ptr<bench::ScratchWorld> world;
+  Api* api = nullptr;
 
   // `all_rules`: the creatures package with its twelve spawn rules; else the framework alone with
   // one rule on the grass surface (the sheep's numbers).
   explicit Loaded(int creatures, bool all_rules = true, bool no_rule = false) {
-    log().set_quiet(true);
     WorldOptions opt;
-    opt.path = (std::filesystem::temp_directory_path() /
-                ("quarnish-creatures-bench-" + std::to_string(getpid()) + "-" + std::to_string(creatures)))
-                   .string();
-    std::filesystem::remove_all(opt.path);
     opt.mapgen = "singlenode";
     std::vector<std::string> packages{"default", "bucket", "wool", "farming", "beasts"};
     if (all_rules) packages.push_back("wendlow");
     opt.packages = packages;
-    std::string err;
-    auto folder = WorldFolder::open(opt, packages, &err);
-    if (!folder) throw std::runtime_error(err);
-    LoadPlan plan = prepare_load(app::catalogue(), folder->packages, project_root());
-    folder->commit(&err);
-    api = std::make_unique<Api>(std::move(*folder), Settings());
-    LoadResult res = load_packages(*api, plan, app::catalogue());
-    if (!res.ok) throw std::runtime_error(res.error);
+    world = std::make_unique<bench::ScratchWorld>("creatures-bench-" + std::to_string(creatures) +
+                                                      (all_rules ? "" : no_rule ? "-none" : "-one"),
+                                                  opt);
+    api = world->api.get();
     if (!all_rules && !no_rule) {
       auto& fw = *api->tables().find<beasts::Beasts>("beasts");
       beasts::CreatureDef sheep;
@@ -79,12 +68,6 @@ struct Loaded {
       api->entities().add_entity(at, kinds[i % kinds.size()]);
     }
     for (int i = 0; i < 10; ++i) api->world().step(0.1);  // they settle
-  }
-  ~Loaded() {
-    std::string dir = api->world_path();
-    api.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

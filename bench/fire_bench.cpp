@@ -2,12 +2,8 @@
 // burning campfires and 1,000 torches with pending burn-out timers. Target: under 20 ms.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <unistd.h>
-
-#include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
-#include "engine/api/loader.h"
 #include "engine/core/log.h"
 #include "engine/map/nodemeta.h"
 #include "engine/world/world.h"
@@ -19,13 +15,14 @@ namespace {
 
 void BM_StepWithCampfiresAndTorches(benchmark::State& state) {
   log().set_quiet(true);
+  bench::ScratchDir dir("fire-bench");
   WorldFolder folder;
-  folder.path = (std::filesystem::temp_directory_path() / ("quarnish-fire-bench-" + std::to_string(getpid()))).string();
+  folder.path = dir.path;
   folder.packages = {"default", "corlith"};
-  LoadPlan plan = prepare_load(app::catalogue(), folder.packages, project_root());
-  Api api(std::move(folder), Settings());
-  LoadResult res = load_packages(api, plan, app::catalogue());
-  if (!res.ok) return state.SkipWithError(res.error.c_str());
+  std::string err;
+  std::unique_ptr<Api> loaded = bench::load_world(std::move(folder), &err);
+  if (!loaded) return state.SkipWithError(err.c_str());
+  Api& api = *loaded;
   api.tables().find<corlith::FiniteTorches>("finite_torches")->value =
       Assignment{"finite_torches", "", "finite_torches", Assignment::Type::boolean, true, 0, ""};
   Map& map = api.map();
@@ -56,8 +53,6 @@ void BM_StepWithCampfiresAndTorches(benchmark::State& state) {
   }
   state.counters["campfires"] = 1000;
   state.counters["timers"] = (double)torches.size();
-  std::error_code ec;
-  std::filesystem::remove_all(api.world_path(), ec);
 }
 BENCHMARK(BM_StepWithCampfiresAndTorches)->Unit(benchmark::kMillisecond);
 

@@ -4,24 +4,20 @@
 #include <filesystem>
 
 #include "app/catalogue.h"
-#include "engine/api/api.h"
-#include "engine/api/loader.h"
-#include "engine/core/log.h"
+#include "bench/bench_world.h"
 
 namespace {
 
 void load_packages(benchmark::State& state, const std::vector<std::string>& packages) {
   engine::log().set_quiet(true);
-  std::string root = engine::project_root();
   for (auto _ : state) {
     engine::WorldFolder folder;
     folder.path = (std::filesystem::temp_directory_path() / "quarnish-load-bench-unused").string();
     folder.packages = packages;
-    engine::LoadPlan plan = engine::prepare_load(app::catalogue(), folder.packages, root);
-    engine::Api api(std::move(folder), engine::Settings());
-    engine::LoadResult res = engine::load_packages(api, plan, app::catalogue());
-    if (!res.ok) state.SkipWithError(res.error.c_str());
-    benchmark::DoNotOptimize(api.registry().content_count());
+    std::string err;
+    auto api = bench::load_world(std::move(folder), &err);
+    if (!api) return state.SkipWithError(err.c_str());
+    benchmark::DoNotOptimize(api->registry().content_count());
   }
 }
 void BM_LoadGamePackages(benchmark::State& state) { load_packages(state, app::default_packages()); }

@@ -10,8 +10,8 @@
 #include <map>
 
 #include "app/catalogue.h"
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
-#include "engine/api/loader.h"
 #include "engine/map/storage.h"
 #include "engine/mapgen/mapgen.h"
 
@@ -61,18 +61,14 @@ struct BenchWorld {
     f.path = "";
     f.mg_name = "v7";
     f.seed = 12345;
-    api = std::make_unique<engine::Api>(std::move(f), engine::Settings());
-    api->map().set_storage(std::make_unique<PackedStorage>());
     // The game's packages without the valley generator, which would replace the engine's terrain.
-    std::vector<std::string> packages = app::default_packages();
-    std::erase(packages, "tolvane_mapgen");
     // The base package registers its blocks, ores, biomes and decorations for the "v7" kind.
-    engine::LoadPlan plan = engine::prepare_load(app::catalogue(), packages, engine::project_root());
-    engine::LoadResult loaded = engine::load_packages(*api, plan, app::catalogue());
-    if (!loaded.ok) {
-      std::fprintf(stderr, "mapgen_bench: the packages did not load: %s\n", loaded.error.c_str());
-      std::exit(1);
-    }
+    f.packages = app::default_packages();
+    std::erase(f.packages, "tolvane_mapgen");
+    std::string err;
+    api = bench::load_world(std::move(f), &err);
+    if (!api) bench::fail(err);
+    api->map().set_storage(std::make_unique<PackedStorage>());
   }
 };
 

@@ -20,24 +20,13 @@
 namespace {
 
 // A new stored world in a temporary folder with the given packages.
-struct StoredWorld {
-  std::string dir;
-  std::unique_ptr<engine::Api> api;
-
-  StoredWorld(std::vector<std::string> packages, const char* tag) {
-    dir = (std::filesystem::temp_directory_path() / (std::string(tag) + "-" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(dir);
+struct StoredWorld : bench::ScratchWorld {
+  StoredWorld(std::vector<std::string> packages, const char* tag) : ScratchWorld(tag, options(std::move(packages)), true) {}
+  static engine::WorldOptions options(std::vector<std::string> packages) {
     engine::WorldOptions opt;
-    opt.path = dir;
     opt.packages = std::move(packages);
     opt.seed = 42;
-    std::string err;
-    api = bench::open_world(opt, &err, /*stored=*/true);
-    if (!api) std::abort();
-  }
-  ~StoredWorld() {
-    api.reset();
-    std::filesystem::remove_all(dir);
+    return opt;
   }
 };
 

@@ -1,15 +1,23 @@
 // One server step over a loaded world: 2,000 blocks (8 million nodes: stone, a dirt and grass
-// surface with sand by water), 10 connected players with a global step each, three periodic
-// block actions, 1,000 node timers and 50 resting item entities. Target: under 20 ms a step.
+// surface with sand by water), 10 connected players with a global step each (and the air blocks
+// of their active areas), three periodic block actions, 1,000 node timers and 50 resting item
+// entities. Target: under 20 ms a step.
 // The same world with the player-model and armor packages (their global steps animate the 10
 // players and check their armor) stays under 20 ms, and costs under 0.2 ms more a step.
+// A generated valley world with the base packages and the biome pack (every action they register),
+// 10 players far apart, each with a full active area: under 20 ms a step on one core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
+#include "bench/bench_world.h"
 #include "engine/api/api.h"
+#include "engine/mapgen/mapgen.h"
 #include "engine/entities/entities.h"
 #include "engine/players/players.h"
 #include "engine/world/world.h"
@@ -199,5 +207,67 @@ void BM_PlayersOnly(benchmark::State& state) {
   for (auto _ : state) step_losing_health(w, ++n);
 }
 BENCHMARK(BM_PlayersOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The valley world: generated once (on every core), then stepped on one thread.
+struct Valley {
+  std::string dir;
+  std::unique_ptr<Api> api;
+  std::string error;
+
+  Valley() {
+    log().set_quiet(true);
+    dir = (std::filesystem::temp_directory_path() / ("quarnish-bench-valley-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(dir);
+    WorldOptions opt;
+    opt.path = dir;
+    opt.seed = 42;
+    opt.packages = std::vector<std::string>{"default", "stairs", "flowers", "doors",   "bucket", "beds",
+                                            "vessels", "wool",   "farming", "dye",     "solvenna", "tolvane_mapgen"};
+    api = bench::open_world(opt, &error, true);
+    if (!api) return;
+    api->mapgen().set_threads((int)std::max(1u, std::thread::hardware_concurrency()));
+    World& w = api->world();
+    w.step();  // the first step records the generator's settings
+    for (int i = 0; i < 10; ++i) {
+      PlayerPtr p = api->players().join("player" + std::to_string(i));
+      // 240 nodes apart, so that no two areas share a block; each stands on the ground there.
+      api->players().static_spawn = {-1200.0 + 240 * i, 10, 300.0 - 60 * i};
+      p->set_pos(api->players().engine_spawn_pos());
+      w.update_active_area();
+    }
+    api->mapgen().set_threads(1);
+    for (int i = 0; i < 50; ++i) w.step();
+  }
+  ~Valley() {
+    api.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Valley& valley() {
+  static Valley v;
+  return v;
+}
+
+// Steps of 0.1 s, as the server runs them: each action comes due at its own interval.
+void BM_ValleyStep(benchmark::State& state) {
+  Valley& v = valley();
+  if (!v.api) return state.SkipWithError(v.error.c_str());
+  int64_t actions = 0;
+  double slowest = 0;  // the steps where many actions come due at once
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    v.api->world().step(0.1);
+    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    actions += v.api->world().last_step().abm_actions;
+  }
+  state.counters["slowest_ms"] = slowest;
+  state.counters["active_blocks"] = (double)v.api->world().active_block_count();
+  state.counters["loaded_blocks"] = (double)v.api->map().loaded_block_count();
+  state.counters["actions"] = benchmark::Counter((double)actions, benchmark::Counter::kAvgIterations);
+  state.counters["registered_actions"] = (double)v.api->world().abms().size();
+}
+BENCHMARK(BM_ValleyStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <barrier>
 #include <thread>
 
+#include "bench/bench_world.h"
 #include "engine/map/compress.h"
 #include "engine/map/map.h"
 #include "engine/map/sqlite_storage.h"
@@ -20,10 +21,8 @@ namespace {
 
 constexpr int kBlocks = 1000;  // 10 x 10 x 10
 
-struct Folder {
-  std::string path = (fs::temp_directory_path() / ("quarnish-bench-" + std::to_string(getpid()))).string();
-  Folder() { fs::create_directories(path); }
-  ~Folder() { fs::remove_all(path); }
+struct Folder : bench::ScratchDir {
+  Folder() : ScratchDir("storage-bench") { fs::create_directories(path); }
 };
 
 Pos nth_block(int i) { return {i % 10 - 5, i / 10 % 10 - 5, i / 100 - 5}; }

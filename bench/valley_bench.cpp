@@ -29,25 +29,16 @@
 
 namespace {
 
-struct BenchWorld {
-  std::string dir;
-  std::unique_ptr<engine::Api> api;
+engine::WorldOptions valley_options() {
+  engine::WorldOptions opt;
+  opt.packages = std::vector<std::string>{"default", "tolvane_mapgen"};
+  opt.seed = 42;
+  return opt;
+}
 
-  explicit BenchWorld(bool stored = false, engine::Settings settings = {}) {
-    dir = (std::filesystem::temp_directory_path() / ("valley-bench-" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(dir);
-    engine::WorldOptions opt;
-    opt.path = dir;
-    opt.packages = std::vector<std::string>{"default", "tolvane_mapgen"};
-    opt.seed = 42;
-    std::string err;
-    api = bench::open_world(opt, &err, stored, std::move(settings));
-    if (!api) std::abort();
-  }
-  ~BenchWorld() {
-    api.reset();
-    std::filesystem::remove_all(dir);
-  }
+struct BenchWorld : bench::ScratchWorld {
+  explicit BenchWorld(bool stored = false, engine::Settings settings = {})
+      : ScratchWorld("valley-bench", valley_options(), stored, std::move(settings)) {}
 };
 
 double median(std::vector<double> v) {

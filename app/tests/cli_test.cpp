@@ -102,6 +102,45 @@ TEST_F(CliWorld, MissingDependencyFailsWithExitOne) {
   EXPECT_FALSE(fs::exists(base + "/new"));
 }
 
+// A package that cannot load (the fire package without its config.txt) leaves a new world folder
+// uncreated and an existing one as it was; a package without its package.conf is named so.
+TEST_F(CliWorld, AFailedLoadCreatesNothingAndAMissingPackageFileIsNamed) {
+  std::string root = base + "/root";  // the project's package files, and nothing else
+  for (const auto& e : app::catalogue()) {
+    fs::create_directories(root + "/" + e.folder);
+    fs::copy_file(engine::project_root() + "/" + e.folder + "/package.conf", root + "/" + e.folder + "/package.conf");
+  }
+  const std::string env = "QUARNISH_ROOT=" + quote(root);
+  auto before = folder_bytes(world);
+  for (const std::string& w : {base + "/new", world}) {
+    Outcome r = run({"run", "--world", w, "--packages", "default,corlith"}, env);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("mods/corlith/config.txt: the configuration file is missing"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(base + "/new"));
+  EXPECT_EQ(folder_bytes(world), before);
+
+  fs::remove(root + "/mods/corlith/package.conf");
+  Outcome r = run({"run", "--world", base + "/new", "--packages", "default,corlith"}, env);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("mods/corlith/package.conf: the file is missing"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(base + "/new"));
+}
+
+// Once the world runs, one warning names the settings nothing read: a misspelt name, one for a
+// package that is not enabled, and a valley key this world's tlm.conf already holds.
+TEST_F(CliWorld, OneWarningNamesTheSettingsNothingRead) {
+  Outcome r = run({"generate", "--world", world, "--from", "0,0,0", "--to", "0,0,0", "--set", "foo=1", "--set",
+                   "tlm_river_size=8", "--set", "tlm_log_level=0", "--set", "random_seed=3", "--set",
+                   "creative_mode=true", "--set", "log_mods=1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[WARNING]: settings nothing read: foo, tlm_river_size, log_mods ("), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("settings nothing read"), r.err.rfind("settings nothing read")) << "one line";
+  r = run({"generate", "--world", world, "--from", "0,0,0", "--to", "0,0,0", "--set", "random_seed=3"});
+  EXPECT_EQ(r.err.find("nothing read"), std::string::npos) << r.err;
+}
+
 TEST_F(CliWorld, UnusableWorldFilesFailWithExitOneAndAreKept) {
   struct Case {
     std::string file, text, says;

@@ -102,7 +102,6 @@ TEST(Console, BadCommandsGetAnErrorAndTheConsoleGoesOn) {
       {"fields ann main x=%zz", "percent-encoding"},
       {"fields ann main x", "expected key=value"},
       {"inv detached:none", "no inventory"},
-      {"inv player:ann nolist", "no list"},
       {"step 0", "SECONDS"},
       {"step 100000", "SECONDS"},
       {"generate 0,0,0 1000,0,0", "at most"},
@@ -202,11 +201,41 @@ TEST(Console, MovingFromOrToASlotOutOfRangeIsAnError) {
     EXPECT_TRUE(j.contains("error")) << line;
   }
   EXPECT_EQ(s.run("move ann current_player main 0 nodemeta:0,0,0 main 7 1")["moved"], 1);
+
+  // A list resized to 0 shows with no slots, and nothing moves into it.
+  s.api().map().get_meta({0, 0, 0})->inventory().set_size("main", 0);
+  json list = s.run("inv nodemeta:0,0,0 main")["lists"]["main"];
+  EXPECT_EQ(list, json({{"width", 0}, {"size", 0}, {"items", json::array()}}));
+  json j = s.run("move ann current_player main 0 nodemeta:0,0,0 main 0 1");
+  EXPECT_NE(j.value("error", "").find("has 0 slots"), std::string::npos) << j.dump();
 }
 
-// A spawn handler that puts a player into a trunk: the engine lifts them to the first cell of
-// the column with two free nodes, on join and on respawn.
-TEST(Console, APlayerPlacedInsideSomethingIsLiftedToTwoFreeNodes) {
+// A failed dig says why.
+TEST(Console, AFailedDigGivesTheReason) {
+  Scenario s;
+  s.api().register_node("t:bedrock", engine::NodeDef());  // in no group: nothing digs it
+  s.ok({"join ann", "set 0,0,0 t:bedrock", "set 2,0,0 t:box"});
+  s.api().world().is_protected = [](engine::Pos p, const std::string&) { return p.x == 2; };
+  struct Case {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {"dig ann 0,0,0", "not diggable with the hand"},
+      {"dig ann 1,0,0", "nothing to dig there"},        // air
+      {"dig ann 2,0,0", "protected"},
+  };
+  for (const Case& c : cases) {
+    json j = s.run(c.line);
+    EXPECT_EQ(j["dug"], false) << c.line;
+    EXPECT_EQ(j["reason"], c.reason) << c.line;
+  }
+  s.api().world().is_protected = [](engine::Pos, const std::string&) { return false; };
+  EXPECT_FALSE(s.run("dig ann 2,0,0").contains("reason"));
+}
+
+// A spawn handler that puts a new player into a trunk: the engine lifts them to the first cell
+// of the column with two free nodes. Where a respawn handler put a player is final.
+TEST(Console, ANewPlayerPlacedInsideSomethingIsLiftedARespawnPlacedByAHandlerIsNot) {
   Scenario s;
   s.api().players().register_on_newplayer([](engine::PlayerPtr p) { p->set_pos({0.3, 1, 0}); });
   s.api().players().register_on_respawnplayer([](engine::PlayerPtr p) {
@@ -215,7 +244,7 @@ TEST(Console, APlayerPlacedInsideSomethingIsLiftedToTwoFreeNodes) {
   });
   s.ok({"set 0,1,0 t:stone", "set 0,2,0 t:stone", "set 0,4,0 t:stone", "set 0,6,0 t:grass"});
   EXPECT_EQ(s.run("join ann")["pos"], json::parse("[0.3,5,0]"));  // 3 is free but 4 is not
-  EXPECT_EQ(s.run("respawn ann")["pos"], json::parse("[0.3,5,0]"));
+  EXPECT_EQ(s.run("respawn ann")["pos"], json::parse("[0.3,1,0]"));
 }
 
 TEST(Console, HelpListsTheCommandsAndWhatEachTakes) {

@@ -1,6 +1,10 @@
 // generate, render, count and the world-generation dumps, through the binary.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +73,8 @@ TEST(RegionCommands, BadArgumentsAreUsageErrorsThatTouchNothing) {
       "render --from 0,0 --to 10,10 --out /no/such/folder/map.png",
       "render --from 0,0 --to 10,10 --out x.png --section y=3",
       "render --from 0,0 --to 10,10 --out x.png --section x=",
+      "render --from 0,3 --to 10,3 --out x.png --section x=3",  // no width along z
+      "render --from 4,0 --to 4,10 --out x.png --section z=2",  // no width along x
       "render --from 0,0 --to 5000,10 --out x.png",
       "render --from 0,0 --to 10,10 --out x.png --ymin 5 --ymax 4",
       "dump nothing",
@@ -203,11 +209,52 @@ TEST(RegionCommands, RenderUsesDeclaredColoursAKeyAndMarks) {
     if (line.find("\"name\":\"default:stone\"") != std::string::npos) stone = line;
   EXPECT_EQ(nlohmann::json::parse(stone)["map_color"], "#7f7f7f");
 
+  // A player's record lives in the map's store; the mark is drawn at its column.
+  std::string console = "printf 'join ann\\ntp ann 6,5,-3\\nquit\\n' | " + std::string(QUARNISH_BINARY) +
+                        " console --world " + world + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(console.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(world + "/players"));
   out = scratch.path + "/top.png";
   ASSERT_EQ(run(base + "--from -10,-10 --to 10,10 --mark-spawn --out " + out).code, 0);
   p = read_png(out);
   ASSERT_EQ(p.w, 21);
   EXPECT_EQ(p.at(10, 10), 0xe61e1eu) << "the static spawn at (0,10,0)";
+  EXPECT_EQ(p.at(16, 13), 0xfadc28u) << "ann at (6,5,-3)";
+  EXPECT_EQ(p.at(16, 13 - 4), 0xfadc28u) << "the arm of ann's cross";
+  EXPECT_EQ(p.at(16, 13 - 5), p.at(4, 13 - 5)) << "nothing beyond it";
+}
+
+// A render stopped by a signal keeps the earlier picture whole, leaves no temporary file, prints
+// no success line and ends with 128 + the signal.
+TEST(RegionCommands, AnInterruptedRenderKeepsTheEarlierPicture) {
+  Scratch scratch;
+  std::string world = scratch.path + "/w", out = scratch.path + "/map.png";
+  ASSERT_EQ(run("render --world " + world + " --mapgen singlenode --packages default --from 0,0 --to 9,9 --out " + out)
+                .code,
+            0);
+  const std::string before = testing_world::read_file(out);
+  ASSERT_FALSE(before.empty());
+
+  std::string cmd = "exec " + std::string(QUARNISH_BINARY) + " render --world " + world + "2 --threads 2 --from " +
+                    "-600,-600 --to 600,600 --out " + out + " >" + scratch.path + "/out.txt 2>/dev/null";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  // Once the map file exists, the command is past its start and generating.
+  for (int i = 0; i < 600 && !std::filesystem::exists(world + "2/map.sqlite"); ++i) usleep(10000);
+  usleep(300000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(testing_world::read_file(out), before);
+  EXPECT_EQ(testing_world::read_file(scratch.path + "/out.txt"), "");
+  for (const auto& e : std::filesystem::directory_iterator(scratch.path))
+    EXPECT_EQ(e.path().filename().string().find(".map.png"), std::string::npos) << e.path();
 }
 
 TEST(RegionCommands, WorldGenerationDumpsCarryEveryField) {

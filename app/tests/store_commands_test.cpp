@@ -96,8 +96,10 @@ TEST(StoreCommands, ASignalSavesTheWorldAndEndsTheCommand) {
   Scratch d;
   // The console waits for its next line when the signal comes.
   Result r = sh(d.path, "mkfifo $W.in; $Q console --world $W " + std::string(kBase) +
-                            " <$W.in >/dev/null & pid=$!; exec 3>$W.in; printf 'join bob\\ngive bob default:dirt 33\\n' >&3; "
-                            "sleep 1; kill -TERM $pid; wait $pid; echo $?; exec 3>&-");
+                            " <$W.in >$W.out & pid=$!; exec 3>$W.in; printf 'join bob\\ngive bob default:dirt 33\\n' >&3; "
+                            // Both answered before the signal, however loaded the machine is.
+                            "for i in $(seq 300); do [ $(wc -l <$W.out) -ge 2 ] && break; sleep 0.1; done; "
+                            "kill -TERM $pid; wait $pid; echo $?; exec 3>&-");
   EXPECT_EQ(r.out, "143\n") << r.err;
   EXPECT_NE(r.err.find("stopped by signal 15"), std::string::npos) << r.err;
   r = sh(d.path, "printf 'join bob\\ninv player:bob main\\n' | $Q console --world $W");
@@ -210,8 +212,9 @@ TEST(StoreCommands, AnUnreadableValleySettingsFileGeneratesAndStoresNothing) {
   fs::create_directories(d.path + "/world/tlm.conf");  // a folder where the file should be
   sh(d.path, "$Q generate --world $W --seed 5 --from 0,0,0 --to 0,0,0");
   EXPECT_TRUE(fs::is_directory(d.path + "/world/tlm.conf"));
-  Result r = sh(d.path, "$Q check --world $W");
-  EXPECT_NE(r.out.find("0 blocks"), std::string::npos) << r.out << r.err;
+  // The valley generator cannot load: no map is made at all.
+  EXPECT_FALSE(fs::exists(d.path + "/world/map.sqlite"));
+  EXPECT_EQ(sh(d.path, "$Q check --world $W").code, 1);
 }
 
 }  // namespace

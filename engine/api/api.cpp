@@ -58,7 +58,28 @@ const PackageInfo* Api::package(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+// A recipe naming an item nobody registers would show or hand out an unknown item: it is dropped.
+void warn_skipped_recipe(const CraftDef& def, const std::string& item) {
+  std::string what = craft_type_name(def.type) + " recipe";
+  if (!def.output.empty()) what += " for \"" + def.output + "\"";
+  else if (!def.items.empty()) what += " of \"" + def.items[0] + "\"";
+  log().warning((def.package.empty() ? std::string("a ") : "package " + def.package + ": ") + what +
+                " skipped: it names \"" + item + "\", which no enabled package registers");
+}
+
+}  // namespace
+
 bool Api::register_craft(CraftDef def) {
+  if (current_) def.package = current_->name;
+  // Once loading is over every item is registered: a recipe is checked as it comes.
+  if (loaded_) {
+    if (std::string item = craft_->unknown_item(def); !item.empty()) {
+      warn_skipped_recipe(def, item);
+      return false;
+    }
+  }
   std::string err;
   if (!craft_->register_craft(std::move(def), &err)) {
     log().warning("register_craft: " + err + (current_ ? " (package " + current_->name + ")" : ""));
@@ -73,6 +94,9 @@ void Api::finish_loading() {
   world_->on_loaded();
   players_->on_loaded();
   entities_->on_loaded();
+  // Recipes may name items registered after them, by a later package: checked once all are in.
+  for (const auto& [def, item] : craft_->remove_unknown()) warn_skipped_recipe(def, item);
+  loaded_ = true;
 }
 
 bool Api::open_storage(std::string* error) {
@@ -89,5 +113,12 @@ bool Api::open_storage(std::string* error) {
 }
 
 bool Api::save() { return world_->save(); }
+
+std::vector<std::string> Api::unread_settings() const {
+  std::vector<std::string> out;
+  for (std::string& key : settings_.unread_keys())
+    if (key != "creative_mode" && key != "save_interval") out.push_back(std::move(key));
+  return out;
+}
 
 }  // namespace engine

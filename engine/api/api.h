@@ -75,6 +75,10 @@ class Api {
   bool open_storage(std::string* error);
   // Writes everything changed to the world folder. False when the store refused.
   bool save();
+  // The engine settings nothing asked for (a misspelt name, a package that is not enabled),
+  // beyond those read only when needed: creative_mode (at each dig and place) and save_interval
+  // (by the command line's autosave).
+  std::vector<std::string> unread_settings() const;
 
   // Short forms of the registrations every package makes.
   NodeDef& register_node(std::string_view name, NodeDef def) { return registry_->register_node(name, std::move(def)); }
@@ -114,6 +118,7 @@ class Api {
   std::vector<PackageInfo> packages_;
   const PackageInfo* current_ = nullptr;
   bool loading_ = false;
+  bool loaded_ = false;  // finish_loading ran
   std::string load_error_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/api/package.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -30,6 +31,12 @@ static std::vector<std::string> split_list(const std::string& s) {
 
 std::optional<PackageInfo> read_package_conf(const std::string& folder, ParseError* err) {
   Settings conf(folder + "/package.conf");
+  // The settings reader takes a missing file for an empty one; a package without its file is not one.
+  std::error_code ec;
+  if (!std::filesystem::exists(conf.path(), ec)) {
+    if (err) *err = ParseError{conf.path(), 0, "the file is missing"};
+    return std::nullopt;
+  }
   if (auto e = conf.load()) {
     if (err) *err = *e;
     return std::nullopt;

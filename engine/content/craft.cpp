@@ -265,6 +265,37 @@ int CraftRegistry::clear_craft_output(const std::string& output) {
   return removed;
 }
 
+std::string CraftRegistry::unknown_item(const CraftDef& def) const {
+  auto unknown = [&](std::string_view s) {
+    auto tk = parse_token(s);
+    return tk && tk->kind == Token::Kind::item && !reg_.registered(tk->name);
+  };
+  if (!def.output.empty()) {
+    std::string out = ItemStack::from_string(def.output).name;
+    if (!out.empty() && !reg_.registered(out)) return out;
+  }
+  for (const auto& row : def.recipe)
+    for (const std::string& cell : row)
+      if (unknown(cell)) return parse_token(cell)->name;
+  for (const std::string& item : def.items)
+    if (unknown(item)) return parse_token(item)->name;
+  return "";
+}
+
+std::vector<std::pair<CraftDef, std::string>> CraftRegistry::remove_unknown() {
+  std::vector<std::pair<CraftDef, std::string>> removed;
+  std::vector<CraftDef> kept;
+  kept.reserve(defs_.size());
+  for (CraftDef& d : defs_) {
+    std::string item = unknown_item(d);
+    if (item.empty()) kept.push_back(std::move(d));
+    else removed.emplace_back(std::move(d), std::move(item));
+  }
+  defs_ = std::move(kept);
+  if (!removed.empty()) index_->dirty = true;
+  return removed;
+}
+
 const CraftRegistry::Index& CraftRegistry::index() const {
   Index& x = *index_;
   if (!x.dirty && x.generation == reg_.generation()) return x;

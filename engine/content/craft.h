@@ -28,6 +28,7 @@ struct CraftDef {
   // Tool repair, in parts of the full wear range, added to the joined tool's wear: a negative
   // value is a bonus (-0.02 gives back 2% of a full tool's life).
   double additional_wear = 0;
+  std::string package;  // the package that registered it; empty when none did
 };
 
 // A shaped grid written as text: rows separated by " / ", cells by blanks; `cell` turns each
@@ -64,6 +65,12 @@ class CraftRegistry {
   bool register_craft(CraftDef def, std::string* error = nullptr);
   // Removes recipes with this output (normal method) or this input (cooking, fuel); count removed.
   int clear_craft_output(const std::string& output);
+  // The first item the recipe's output or inputs name that the registry does not know (groups,
+  // and aliases that lead to an item, are known); empty when it knows them all.
+  std::string unknown_item(const CraftDef& def) const;
+  // Removes the recipes that name an unknown item (once every package registered its items);
+  // gives each removed recipe with the item it named.
+  std::vector<std::pair<CraftDef, std::string>> remove_unknown();
 
   // Nothing when no recipe accepts the input. For fuel the item stays empty and `time` is the
   // burn time. Names in recipes and in the input go through the registry's aliases.

@@ -20,12 +20,45 @@ void Log::write(LogLevel level, std::string_view line) {
   std::lock_guard lock(mutex_);
   std::string s(line);
   if (!quiet_ && (int)level <= (int)shown_) {
-    std::fprintf(stderr, "%s[%.*s]: %s\n", "", (int)log_level_name(level).size(), log_level_name(level).data(),
-                 s.c_str());
+    std::string text = "[";
+    text.append(log_level_name(level)).append("]: ").append(s).push_back('\n');
+    write_lines_locked(stderr, text);
   }
   // Copy: a sink may remove itself while running.
   auto sinks = sinks_;
   for (auto& [id, sink] : sinks) sink(level, s);
+}
+
+namespace {
+constexpr std::string_view kClearLine = "\r\033[K";
+}  // namespace
+
+void Log::write_lines_locked(std::FILE* f, std::string_view text) {
+  if (!status_.empty()) {
+    std::fwrite(kClearLine.data(), 1, kClearLine.size(), stderr);
+    std::fflush(stderr);
+  }
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fflush(f);
+  if (!status_.empty()) {
+    std::fwrite(status_.data(), 1, status_.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+void Log::write_lines(std::FILE* f, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  write_lines_locked(f, text);
+}
+
+void Log::set_status_line(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (status_.empty() && text.empty()) return;
+  std::string out(kClearLine);
+  out += text;
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+  status_ = text;
 }
 
 int Log::add_sink(Sink s) {
@@ -47,13 +80,15 @@ std::FILE* package_out = nullptr;  // null: standard output
 std::FILE* package_output() { return package_out ? package_out : stdout; }
 void set_package_output(std::FILE* f) { package_out = f; }
 void Log::print(std::string_view line) {
+  std::lock_guard lock(mutex_);
   std::string s(line);
-  if (!quiet_) std::fprintf(package_output(), "%s\n", s.c_str());
+  if (!quiet_) write_lines_locked(package_output(), s + "\n");
   auto sinks = sinks_;
   for (auto& [id, sink] : sinks) sink(LogLevel::info, s);
 }
 
 void print_line(std::string_view line) { log().print(line); }
+void write_lines(std::FILE* f, std::string_view text) { log().write_lines(f, text); }
 
 std::string dump_text(std::string_view text) {
   std::string out = "\"";

@@ -34,11 +34,21 @@ class Log {
   int add_sink(Sink s);
   void remove_sink(int id);
 
+  // A line that stands at the foot of standard error (a progress line on a terminal); empty for
+  // none. Every line written through the log, print() or write_lines() clears it first and draws
+  // it again after, so the two never run together.
+  void set_status_line(std::string_view text);
+  // Writes whole lines to `f` as one piece, around the status line.
+  void write_lines(std::FILE* f, std::string_view text);
+
  private:
+  void write_lines_locked(std::FILE* f, std::string_view text);
+
   LogLevel shown_ = LogLevel::action;
   bool quiet_ = false;
   int next_id_ = 1;
   std::vector<std::pair<int, Sink>> sinks_;
+  std::string status_;          // the status line standing on standard error, or empty
   std::recursive_mutex mutex_;  // whole lines from worker threads; a sink may log
 };
 
@@ -53,6 +63,9 @@ void set_package_output(std::FILE* f);
 // What a package prints as plain output (no level, no tag): to package_output(), and to the
 // log's sinks (Log::print).
 void print_line(std::string_view line);
+// Whole lines a package writes to `f` itself (standard error, package_output()), kept apart from
+// a progress line (Log::write_lines).
+void write_lines(std::FILE* f, std::string_view text);
 // A text as the engine's value dump writes it: in double quotes, with '"' and '\\' escaped.
 std::string dump_text(std::string_view text);
 

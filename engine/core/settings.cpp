@@ -167,11 +167,29 @@ bool Settings::save_as(const std::string& path) const {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-bool Settings::has(std::string_view key) const { return index_.find(key) != index_.end(); }
+void Settings::note_read(std::string_view key) const {
+  std::lock_guard lock(read_.mutex);
+  if (read_.keys.find(key) == read_.keys.end()) read_.keys.emplace(key);
+}
+
+std::vector<std::string> Settings::unread_keys() const {
+  auto read = read_.copy();
+  std::vector<std::string> out;
+  for (const auto& l : lines_)
+    if (!l.key.empty() && !read.count(l.key)) out.push_back(l.key);
+  return out;
+}
+
+bool Settings::has(std::string_view key) const {
+  if (index_.find(key) == index_.end()) return false;
+  note_read(key);
+  return true;
+}
 
 std::optional<std::string> Settings::get(std::string_view key) const {
   auto it = index_.find(key);
   if (it == index_.end()) return std::nullopt;
+  note_read(key);
   return lines_[it->second].text;
 }
 

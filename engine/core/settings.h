@@ -3,7 +3,9 @@
 // Read strictly (a bad line is reported with file and line) and written back in the order
 // read, with comments and keys nobody asked for kept.
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +65,33 @@ class Settings {
   // Keys are letters, digits, '_', '.', '-', ':' (so that a key can never break a line).
   static bool valid_key(std::string_view key);
 
+  // The keys held that no has() or get*() asked for, in file order: settings nothing uses (a
+  // misspelt name, a package that is not enabled).
+  std::vector<std::string> unread_keys() const;
+
  private:
+  void note_read(std::string_view key) const;
+
+  // Keys asked for; readers may run on several threads.
+  struct ReadKeys {
+    mutable std::mutex mutex;
+    std::set<std::string, std::less<>> keys;
+    ReadKeys() = default;
+    ReadKeys(const ReadKeys& o) : keys(o.copy()) {}
+    ReadKeys& operator=(const ReadKeys& o) {
+      if (this != &o) {
+        auto k = o.copy();
+        std::lock_guard lock(mutex);
+        keys = std::move(k);
+      }
+      return *this;
+    }
+    std::set<std::string, std::less<>> copy() const {
+      std::lock_guard lock(mutex);
+      return keys;
+    }
+  };
+
   struct Line {
     std::string key;   // empty for a comment or blank line
     std::string text;  // value, or the raw comment line
@@ -72,6 +100,7 @@ class Settings {
   std::string path_;
   std::vector<Line> lines_;
   std::map<std::string, size_t, std::less<>> index_;
+  mutable ReadKeys read_;
 };
 
 }  // namespace engine

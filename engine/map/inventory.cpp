@@ -18,6 +18,21 @@ const InventoryList* Inventory::find(std::string_view name) const {
   return nullptr;
 }
 
+int Inventory::resolve_aliases(const Registry& reg) {
+  int renamed = 0;
+  for (InventoryList& l : lists_)
+    for (ItemStack& s : l.slots) {
+      if (s.empty()) continue;
+      // resolve() gives a registered name back unchanged.
+      std::string to = reg.resolve(s.name);
+      if (to != s.name && reg.registered(to)) {
+        s.name = std::move(to);
+        ++renamed;
+      }
+    }
+  return renamed;
+}
+
 int Inventory::stack_max(const std::string& item) const { return reg_ ? reg_->stack_max(item) : 99; }
 
 void Inventory::set_size(std::string_view name, int size) {

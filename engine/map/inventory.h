@@ -23,6 +23,11 @@ class Inventory {
   // The registry gives stack limits; without one every item stacks to 99.
   explicit Inventory(const Registry* reg = nullptr) : reg_(reg) {}
   void set_registry(const Registry* reg) { reg_ = reg; }
+  const Registry* registry() const { return reg_; }
+  // For stored inventories: every item whose name nothing registers but an alias leads to a
+  // registered item takes that item's name (names nothing resolves stay as they are, so that they
+  // load once their package is back). Returns the number of stacks renamed.
+  int resolve_aliases(const Registry& reg);
 
   bool has_list(std::string_view name) const { return find(name) != nullptr; }
   // Size 0 removes the list. Growing keeps the stacks; shrinking drops the stacks beyond.

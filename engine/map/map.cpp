@@ -2,17 +2,42 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/core/parallel.h"
 #include "engine/core/numtext.h"
+#include "engine/map/voxel.h"
 
 namespace engine {
+
+namespace {
+thread_local ChunkView* t_view = nullptr;
+
+bool view_holds(const ChunkView& v, Pos p) { return v.vm && v.vm->area().contains(p); }
+}  // namespace
+
+void ChunkView::refuse(const char* what, Pos p) {
+  std::string msg = std::string(what) + " at " + pos_to_string(p) + " lies outside the chunk's buffer";
+#ifndef NDEBUG
+  throw std::logic_error("map access refused during chunk generation: " + msg);
+#else
+  if (refused.empty()) refused = std::move(msg);
+#endif
+}
+
+ChunkView* Map::thread_view() { return t_view; }
+Map::ViewScope::ViewScope(ChunkView* v) : outer_(t_view) { t_view = v; }
+Map::ViewScope::~ViewScope() { t_view = outer_; }
 
 Map::Map(Registry& reg) : reg_(reg), storage_(std::make_unique<MemoryStorage>()) {}
 Map::~Map() = default;
 
 MapBlock* Map::get_block_in_memory(Pos bpos) {
+  if (ChunkView* v = t_view) {
+    v->refuse("a block", block_origin(bpos));
+    return nullptr;
+  }
   auto it = blocks_.find(bpos);
   if (it == blocks_.end()) return nullptr;
   it->second->last_used = ++use_clock_;
@@ -20,6 +45,10 @@ MapBlock* Map::get_block_in_memory(Pos bpos) {
 }
 
 MapBlock* Map::get_block(Pos bpos) {
+  if (ChunkView* v = t_view) {
+    v->refuse("a block", block_origin(bpos));
+    return nullptr;
+  }
   if (MapBlock* b = get_block_in_memory(bpos)) return b;
   if (!storage_ || missing_.count(bpos) || corrupt_.count(bpos)) return nullptr;
   uint64_t errors = storage_->read_errors();
@@ -62,6 +91,10 @@ MapBlock* Map::get_block(Pos bpos) {
 MapBlock* Map::create_block(Pos bpos) { return create_block(bpos, nullptr); }
 
 MapBlock* Map::create_block(Pos bpos, std::unique_ptr<MapBlock> fresh) {
+  if (ChunkView* v = t_view) {
+    v->refuse("a new block", block_origin(bpos));
+    return nullptr;
+  }
   if (MapBlock* b = get_block(bpos)) return b;
   if (corrupt_.count(bpos)) return nullptr;
   auto block = fresh ? std::move(fresh) : std::make_unique<MapBlock>(bpos);
@@ -155,6 +188,15 @@ void Map::take_loaded(Loaded loaded) {
 }
 
 std::optional<Node> Map::get_node_or_nothing(Pos p) {
+  if (ChunkView* v = t_view) {
+    if (view_holds(*v, p)) {
+      Node n = v->vm->get_node(p);
+      if (n.content == CONTENT_IGNORE) return std::nullopt;
+      return n;
+    }
+    v->refuse("a read", p);
+    return std::nullopt;
+  }
   MapBlock* b = get_block(block_of(p));
   if (!b) return std::nullopt;
   return b->nodes[block_index_of(p)];
@@ -165,7 +207,18 @@ Node Map::get_node(Pos p) {
   return n ? *n : Node(CONTENT_IGNORE);
 }
 
+// A write from a generating thread: into the chunk's buffer, with no callbacks.
+static bool view_write(ChunkView& v, Pos p, Node n) {
+  if (!view_holds(v, p)) {
+    v.refuse("a write", p);
+    return false;
+  }
+  v.vm->set_node(p, n);
+  return true;
+}
+
 bool Map::set_node_raw(Pos p, Node n) {
+  if (ChunkView* v = t_view) return view_write(*v, p, n);
   MapBlock* b = get_block(block_of(p));
   if (!b) return false;
   Node& slot = b->nodes[block_index_of(p)];
@@ -176,6 +229,7 @@ bool Map::set_node_raw(Pos p, Node n) {
 }
 
 bool Map::set_node(Pos p, Node n) {
+  if (ChunkView* v = t_view) return view_write(*v, p, n);
   MapBlock* b = get_block(block_of(p));
   if (!b) return false;
   Node old = b->nodes[block_index_of(p)];
@@ -203,6 +257,7 @@ bool Map::set_node(Pos p, std::string_view name, uint8_t param2) {
 }
 
 bool Map::swap_node(Pos p, Node n) {
+  if (ChunkView* v = t_view) return view_write(*v, p, n);
   MapBlock* b = get_block(block_of(p));
   if (!b) return false;
   Node old = b->nodes[block_index_of(p)];
@@ -358,7 +413,7 @@ std::optional<Map::Unload> Map::begin_unload(size_t keep) {
   std::vector<std::pair<uint64_t, Pos>> order;
   order.reserve(blocks_.size());
   for (auto& [bpos, b] : blocks_)
-    if (!b->pins) order.emplace_back(b->last_used, bpos);
+    if (!b->pins && !(keep_ && keep_(bpos))) order.emplace_back(b->last_used, bpos);
   const size_t drop = std::min(blocks_.size() - keep, order.size());
   std::nth_element(order.begin(), order.begin() + (std::ptrdiff_t)drop, order.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });
@@ -461,6 +516,17 @@ std::vector<Pos> Map::find_nodes_in_area(Pos a, Pos b, const std::vector<content
   for (content_t id : ids)
     if (id < wanted.size()) wanted[id] = true;
   std::vector<Pos> out;
+  if (ChunkView* v = t_view) {
+    const IndexArea& va = v->vm->area();
+    if (!va.contains(lo) || !va.contains(hi)) v->refuse("a search", va.contains(lo) ? hi : lo);
+    for (int z = std::max(lo.z, va.min.z); z <= std::min(hi.z, va.max.z); ++z)
+      for (int y = std::max(lo.y, va.min.y); y <= std::min(hi.y, va.max.y); ++y)
+        for (int x = std::max(lo.x, va.min.x); x <= std::min(hi.x, va.max.x); ++x) {
+          content_t c = v->vm->data[(size_t)va.index(x, y, z)];
+          if (c < wanted.size() && wanted[c]) out.push_back({x, y, z});
+        }
+    return out;
+  }
   for (int z = lo.z; z <= hi.z; ++z)
     for (int y = lo.y; y <= hi.y; ++y)
       for (int x = lo.x; x <= hi.x; ++x) {

@@ -16,8 +16,36 @@
 
 namespace engine {
 
+class VoxelBuffer;
+
+// While a thread generates a chunk, its node access through the map goes to the chunk's buffer
+// (chunk plus margin) instead: reads outside the buffer see nothing ("ignore", not loaded) and
+// writes outside it are refused, and nothing else of the map is reachable from that thread. So
+// chunk handlers run on the workers, side by side, without the map's lock, and what they see
+// never depends on what else was generated before.
+struct ChunkView {
+  VoxelBuffer* vm = nullptr;
+  std::string refused;  // the first access outside the buffer, empty if none
+  // Records an access outside the buffer. Debug builds throw, so the handler fails loudly.
+  void refuse(const char* what, Pos p);
+};
+
 class Map {
  public:
+  // The view of the calling thread, or null. The scope sets it (null pauses it) and restores
+  // the one before on exit.
+  static ChunkView* thread_view();
+  class ViewScope {
+   public:
+    explicit ViewScope(ChunkView* v);
+    ~ViewScope();
+    ViewScope(const ViewScope&) = delete;
+    ViewScope& operator=(const ViewScope&) = delete;
+
+   private:
+    ChunkView* outer_;
+  };
+
   explicit Map(Registry& reg);
   ~Map();
   Map(const Map&) = delete;
@@ -128,6 +156,9 @@ class Map {
     collect_players_ = std::move(collect);
     players_committed_ = std::move(committed);
   }
+  // Blocks that unloads never drop (the world's active area around players): they stay in memory
+  // beside the cap.
+  void set_keep_in_memory(std::function<bool(Pos bpos)> keep) { keep_ = std::move(keep); }
   // Named records that go into each save point (trims' too): `collect` gives the records to write,
   // `committed` hears of them once the transaction holding them is done. Any number of parts;
   // the id removes one.
@@ -186,6 +217,7 @@ class Map {
   std::deque<std::pair<uint64_t, std::vector<Pos>>> recent_drops_;
   std::function<PlayerRecords()> collect_players_;
   std::function<void(const PlayerRecords&)> players_committed_;
+  std::function<bool(Pos)> keep_;
   struct MetaPart {
     int id;
     std::function<MetaRecords()> collect;

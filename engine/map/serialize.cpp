@@ -350,6 +350,9 @@ bool deserialize_block(std::string_view data, MapBlock& b, Registry& reg, std::s
   b.nodes = tmp.nodes;
   b.generated = (flags & kFlagGenerated) != 0;
   b.meta = std::move(tmp.meta);
+  // Items stored under an old name read as the item the name stands for now, as nodes do.
+  for (auto& [idx, m] : b.meta)
+    if (m) m->inventory().resolve_aliases(reg);
   b.timers = std::move(tmp.timers);
   b.entities = std::move(tmp.entities);
   b.mark_changed();

@@ -54,7 +54,7 @@ class SqliteStorage : public MapStorage {
   // SQLite's own check of the file: "ok", or what it found.
   std::vector<std::string> integrity_check();
   // The player names stored.
-  std::vector<std::string> list_players();
+  std::vector<std::string> list_players() override;
   // Every stored block key, including keys outside the range block_key() makes (damage: they
   // would alias onto another block); list() leaves those out.
   std::vector<int64_t> list_keys();

@@ -49,6 +49,12 @@ class MapStorage {
   virtual std::optional<std::string> load_meta(const std::string& key, std::string* error);
   // How many reads failed (not "not stored") since the store was opened.
   virtual uint64_t read_errors() const { return 0; }
+  // The names of the players with a stored record, sorted.
+  virtual std::vector<std::string> list_players() {
+    std::vector<std::string> out;
+    for (const auto& [name, data] : players_) out.push_back(name);
+    return out;
+  }
 
  private:
   // For stores without tables of their own; guarded, as loads may come from several threads.

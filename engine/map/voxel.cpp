@@ -43,6 +43,28 @@ void BlockSet::put(Pos b, MapBlock* block) {
 IndexArea VoxelBuffer::read_from_map(Map& map, Pos p1, Pos p2) {
   Pos lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
   Pos hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
+  if (ChunkView* v = Map::thread_view()) {
+    // A generating thread reads its chunk's buffer, never the map.
+    IndexArea area(block_origin(block_of(lo)), block_origin(block_of(hi)) + Pos{15, 15, 15});
+    const IndexArea& va = v->vm->area();
+    if (!va.contains(area.min) || !va.contains(area.max)) v->refuse("a read", va.contains(area.min) ? area.max : area.min);
+    if (v->vm == this) return area_;
+    area_ = area;
+    const size_t n = (size_t)area.volume();
+    data.assign(n, CONTENT_IGNORE);
+    param1.assign(n, 0);
+    param2.assign(n, 0);
+    for (int z = std::max(area.min.z, va.min.z); z <= std::min(area.max.z, va.max.z); ++z)
+      for (int y = std::max(area.min.y, va.min.y); y <= std::min(area.max.y, va.max.y); ++y) {
+        const int x0 = std::max(area.min.x, va.min.x), x1 = std::min(area.max.x, va.max.x);
+        if (x1 < x0) continue;
+        const size_t si = (size_t)va.index(x0, y, z), di = (size_t)area.index(x0, y, z), k = (size_t)(x1 - x0 + 1);
+        std::copy_n(&v->vm->data[si], k, &data[di]);
+        std::copy_n(&v->vm->param1[si], k, &param1[di]);
+        std::copy_n(&v->vm->param2[si], k, &param2[di]);
+      }
+    return area;
+  }
   BlockSet set;
   set.fetch(map, block_of(lo), block_of(hi));
   return read_from_blocks(set, lo, hi);
@@ -81,16 +103,38 @@ IndexArea VoxelBuffer::read_from_blocks(const BlockSet& set, Pos p1, Pos p2) {
 
 int64_t VoxelBuffer::write_to_map(Map& map) const {
   if (area_.volume() == 0) return 0;
+  if (ChunkView* v = Map::thread_view()) {
+    // A generating thread writes into its chunk's buffer, never into the map.
+    if (v->vm == this) return 0;
+    int64_t written = 0;
+    for (int64_t i = 0; i < area_.volume(); ++i) {
+      if (data[(size_t)i] == CONTENT_IGNORE) continue;
+      const Pos p = area_.position(i);
+      if (!v->vm->area().contains(p)) {
+        v->refuse("a write", p);
+        continue;
+      }
+      v->vm->set_node(p, Node(data[(size_t)i], param1[(size_t)i], param2[(size_t)i]));
+      ++written;
+    }
+    return written;
+  }
   BlockSet set;
   set.fetch(map, block_of(area_.min), block_of(area_.max));
   return write_to_blocks(
       set, [](void* m, Pos bpos) { return static_cast<Map*>(m)->create_block(bpos); }, &map);
 }
 
-int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ctx) const {
+int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ctx, const IndexArea* clip) const {
   const IndexArea& a = area_;
   if (a.volume() == 0) return 0;
   Pos blo = block_of(a.min), bhi = block_of(a.max);
+  if (clip) {
+    blo = {std::max(blo.x, block_of(clip->min).x), std::max(blo.y, block_of(clip->min).y),
+           std::max(blo.z, block_of(clip->min).z)};
+    bhi = {std::min(bhi.x, block_of(clip->max).x), std::min(bhi.y, block_of(clip->max).y),
+           std::min(bhi.z, block_of(clip->max).z)};
+  }
   int64_t written = 0;
   for (int bz = blo.z; bz <= bhi.z; ++bz)
     for (int by = blo.y; by <= bhi.y; ++by)
@@ -99,6 +143,11 @@ int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ct
         Pos o = block_origin(bpos);
         Pos lo{std::max(o.x, a.min.x), std::max(o.y, a.min.y), std::max(o.z, a.min.z)};
         Pos hi{std::min(o.x + 15, a.max.x), std::min(o.y + 15, a.max.y), std::min(o.z + 15, a.max.z)};
+        if (clip) {
+          lo = {std::max(lo.x, clip->min.x), std::max(lo.y, clip->min.y), std::max(lo.z, clip->min.z)};
+          hi = {std::min(hi.x, clip->max.x), std::min(hi.y, clip->max.y), std::min(hi.z, clip->max.z)};
+          if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) continue;
+        }
         MapBlock* b = set.get(bpos);
         bool changed = false;
         const int n = hi.x - lo.x + 1;
@@ -160,6 +209,35 @@ int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ct
   return written;
 }
 
+void VoxelBuffer::read_margin_from_blocks(const BlockSet& set, const IndexArea& inner) {
+  const IndexArea& area = area_;
+  const Pos blo = block_of(area.min), bhi = block_of(area.max);
+  for (int bz = blo.z; bz <= bhi.z; ++bz)
+    for (int by = blo.y; by <= bhi.y; ++by)
+      for (int bx = blo.x; bx <= bhi.x; ++bx) {
+        const Pos o = block_origin({bx, by, bz});
+        if (inner.contains(o)) continue;
+        MapBlock* b = set.get({bx, by, bz});
+        const bool known = b && b->generated;
+        for (int z = 0; z < 16; ++z)
+          for (int y = 0; y < 16; ++y) {
+            const size_t vi = (size_t)area.index(o.x, o.y + y, o.z + z);
+            if (!known) {
+              std::fill_n(&data[vi], 16, CONTENT_IGNORE);
+              std::fill_n(&param1[vi], 16, 0);
+              std::fill_n(&param2[vi], 16, 0);
+              continue;
+            }
+            const Node* src = &b->nodes[(size_t)block_index({0, y, z})];
+            for (int x = 0; x < 16; ++x) {
+              data[vi + x] = src[x].content;
+              param1[vi + x] = src[x].param1;
+              param2[vi + x] = src[x].param2;
+            }
+          }
+      }
+}
+
 Node VoxelBuffer::get_node(Pos p) const {
   if (!area_.contains(p)) return Node(CONTENT_IGNORE);
   size_t i = (size_t)area_.index(p);
@@ -172,6 +250,12 @@ void VoxelBuffer::set_node(Pos p, Node n) {
   data[i] = n.content;
   param1[i] = n.param1;
   param2[i] = n.param2;
+}
+
+void VoxelBuffer::set_node_forced(Pos p, Node n) {
+  if (!area_.contains(p)) return;
+  set_node(p, n);
+  mark_forced((size_t)area_.index(p));
 }
 
 }  // namespace engine

@@ -78,7 +78,12 @@ class VoxelBuffer {
   // set's blocks.
   IndexArea read_from_blocks(const BlockSet& set, Pos p1, Pos p2);
   using CreateBlock = MapBlock* (*)(void* ctx, Pos bpos);
-  int64_t write_to_blocks(BlockSet& set, CreateBlock create, void* ctx) const;
+  // With `clip`, only the nodes inside it are written.
+  int64_t write_to_blocks(BlockSet& set, CreateBlock create, void* ctx, const IndexArea* clip = nullptr) const;
+  // Reads the set's generated blocks of the buffer's own area that lie outside `inner` (a box
+  // of whole blocks); the rest of the buffer is left as it is, the margin "ignore" where the set
+  // holds no generated block.
+  void read_margin_from_blocks(const BlockSet& set, const IndexArea& inner);
 
   const IndexArea& area() const { return area_; }
   std::vector<content_t> data;    // content ids
@@ -87,6 +92,14 @@ class VoxelBuffer {
 
   Node get_node(Pos p) const;  // "ignore" outside the area
   void set_node(Pos p, Node n);  // ignored outside the area
+
+  // Per node, 1 where a write must land even where a neighbouring chunk's own content is solid
+  // (see mapgen.h, spills); empty while nobody keeps track, and then marking does nothing.
+  std::vector<uint8_t> forced;
+  void mark_forced(size_t i) {
+    if (!forced.empty()) forced[i] = 1;
+  }
+  void set_node_forced(Pos p, Node n);  // set_node, marked forced
 
  private:
   IndexArea area_;

@@ -100,6 +100,7 @@ struct PreparedSchematic {
         if (!force && vm.data[vi] != CONTENT_AIR && vm.data[vi] != CONTENT_IGNORE) continue;
         vm.data[vi] = c.id;
         vm.param2[vi] = rotate_param2(c.p2type, c.param2, k);
+        if (force) vm.mark_forced(vi);
       }
     }
   }

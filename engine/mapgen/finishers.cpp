@@ -6,11 +6,18 @@
 
 namespace engine {
 
-void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light) {
+void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool lit, bool settle_liquids) {
+  liquids(vm, reg, minp, maxp, settle_liquids);
+  if (lit) light(vm, reg, minp, maxp);
+}
+
+void Finishers::liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool settle) {
   unsettled_.clear();
   seams_.clear();
-  update_liquids(vm, reg, minp, maxp, &unsettled_);
-  if (!light) return;
+  update_liquids(vm, reg, minp, maxp, &unsettled_, settle);
+}
+
+void Finishers::light(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp) {
   set_lighting(vm, 0, 0, minp, maxp);
   calc_lighting(vm, reg, minp, maxp);
   find_seams(vm, reg, minp, maxp);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/map/bytes.h"
 #include "engine/map/map.h"
 #include "engine/core/numtext.h"
 #include "engine/core/worker.h"
@@ -33,6 +34,11 @@ int chunk_offset(int chunksize) { return -16 * (chunksize / 2); }
 
 }  // namespace
 
+// What the chunks of one phase leave for after the phase.
+struct Mapgen::Batch {
+  std::vector<Pos> seams, unsettled;
+};
+
 bool MapgenParams::has_flag(const std::string& f) const {
   return std::find(flags.begin(), flags.end(), f) != flags.end();
 }
@@ -43,8 +49,99 @@ Mapgen::Mapgen(Map& map, Registry& reg, MapgenParams params, std::function<bool(
     log().warning("mapgen: chunk size " + std::to_string(params_.chunksize) + " is out of range 1..10; using 5");
     params_.chunksize = 5;
   }
+  spills_ = std::make_unique<SpillLog>(reg_, chunk_side());
 }
-Mapgen::~Mapgen() = default;
+Mapgen::~Mapgen() {
+  if (meta_part_) map_.remove_save_point_meta(meta_part_);
+}
+
+namespace {
+// Targets of the spill log kept in memory once the store holds them.
+constexpr size_t kSpillWindow = 2048;
+// The named record of work a run left: seams still to relight, targets with spills still to land.
+const char* const kPendingKey = "gen:pending";
+
+std::string encode_pending(const std::vector<Pos>& seams, const std::vector<Pos>& targets) {
+  bytes::Writer w;
+  for (const auto* list : {&seams, &targets}) {
+    w.u32((uint32_t)list->size());
+    for (Pos p : *list) {
+      w.u32((uint32_t)p.x);
+      w.u32((uint32_t)p.y);
+      w.u32((uint32_t)p.z);
+    }
+  }
+  return std::move(w.data());
+}
+
+bool decode_pending(std::string_view in, std::vector<Pos>& seams, std::vector<Pos>& targets) {
+  bytes::Reader r(in);
+  for (auto* list : {&seams, &targets}) {
+    const uint32_t n = r.count(12, "position");
+    for (uint32_t k = 0; k < n && r.ok(); ++k) {
+      Pos p;
+      p.x = (int32_t)r.u32();
+      p.y = (int32_t)r.u32();
+      p.z = (int32_t)r.u32();
+      list->push_back(p);
+    }
+  }
+  return r.ok() && r.at_end();
+}
+}  // namespace
+
+// The seams and spills a killed run left (kept with the blocks in each save point) are taken up
+// before anything else is generated, as the run would have done.
+void Mapgen::finish_left_work() {
+  std::lock_guard lock(map_mutex_);
+  std::vector<Pos> changed = apply_pending_spills();
+  std::vector<Pos> seams = std::exchange(stored_seams_, {});
+  seams.insert(seams.end(), changed.begin(), changed.end());
+  if (seams.empty()) return;
+  std::vector<Pos> unsettled = changed;
+  engine::settle(map_, reg_, liquids_, seams, unsettled);
+}
+
+// The spill log and the work still to do go into every save point with the blocks, so that the
+// store never holds a chunk without its spills, or a chunk whose seams were lost with a killed run.
+void Mapgen::hook_save_points() {
+  if (hooked_) return;
+  hooked_ = true;
+  spills_->set_loader([this](const std::string& key) { return map_.load_meta(key); });
+  if (auto bytes = map_.load_meta(kPendingKey)) {
+    std::vector<Pos> seams, targets;
+    if (!decode_pending(*bytes, seams, targets)) {
+      log().error("mapgen: the record of generation work left to do is damaged; it is ignored");
+    } else {
+      pending_stored_ = true;
+      stored_seams_ = std::move(seams);
+      std::lock_guard slock(spills_->mutex());
+      for (Pos t : targets) spills_->target(t);  // read in: their pending spills land first
+    }
+  }
+  meta_part_ = map_.add_save_point_meta(
+      [this] {
+        // Under the map's lock when a trim collects, as are the phase's seams.
+        MetaRecords out;
+        std::vector<Pos> seams = stored_seams_, targets;
+        if (phase_) seams.insert(seams.end(), phase_->seams.begin(), phase_->seams.end());
+        {
+          std::lock_guard slock(spills_->mutex());
+          out = spills_->collect();
+          targets = spills_->pending_targets();
+        }
+        if (!seams.empty() || !targets.empty()) out.emplace_back(kPendingKey, encode_pending(seams, targets));
+        else if (pending_stored_) out.emplace_back(kPendingKey, std::nullopt);
+        return out;
+      },
+      [this](const MetaRecords& written) {
+        for (const auto& [k, v] : written)
+          if (k == kPendingKey) pending_stored_ = v.has_value();
+        std::lock_guard slock(spills_->mutex());
+        spills_->committed(written);
+        spills_->trim(kSpillWindow);
+      });
+}
 
 void Mapgen::register_ore(OreDef def) { ores_.push_back(std::move(def)); }
 void Mapgen::clear_ores() { ores_.clear(); }
@@ -68,6 +165,7 @@ void Mapgen::register_decoration(DecorationDef def) {
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
+  std::lock_guard lock(map_mutex_);  // a handler on a worker may register another
   if (at_head) handlers_.insert(handlers_.begin(), std::move(h));
   else handlers_.push_back(std::move(h));
 }
@@ -107,25 +205,23 @@ struct Mapgen::Worker {
   BlockSet blocks;  // of vm's box, fetched when it was read
   std::vector<uint8_t> fresh;
   std::vector<Pos> kept;  // blocks of the chunk at hand that were stored already (kept as they are)
+  std::vector<MapBlock*> written;  // its stored blocks that are not generated (written into from outside)
   std::vector<MapBlock*> pinned;  // blocks it writes without the map's lock, while its chunk runs
 };
 
-// What the chunks of one phase leave for after the phase.
-struct Mapgen::Batch {
-  std::vector<Pos> seams, unsettled;
-};
-
-// The chunk a thread is generating, while its handlers run.
+// The chunk a thread is generating, while its generators and handlers run.
 struct Mapgen::ChunkContext {
   Mapgen* owner;
   Worker* worker;
-  Batch* batch;
   VoxelBuffer* vm;
+  Pos chunk;
   Pos minp, maxp;
   uint64_t seed;
   PcgSource rng;
-  bool stale = false;     // the map may have changed since vm was read
-  bool finished = false;  // finish_chunk stored the chunk
+  bool lit = false;       // the chunk's light is computed
+  bool finished = false;  // a generator handed the chunk back (finish_chunk)
+  ChunkView view;
+  bool settle_liquids = true;  // its liquids settle before it is stored (else the runtime flow's)
 };
 
 thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
@@ -137,11 +233,14 @@ constexpr size_t kBatchChunks = 24;
 // the blocks of this many buffers, down to the block cap.
 constexpr size_t kParallelTrimChunks = 12;
 constexpr size_t kParallelBlockCap = 1024;
+// The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
+constexpr size_t kPhaseWindowPerThread = 16;
+constexpr size_t kPhaseWindowMin = 64;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
   while (workers_.size() <= i)
-    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}, {}}));
+    workers_.push_back(std::make_unique<Worker>(Worker{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}, {}, {}}));
   return *workers_[i];
 }
 
@@ -155,7 +254,7 @@ std::vector<ChunkFailure> Mapgen::take_failures() {
   return std::exchange(failures_, {});
 }
 
-void Mapgen::register_chunk_generator(GeneratedHandler h) { chunk_generator_ = std::move(h); }
+void Mapgen::register_chunk_generator(GeneratedHandler h) { chunk_generators_.push_back(std::move(h)); }
 
 void Mapgen::register_on_first_chunk(std::function<void()> h) { first_chunk_hooks_.push_back(std::move(h)); }
 
@@ -170,12 +269,6 @@ void Mapgen::run_first_chunk_hooks() {
 VoxelBuffer* Mapgen::chunk_buffer() {
   ChunkContext* c = current_chunk;
   if (!c || c->owner != this) return nullptr;
-  if (c->stale) {
-    std::lock_guard lock(map_mutex_);
-    IndexArea a = c->vm->area();
-    c->vm->read_from_map(map_, a.min, a.max);
-    c->stale = false;
-  }
   return c->vm;
 }
 
@@ -185,25 +278,30 @@ Random& Mapgen::chunk_random() {
   return c->rng;
 }
 
+bool Mapgen::set_node_forced(Pos p, Node n) {
+  ChunkContext* c = current_chunk;
+  if (!c || c->owner != this || !c->vm->area().contains(p)) return false;
+  c->vm->set_node_forced(p, n);
+  return true;
+}
+
 void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt) {
   ChunkContext* c = current_chunk;
   const bool ours = c && c->owner == this && c->vm == &vm;
   const Registry& reg = reg_;
   if (opt.ores) place_ore_list(ores_, reg, vm, minp, maxp, ours ? c->seed : chunk_seed(params_.seed, minp), params_.seed);
-  if (!ours) {
-    Finishers f;
-    f.finish(vm, reg, minp, maxp, opt.light);
-    std::lock_guard lock(map_mutex_);
-    write_buffer(vm);
-    f.after_store(map_, reg_, liquids_);
+  if (ours) {
+    // The engine finishes the chunk once every generator and handler is done.
+    c->lit = opt.light;
+    c->settle_liquids = opt.settle_liquids;
+    c->finished = true;
     return;
   }
-  c->worker->finishers.finish(vm, reg, minp, maxp, opt.light);
-  store(*c->worker);
+  Finishers f;
+  f.finish(vm, reg, minp, maxp, opt.light, opt.settle_liquids);
   std::lock_guard lock(map_mutex_);
-  mark_generated(minp);
-  c->worker->finishers.take(c->batch->seams, c->batch->unsettled);
-  c->finished = true;
+  write_buffer(vm);
+  f.after_store(map_, reg_, liquids_);
 }
 
 void Mapgen::place_ores(VoxelBuffer& vm, Pos minp, Pos maxp, uint64_t seed) {
@@ -232,11 +330,9 @@ static void mask_kept(VoxelBuffer& vm, const std::vector<Pos>& kept) {
 
 int64_t Mapgen::write_buffer(const VoxelBuffer& vm) {
   const ChunkContext* c = current_chunk;
-  if (c && !c->worker->kept.empty()) {
-    VoxelBuffer masked = vm;
-    mask_kept(masked, c->worker->kept);
-    std::lock_guard lock(map_mutex_);
-    return masked.write_to_map(map_);
+  if (c && c->owner == this) {
+    if (&vm == c->vm) return 0;  // stored with its chunk
+    return vm.write_to_map(map_);  // into the chunk's buffer, through the thread's view
   }
   std::lock_guard lock(map_mutex_);
   return vm.write_to_map(map_);
@@ -253,6 +349,7 @@ Pos Mapgen::chunk_min(Pos c, int cs) {
 }
 
 bool Mapgen::is_generated(Pos chunkpos) {
+  Map::ViewScope engine_side(nullptr);  // a handler may ask: the answer comes from the map itself
   std::lock_guard lock(map_mutex_);
   if (generated_.count(chunkpos)) return true;
   Pos b0 = block_of(chunk_min_of(chunkpos));
@@ -272,14 +369,15 @@ bool Mapgen::is_generated(Pos chunkpos) {
 }
 
 void Mapgen::store(Worker& w) {
-  // Blocks of a partly stored chunk that were stored already keep what they hold (the handlers
-  // then read the chunk back from the map).
+  // Blocks of a partly stored chunk that were stored already keep what they hold.
   if (!w.kept.empty()) mask_kept(w.vm, w.kept);
   // The chunk's blocks were fetched when its buffer was read; only new blocks need the map.
   struct Ctx {
     Mapgen* mg;
     Worker* w;
   } ctx{this, &w};
+  const IndexArea& a = w.vm.area();
+  const IndexArea chunk(a.min + Pos{kMargin, kMargin, kMargin}, a.max - Pos{kMargin, kMargin, kMargin});
   w.vm.write_to_blocks(
       w.blocks,
       [](void* self, Pos bpos) {
@@ -294,7 +392,7 @@ void Mapgen::store(Worker& w) {
         }
         return b;
       },
-      &ctx);
+      &ctx, &chunk);
 }
 
 void Mapgen::mark_generated(Pos minp) {
@@ -311,21 +409,12 @@ void Mapgen::mark_generated(Pos minp) {
       }
 }
 
-ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
-  auto t0 = std::chrono::steady_clock::now();
+// Step 0: the stored blocks of the buffer's box are read (outside the lock, so that workers load
+// side by side), fetched and pinned; the kept blocks of a partly stored chunk are noted.
+void Mapgen::load_neighbourhood(Worker& w, Pos minp, Pos maxp) {
   Map& map = map_;
-  const Registry& reg = reg_;
-  ChunkTiming timing;
-  timing.chunk = chunkpos;
-  Pos minp = chunk_min_of(chunkpos);
-  Pos maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
-  timing.minp = minp;
-  timing.maxp = maxp;
-  Pos margin{kMargin, kMargin, kMargin};
-
-  VoxelBuffer& vm = w.vm;
+  const Pos margin{kMargin, kMargin, kMargin};
   const Pos blo = block_of(minp - margin), bhi = block_of(maxp + margin);
-  // Stored blocks are read and decoded outside the lock, so that workers load side by side.
   if (threads_ > 1) {
     Map::Loaded stored;
     {
@@ -338,6 +427,221 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
       map.take_loaded(std::move(stored));
     }
   }
+  std::lock_guard lock(map_mutex_);
+  w.blocks.fetch(map, blo, bhi);
+  for (int z = blo.z; z <= bhi.z; ++z)
+    for (int y = blo.y; y <= bhi.y; ++y)
+      for (int x = blo.x; x <= bhi.x; ++x)
+        if (MapBlock* b = w.blocks.get({x, y, z})) {
+          ++b->pins;
+          w.pinned.push_back(b);
+          ++pinned_;
+        }
+  w.kept.clear();
+  w.written.clear();
+  const Pos kb0 = block_of(minp);
+  for (int z = 0; z < params_.chunksize; ++z)
+    for (int y = 0; y < params_.chunksize; ++y)
+      for (int x = 0; x < params_.chunksize; ++x)
+        if (MapBlock* b = w.blocks.get(kb0 + Pos{x, y, z})) (b->generated ? w.kept.push_back(b->bpos) : w.written.push_back(b));
+}
+
+// What was written into the chunk's blocks before it was generated (a tree grown at its border,
+// a world made before spills were kept apart) stays over its generated content.
+static void overlay_written(VoxelBuffer& vm, const std::vector<MapBlock*>& written) {
+  const IndexArea& a = vm.area();
+  for (const MapBlock* b : written) {
+    const Pos o = block_origin(b->bpos);
+    for (int z = 0; z < 16; ++z)
+      for (int y = 0; y < 16; ++y) {
+        const size_t vi = (size_t)a.index(o.x, o.y + y, o.z + z);
+        const Node* src = &b->nodes[(size_t)block_index({0, y, z})];
+        for (int x = 0; x < 16; ++x)
+          if (src[x].content != CONTENT_IGNORE) {
+            vm.data[vi + x] = src[x].content;
+            vm.param2[vi + x] = src[x].param2;
+          }
+      }
+  }
+}
+
+// Step 1: every node "ignore", the chunk's air when package generators fill it.
+void Mapgen::neutral_buffer(Worker& w, Pos minp, Pos maxp, bool replaced) {
+  const Pos margin{kMargin, kMargin, kMargin};
+  VoxelBuffer& vm = w.vm;
+  if (vm.area().min != minp - margin || vm.area().max != maxp + margin) vm = VoxelBuffer(IndexArea(minp - margin, maxp + margin));
+  std::fill(vm.data.begin(), vm.data.end(), CONTENT_IGNORE);
+  std::fill(vm.param1.begin(), vm.param1.end(), 0);
+  std::fill(vm.param2.begin(), vm.param2.end(), 0);
+  vm.forced.assign(vm.data.size(), 0);
+  if (!replaced) return;
+  const IndexArea& a = vm.area();
+  for (int z = minp.z; z <= maxp.z; ++z)
+    for (int y = minp.y; y <= maxp.y; ++y) std::fill_n(&vm.data[(size_t)a.index(minp.x, y, z)], chunk_side(), CONTENT_AIR);
+}
+
+// Step 2, the engine's kinds.
+void Mapgen::run_generator_kind(Worker& w, ChunkContext& ctx) {
+  const Registry& reg = reg_;
+  VoxelBuffer& vm = w.vm;
+  ChunkJob job(reg, vm, ctx.minp, ctx.maxp);
+  job.world_seed = params_.seed;
+  job.seed = ctx.seed;
+  job.nodes = TerrainNodes::resolve(reg);
+  job.fresh = std::move(w.fresh);
+  job.fresh.assign((size_t)job.sx() * job.sy() * job.sz(), 1);
+  GeneratorKind& k = w.kind;
+  k.shape->shape(job);
+  if (k.composition) k.composition->compose(job);
+  if (k.caves) k.caves->carve(job);
+  if (k.ores) place_ore_list(ores_, reg, vm, ctx.minp, ctx.maxp, job.seed, params_.seed);
+  if (k.decorations) place_decorations(job, decorations_, biomes_);
+  w.fresh = std::move(job.fresh);
+  ctx.lit = !params_.has_flag("nolight");
+  ctx.finished = true;
+}
+
+namespace {
+// Runs one package function for a chunk; a throw fails the chunk (the message is returned).
+template <class F>
+std::optional<std::string> guarded(F&& f, const char* what) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return std::string(what) + e.what();
+  } catch (...) {
+    return std::string(what) + "unknown error";
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+// Step 2, package generators. False when one failed.
+bool Mapgen::run_chunk_generators(ChunkContext& ctx) {
+  for (const GeneratedHandler& g : chunk_generators_) {
+    if (auto err = guarded([&] { g(ctx.minp, ctx.maxp, ctx.seed); }, "")) {
+      std::lock_guard lock(map_mutex_);
+      log().error("mapgen: chunk " + pos_to_string(ctx.chunk) + " failed: " + *err);
+      failures_.push_back({ctx.chunk, *err});
+      return false;
+    }
+  }
+  return true;
+}
+
+// Step 3. False when a handler failed.
+bool Mapgen::run_handlers(ChunkContext& ctx) {
+  std::vector<GeneratedHandler> handlers;
+  {
+    std::lock_guard lock(map_mutex_);
+    handlers = handlers_;  // a handler may register another
+  }
+  for (const GeneratedHandler& h : handlers) {
+    if (auto err = guarded([&] { h(ctx.minp, ctx.maxp, ctx.seed); }, "a chunk handler failed: ")) {
+      std::lock_guard lock(map_mutex_);
+      log().error("mapgen: chunk " + pos_to_string(ctx.chunk) + " failed: " + *err);
+      failures_.push_back({ctx.chunk, *err});
+      return false;
+    }
+  }
+  return true;
+}
+
+// Step 4, first half: the margin's writes become records into the neighbours, by target chunk.
+// A soft air record never changes anything (it lands only on air) and is left out.
+std::vector<std::pair<Pos, Spills>> Mapgen::take_spills(Worker& w, Pos chunkpos) {
+  const VoxelBuffer& vm = w.vm;
+  const IndexArea& a = vm.area();
+  const int side = chunk_side();
+  const Pos minp = chunk_min_of(chunkpos), maxp = minp + Pos{side - 1, side - 1, side - 1};
+  std::vector<std::pair<Pos, Spills>> out;
+  Spills by_target[27];
+  for (int z = a.min.z; z <= a.max.z; ++z)
+    for (int y = a.min.y; y <= a.max.y; ++y) {
+      const bool inner_row = z >= minp.z && z <= maxp.z && y >= minp.y && y <= maxp.y;
+      for (int x = a.min.x; x <= a.max.x; ++x) {
+        if (inner_row && x == minp.x) x = maxp.x + 1;  // the chunk's own nodes
+        if (x > a.max.x) break;
+        const size_t i = (size_t)a.index(x, y, z);
+        const content_t c = vm.data[i];
+        if (c == CONTENT_IGNORE) continue;
+        const bool forced = vm.forced[i] != 0;
+        if (c == CONTENT_AIR && !forced) continue;
+        const Pos d{x < minp.x ? 0 : x > maxp.x ? 2 : 1, y < minp.y ? 0 : y > maxp.y ? 2 : 1,
+                    z < minp.z ? 0 : z > maxp.z ? 2 : 1};
+        const Pos target = chunkpos + d - Pos{1, 1, 1};
+        by_target[d.z * 9 + d.y * 3 + d.x].push_back(
+            Spill{spills_->index_in(chunk_min_of(target), {x, y, z}), c, vm.param2[i], forced});
+      }
+    }
+  for (int k = 0; k < 27; ++k) {
+    if (by_target[k].empty()) continue;
+    Spills& s = by_target[k];
+    std::sort(s.begin(), s.end(), [](const Spill& l, const Spill& r) { return l.index < r.index; });
+    out.emplace_back(chunkpos + Pos{k % 3, k / 3 % 3, k / 9} - Pos{1, 1, 1}, std::move(s));
+  }
+  return out;
+}
+
+// Step 4, second half: the records of neighbours generated before land in the chunk's buffer;
+// the chunk's own node under each is kept for records that come later.
+void Mapgen::compose_incoming(Worker& w, Pos chunkpos) {
+  VoxelBuffer& vm = w.vm;
+  const IndexArea& a = vm.area();
+  const Pos minp = chunk_min_of(chunkpos);
+  std::lock_guard lock(spills_->mutex());
+  SpillTarget& t = spills_->target(chunkpos);
+  if (t.from.empty()) return;
+  std::vector<uint32_t> at;
+  for (const auto& s : t.from)
+    for (const Spill& r : s.spills) at.push_back(r.index);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  t.base.clear();
+  for (uint32_t idx : at) {
+    const size_t i = (size_t)a.index(spills_->position(minp, idx));
+    const Node own(vm.data[i], 0, vm.param2[i]);
+    t.base[idx] = own;
+    const Node n = t.compose(idx, own);
+    vm.data[i] = n.content;
+    vm.param2[i] = n.param2;
+  }
+  for (auto& s : t.from) s.pending = false;
+  ++t.version;
+}
+
+// Step 5.
+void Mapgen::light_chunk(Worker& w, Pos minp, Pos maxp) {
+  w.vm.read_margin_from_blocks(w.blocks, IndexArea(minp, maxp));
+  w.finishers.light(w.vm, reg_, minp, maxp);
+}
+
+// Step 6. The spills join the log in the same step as the chunk is marked, so a save point holds
+// both or neither.
+void Mapgen::commit_chunk(Worker& w, Pos chunkpos, Batch& out, std::vector<std::pair<Pos, Spills>> spills) {
+  store(w);
+  std::lock_guard lock(map_mutex_);
+  mark_generated(chunk_min_of(chunkpos));
+  w.finishers.take(out.seams, out.unsettled);
+  // Neighbours of a chunk are never in its phase: one generated now was stored before. The block
+  // of the first record tells; it lies in the margin, fetched with the buffer.
+  std::vector<bool> stored;
+  for (auto& [target, s] : spills) {
+    const MapBlock* b = w.blocks.get(block_of(spills_->position(chunk_min_of(target), s.front().index)));
+    stored.push_back(generated_.count(target) || (b && b->generated));
+  }
+  std::lock_guard slock(spills_->mutex());
+  for (size_t k = 0; k < spills.size(); ++k) spills_->add(spills[k].first, chunkpos, std::move(spills[k].second), stored[k]);
+}
+
+ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
+  auto t0 = std::chrono::steady_clock::now();
+  ChunkTiming timing;
+  timing.chunk = chunkpos;
+  const Pos minp = chunk_min_of(chunkpos);
+  const Pos maxp = minp + Pos{chunk_side() - 1, chunk_side() - 1, chunk_side() - 1};
+  timing.minp = minp;
+  timing.maxp = maxp;
   // The buffer's blocks stay in memory and out of save points until the chunk is done.
   struct Unpin {
     Mapgen& mg;
@@ -349,127 +653,81 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
       w.pinned.clear();
     }
   } unpin{*this, w};
-  {
-    std::lock_guard lock(map_mutex_);
-    w.blocks.fetch(map, blo, bhi);
-    for (int z = blo.z; z <= bhi.z; ++z)
-      for (int y = blo.y; y <= bhi.y; ++y)
-        for (int x = blo.x; x <= bhi.x; ++x)
-          if (MapBlock* b = w.blocks.get({x, y, z})) {
-            ++b->pins;
-            w.pinned.push_back(b);
-            ++pinned_;
-          }
-  }
-  vm.read_from_blocks(w.blocks, minp - margin, maxp + margin);
-  w.kept.clear();
-  {
-    const Pos kb0 = block_of(minp);
-    for (int z = 0; z < params_.chunksize; ++z)
-      for (int y = 0; y < params_.chunksize; ++y)
-        for (int x = 0; x < params_.chunksize; ++x)
-          if (MapBlock* b = w.blocks.get(kb0 + Pos{x, y, z}); b && b->generated) w.kept.push_back(b->bpos);
-  }
+  load_neighbourhood(w, minp, maxp);
+  const bool replaced = !chunk_generators_.empty() && params_.mg_name == "singlenode";
+  neutral_buffer(w, minp, maxp, replaced);
+
   const uint64_t seed = chunk_seed(params_.seed, minp);
-  const bool replaced = chunk_generator_ && params_.mg_name == "singlenode";
-
-  auto tg = std::chrono::steady_clock::now();
-  if (replaced) {
-    // The package's generator writes the chunk and hands it back: only turn what the map does
-    // not hold yet into air, in the buffer.
-    const IndexArea& a = vm.area();
-    for (int z = minp.z; z <= maxp.z; ++z)
-      for (int y = minp.y; y <= maxp.y; ++y) {
-        content_t* d = &vm.data[(size_t)a.index(minp.x, y, z)];
-        for (int x = 0; x < chunk_side(); ++x)
-          if (d[x] == CONTENT_IGNORE) d[x] = CONTENT_AIR;
-      }
-  } else {
-    ChunkJob job(reg, vm, minp, maxp);
-    job.world_seed = params_.seed;
-    job.seed = seed;
-    job.nodes = TerrainNodes::resolve(reg);
-    job.fresh = std::move(w.fresh);
-    job.fresh.resize((size_t)job.sx() * job.sy() * job.sz());
-    for (int z = minp.z; z <= maxp.z; ++z)
-      for (int y = minp.y; y <= maxp.y; ++y) {
-        size_t vi = (size_t)vm.area().index(minp.x, y, z), fi = job.chunk_index(minp.x, y, z);
-        for (int x = 0; x < job.sx(); ++x) job.fresh[fi + x] = vm.data[vi + x] == CONTENT_IGNORE;
-      }
-    GeneratorKind& k = w.kind;
-    k.shape->shape(job);
-    if (k.composition) k.composition->compose(job);
-    if (k.caves) k.caves->carve(job);
-    if (k.ores) place_ore_list(ores_, reg, vm, minp, maxp, job.seed, params_.seed);
-    if (k.decorations) place_decorations(job, decorations_, biomes_);
-    w.finishers.finish(vm, reg, minp, maxp, !params_.has_flag("nolight"));
-    w.fresh = std::move(job.fresh);
+  ChunkContext ctx{this, &w, &w.vm, chunkpos, minp, maxp, seed, PcgSource(seed ^ 0x9E3779B97F4A7C15ull), false, false, {}};
+  ctx.view.vm = &w.vm;
+  bool ok = true;
+  {
+    ChunkContext* outer = current_chunk;
+    current_chunk = &ctx;
+    ThreadRandom draws(&ctx.rng);
+    Map::ViewScope view(&ctx.view);
+    auto tg = std::chrono::steady_clock::now();
+    if (replaced) ok = run_chunk_generators(ctx);
+    else run_generator_kind(w, ctx);
+    timing.generate_ms = ms_since(tg);
+    auto th = std::chrono::steady_clock::now();
+    if (ok) ok = run_handlers(ctx);
+    timing.handlers_ms = ms_since(th);
+    current_chunk = outer;
   }
-  timing.generate_ms = ms_since(tg);
-
-  if (!replaced) {
-    store(w);
-    std::lock_guard lock(map_mutex_);
-    mark_generated(minp);
-    w.finishers.take(out.seams, out.unsettled);
+  if (!ctx.view.refused.empty())
+    log().warning("mapgen: chunk " + pos_to_string(chunkpos) + ": refused " + ctx.view.refused);
+  if (ok) {
+    // Without finish_chunk, a package generator's chunk is stored as its buffer holds it.
+    if (!w.written.empty()) overlay_written(w.vm, w.written);
+    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp, ctx.settle_liquids);
+    auto spills = take_spills(w, chunkpos);
+    compose_incoming(w, chunkpos);
+    if (ctx.finished && ctx.lit) light_chunk(w, minp, maxp);
+    commit_chunk(w, chunkpos, out, std::move(spills));
+    // Encoded here, on the worker, a save point need not encode the chunk under the map's lock.
+    if (threads_ > 1)
+      for (MapBlock* b : w.pinned) map_.encode_ahead(*b);
   }
-
-  auto th = std::chrono::steady_clock::now();
-  ChunkContext ctx{this, &w, &out, &vm, minp, maxp, seed, PcgSource(seed ^ 0x9E3779B97F4A7C15ull)};
-  ctx.stale = !w.kept.empty();  // the stored blocks were masked out of the buffer
-  ChunkContext* outer = current_chunk;
-  current_chunk = &ctx;
-  ThreadRandom draws(&ctx.rng);
-  auto fail = [&](const std::string& what) {
-    std::string msg = "mapgen: chunk " + pos_to_string(chunkpos) + " failed: " + what;
-    log().error(msg);
-    std::lock_guard lock(map_mutex_);
-    failures_.push_back({chunkpos, what});
-  };
-  bool failed = false;
-  if (replaced) {
-    try {
-      chunk_generator_(minp, maxp, seed);
-    } catch (const std::exception& e) {
-      failed = true;
-      fail(e.what());
-    } catch (...) {
-      failed = true;
-      fail("unknown error");
-    }
-    if (!ctx.finished && !failed) {
-      // The generator did not hand the chunk back: store what the buffer holds.
-      store(w);
-      std::lock_guard lock(map_mutex_);
-      mark_generated(minp);
-    }
-  }
-  if (!failed) {
-    std::vector<GeneratedHandler> handlers;
-    {
-      std::lock_guard lock(map_mutex_);
-      handlers = handlers_;  // a handler may register another
-    }
-    for (size_t i = 0; i < handlers.size(); ++i) {
-      if (i > 0 || replaced) ctx.stale = true;
-      std::lock_guard lock(map_mutex_);  // these handlers run one at a time
-      try {
-        handlers[i](minp, maxp, seed);
-      } catch (const std::exception& e) {
-        fail(std::string("a chunk handler failed: ") + e.what());
-      } catch (...) {
-        fail("a chunk handler failed");
-      }
-    }
-  }
-  current_chunk = outer;
-  if (outer) outer->stale = true;  // the map changed under the outer buffer
-  // Encoded here, on the worker, a save point need not encode the chunk under the map's lock.
-  if (threads_ > 1 && !outer)
-    for (MapBlock* b : w.pinned) map.encode_ahead(*b);
-  timing.handlers_ms = ms_since(th);
   timing.total_ms = ms_since(t0);
   return timing;
+}
+
+std::vector<Pos> Mapgen::apply_pending_spills() {
+  std::vector<Pos> changed;
+  std::lock_guard slock(spills_->mutex());
+  for (Pos tc : spills_->pending_targets()) {
+    SpillTarget& t = spills_->target(tc);
+    const Pos tmin = chunk_min_of(tc);
+    for (auto& src : t.from) {
+      if (!src.pending) continue;
+      for (const Spill& r : src.spills) {
+        const Pos p = spills_->position(tmin, r.index);
+        MapBlock* b = map_.get_block(block_of(p));
+        if (!b || !b->generated) continue;  // the target's generation composes it
+        Node& slot = b->nodes[(size_t)block_index_of(p)];
+        auto base = t.base.find(r.index);
+        // No record reached this node before: what is stored is the chunk's own node.
+        if (base == t.base.end()) base = t.base.emplace(r.index, Node(slot.content, 0, slot.param2)).first;
+        const Node own = base->second;
+        const Node before = t.compose(r.index, own, [](const SpillTarget::Source& s) { return s.pending; });
+        const Node after = t.compose(r.index, own, [&](const SpillTarget::Source& s) { return s.pending && &s != &src; });
+        if (after == before) continue;
+        if (slot.content != before.content || slot.param2 != before.param2) continue;  // a player's edit stays
+        slot = Node(after.content, slot.param1, after.param2);
+        if (slot.content != before.content) {
+          const int bi = block_index_of(p);
+          b->meta.erase(bi);
+          b->timers.erase(bi);
+        }
+        b->mark_changed();
+        changed.push_back(p);
+      }
+      src.pending = false;
+      ++t.version;
+    }
+  }
+  return changed;
 }
 
 void Mapgen::trim_blocks() {
@@ -497,6 +755,10 @@ void Mapgen::settle(Batch& b) {
 
 void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total) {
   Batch phase;
+  {
+    std::lock_guard lock(map_mutex_);
+    phase_ = &phase;
+  }
   auto run_one = [&](Pos c, Worker& w) {
     ChunkTiming t;
     t.chunk = c;
@@ -583,7 +845,19 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
       if (over) trim_blocks();
     }
   }
+  {
+    // Spills into chunks stored before land now, one phase at a time in the same order for one
+    // thread or many; the nodes they changed are relit with the seams.
+    std::lock_guard lock(map_mutex_);
+    std::vector<Pos> changed = apply_pending_spills();
+    phase.seams.insert(phase.seams.end(), changed.begin(), changed.end());
+    phase.unsettled.insert(phase.unsettled.end(), changed.begin(), changed.end());
+  }
   settle(phase);
+  {
+    std::lock_guard lock(map_mutex_);
+    phase_ = nullptr;
+  }
   trim_blocks();
 }
 
@@ -598,10 +872,14 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   }
   Pos lo = chunk_of_node({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
   Pos hi = chunk_of_node({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
-  const bool top_level = current_chunk == nullptr;
-  auto trim = [&] {
-    if (top_level) trim_blocks();
-  };
+  if (current_chunk) {
+    // A chunk's generation sees its own buffer only: another chunk cannot start inside it.
+    log().error("mapgen: a chunk generator or handler asked for generation; refused");
+    return 0;
+  }
+  hook_save_points();
+  finish_left_work();
+  auto trim = [&] { trim_blocks(); };
   std::vector<Pos> box;
   for (int z = lo.z; z <= hi.z; ++z)
     for (int y = lo.y; y <= hi.y; ++y)
@@ -631,33 +909,21 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   if (todo.empty()) return 0;
   run_first_chunk_hooks();
   int done = 0;
-  if (!top_level) {
-    // Asked for by a handler: one chunk after the other on this thread, its own worker.
-    Batch batch;
-    Worker nested{make_generator_kind(params_, biomes_), {}, {}, {}, {}, {}, {}};
-    for (Pos c : todo) {
-      // A signal, or a store that failed to read or write: stop, so what is made can be stored.
-      if (stop_requested() || map_.store_failed()) break;
-      {
-        std::lock_guard lock(map_mutex_);
-        if (!generated_.insert(c).second) continue;  // generated meanwhile, or under way
-      }
-      ChunkTiming t = generate_chunk(c, nested, batch);
-      {
-        std::lock_guard lock(map_mutex_);
-        timings_.push_back(t);
-      }
-      ++done;
-      if (on_chunk) on_chunk(t, done, (int)todo.size());
-    }
-    settle(batch);
-    return done;
-  }
   for (int phase = 0; phase < 8 && !stop_requested() && !map_.store_failed(); ++phase) {
     std::vector<Pos> chunks;
     for (Pos c : todo)
       if (((c.x & 1) | (c.y & 1) << 1 | (c.z & 1) << 2) == phase) chunks.push_back(c);
-    if (!chunks.empty()) run_phase(chunks, on_chunk, done, (int)todo.size());
+    // A large phase goes in windows of chunks, each settled and trimmed before the next, so that
+    // what its seams load stays bounded whatever the box. The windows of a phase may go in turn:
+    // a chunk's settling reaches 16 nodes past its chunk sideways and upwards, and no chunk later
+    // in the list (above it, or beside it past a chunk between) reads that far.
+    const size_t window =
+        phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
+      const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
+                                  chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
+      run_phase(part, on_chunk, done, (int)todo.size());
+    }
   }
   return done;
 }

@@ -6,44 +6,41 @@
 // -16 * (chunksize / 2) + side * k, that is at -32 + 80k. A chunk is generated in a buffer with a
 // 16-node margin (112^3) whose index area is x fastest, then y, then z.
 //
-// The road of one chunk:
-//   1. The buffer is read from the map: what the map holds, "ignore" where nothing is generated.
-//   2. The generator kind fills the chunk's nodes that the map did not hold (so what a
-//      neighbour's generation wrote into this chunk stays): shape, composition, caves, ores,
-//      decorations (stages.h), then liquids and light (unless the kind was asked for "nolight"),
-//      see finishers.h. When a package replaced the generator (register_chunk_generator) and the
-//      kind is the empty one, the chunk's unknown nodes just become air in the buffer and the
-//      package's generator gets it at once: it hands the chunk back through finish_chunk, which
-//      does the rest of this step and step 3 (and the engine does so itself if it does not).
-//   3. The result is stored: every node of the buffer that is not "ignore" and differs from the
-//      map, so margin writes into not-yet-generated neighbours survive (their blocks are created
-//      as not generated) and a generated neighbour is never overwritten with "ignore". The
-//      chunk's blocks are marked generated now, before the other handlers run, so that
-//      single-node writes of handlers (Map::set_node) land in the map and a handler cannot start
-//      the same chunk again. Light at the seams with generated neighbours and liquids that may
-//      still flow are taken up once the chunks running beside this one are done (see below).
-//   4. The chunk handlers run in list order with (minp, maxp, chunk seed). chunk_buffer() gives
-//      the chunk's buffer as the map holds it when the handler first asks (earlier handlers'
-//      single-node writes and write-backs included). A handler that changes the buffer stores
-//      it with write_buffer() (or VoxelBuffer::write_to_map); changes it does not store are
-//      dropped. Everything a handler draws comes from chunk_random(), a generator seeded from
-//      the world seed and the chunk's position; while handlers run, the thread's shared random
-//      source is that generator too. A world therefore depends on its seed and on which chunks
-//      were generated, not on the order in which they were asked for or on the thread count.
-//   5. A timing record is kept; beyond a cap of blocks in memory, the map stores its blocks and
-//      drops the least recently used ones between batches of chunks.
+// The road of one chunk (each a named step of generate_chunk):
+//   1. The buffer is neutral: the chunk's nodes are all to be generated and the 16-node margin is
+//      "ignore", whatever the map holds, so nothing decided in steps 2 and 3 depends on what was
+//      generated before.
+//   2. The generator kind fills the chunk: shape, composition, caves, ores, decorations
+//      (stages.h). When packages replaced it (register_chunk_generator) and the kind is the empty
+//      one, the chunk's nodes start as air and the package generators run, in registration
+//      order, on the same buffer; one that calls finish_chunk gets the registered ores placed
+//      then and chooses whether the chunk is lit.
+//   3. The chunk handlers run in list order with (minp, maxp, chunk seed), on the worker, with
+//      chunk_buffer() and chunk_random() (a generator seeded from the world seed and the chunk's
+//      position; the thread's shared random source meanwhile). Node access through the map from
+//      that thread goes to the buffer (ChunkView in map.h): outside it, reads see nothing and
+//      writes are refused.
+//   4. Own content: the liquids settle inside the chunk. Every margin node that is no longer
+//      "ignore" is a spill into the neighbour that holds it (spills.h): soft, or forced where
+//      written with set_node_forced or by a forced schematic. The records of neighbours
+//      generated before land in the chunk by the canonical composition.
+//   5. Light: the margin now shows the stored generated neighbours, and the chunk's light is
+//      computed inside it; seams where it should reach into a neighbour are noted.
+//   6. The chunk is stored (blocks of a partly stored chunk that were stored already keep what
+//      they hold) and marked generated; its spills join the log in the same step.
+//   7. After the phase, serially: spills into neighbours stored before land there (only where
+//      generation left the node as it was), what changed and the seams are relit, unsettled
+//      liquids go to the runtime flow. The log and the seams still to relight are kept with the
+//      blocks in each save point, so a killed run leaves nothing half done.
+// A world therefore depends on its seed and on which chunks were generated, not on the order in
+// which they were asked for or on the thread count.
 //
 // Many cores: the chunks of a request run in eight phases by the parity of their chunk
 // coordinates (x, y, z each even or odd), so no two chunks of a phase share a node of their
-// buffers; the set_threads() workers take a phase's chunks one after the other. Each
-// worker owns its buffer, its generator kind (with its noise maps) and its finishers. Reading a
-// buffer from the map and writing it back are serialised; handlers registered with
-// register_on_generated run one at a time, while the package generator of
-// register_chunk_generator runs on several chunks at once (it touches its buffer and the engine's
-// calls only). After each phase the seams are relit and unsettled liquids go to the runtime
-// flow, in position order. The phases are the same for one thread or many, and within a phase no
-// chunk sees another's work, so the stored world is the same too. The blocks of a buffer are
-// pinned while its chunk runs: the map is trimmed meanwhile, around them. First-chunk hooks run once, before the first chunk of a run.
+// buffers; the set_threads() workers take a phase's chunks one after the other, each with its
+// buffer, its generator kind (with its noise maps) and its finishers, the handlers included.
+// The blocks of a buffer are pinned while its chunk runs: the map is trimmed meanwhile, around
+// them. First-chunk hooks run once, before the first chunk of a run.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,6 +52,7 @@
 #include "engine/core/random.h"
 #include "engine/map/voxel.h"
 #include "engine/mapgen/noise.h"
+#include "engine/mapgen/spills.h"
 
 namespace engine {
 
@@ -149,6 +147,9 @@ struct ChunkFailure {
 struct FinishOptions {
   bool ores = true;   // place the registered ores first
   bool light = true;  // compute the chunk's light
+  // Bring the chunk's liquids to rest in the buffer before storing it. False: nothing flows
+  // before the chunk is stored; the cells where a liquid would move go to the runtime flow.
+  bool settle_liquids = true;
 };
 
 class Mapgen {
@@ -176,8 +177,8 @@ class Mapgen {
   // Chunk handlers, called with (minp, maxp, chunk seed) in list order.
   using GeneratedHandler = std::function<void(Pos minp, Pos maxp, uint64_t seed)>;
   void register_on_generated(GeneratedHandler h, bool at_head = false);
-  // The generator of a package that replaces the engine's (it asks for "singlenode"): it runs
-  // first, may run on several chunks at once, and hands its chunk back through finish_chunk.
+  // A generator of a package that replaces the engine's (it asks for "singlenode"): they run
+  // first, in registration order, on the same buffer, on several chunks at once.
   void register_chunk_generator(GeneratedHandler h);
   // Runs once, on the calling thread, before the first chunk of this run is generated.
   void register_on_first_chunk(std::function<void()> h);
@@ -190,14 +191,19 @@ class Mapgen {
   // or empty.
   const std::string& generator_package() const { return generator_; }
 
-  // During a chunk handler: the chunk's buffer and the box it covers (chunk plus margin); null
-  // outside generation. See step 4 above.
+  // During a chunk generator or handler: the chunk's buffer and the box it covers (chunk plus
+  // margin); null outside generation. See steps 1 to 3 above.
   VoxelBuffer* chunk_buffer();
-  // During a chunk handler: the chunk's generator (see step 4); the shared source otherwise.
+  // During a chunk generator or handler: the chunk's generator (see step 3); the shared source
+  // otherwise.
   Random& chunk_random();
-  // The finishing steps of a chunk that a package generator filled: ores when asked, liquids,
-  // light, then storing as step 3 does, the seams and unsettled liquids included. Outside
-  // generation (a buffer of a test) the seams and liquids are taken up at once.
+  // During a chunk generator or handler: writes a node of the buffer as a forced spill (step 4)
+  // when it lies in the margin; false outside the buffer or outside generation.
+  bool set_node_forced(Pos p, Node n);
+  // For the chunk's buffer during generation: places the ores when asked and chooses whether the
+  // chunk is lit; the engine does the rest once the generators and handlers are done. Outside
+  // generation (a buffer of a test): ores, liquids, light, then storing, the seams and unsettled
+  // liquids taken up at once.
   void finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt = {});
   // Places every registered ore, in registration order, into the buffer between minp and maxp
   // (ores.h tells how).
@@ -206,7 +212,9 @@ class Mapgen {
   // in the margin, which may belong to a generated neighbour), any other buffer within its own
   // area; the seed is that of the chunk being generated (of the buffer's corner outside it).
   void place_ores(VoxelBuffer& vm);
-  // Stores a buffer as step 3 above does; returns the number of nodes written.
+  // Stores a buffer: every node that is not "ignore" and differs from the map; returns the
+  // number of nodes written. During generation, a buffer other than the chunk's is copied into
+  // the chunk's buffer (the chunk's own is stored at step 6 anyway).
   int64_t write_buffer(const VoxelBuffer& vm);
 
   // Worker threads for generating (1: everything runs on the calling thread).
@@ -239,6 +247,9 @@ class Mapgen {
   // Blocks kept in memory between chunks; beyond this the map stores and drops the oldest.
   void set_block_cap(size_t blocks) { block_cap_ = blocks; }
   size_t block_cap() const { return block_cap_; }
+  // Chunks of a phase generated and settled before the next ones of it (0: a number fixed per
+  // thread); what a request holds in memory depends on it, not on the size of the box.
+  void set_phase_window(size_t chunks) { phase_window_ = chunks; }
 
   // After loading: runs the terrain set-up handlers. `recorded_generator` is the package the world
   // recorded as its generator; it stays named while it runs (its handler finds the kind set).
@@ -252,6 +263,20 @@ class Mapgen {
   struct ChunkContext;
   static thread_local ChunkContext* current_chunk;
   ChunkTiming generate_chunk(Pos chunkpos, Worker& w, Batch& out);
+  // The steps of generate_chunk, in their order.
+  void load_neighbourhood(Worker& w, Pos minp, Pos maxp);
+  void neutral_buffer(Worker& w, Pos minp, Pos maxp, bool replaced);
+  void run_generator_kind(Worker& w, ChunkContext& ctx);
+  bool run_chunk_generators(ChunkContext& ctx);
+  bool run_handlers(ChunkContext& ctx);
+  std::vector<std::pair<Pos, Spills>> take_spills(Worker& w, Pos chunkpos);
+  void compose_incoming(Worker& w, Pos chunkpos);
+  void light_chunk(Worker& w, Pos minp, Pos maxp);
+  void commit_chunk(Worker& w, Pos chunkpos, Batch& out, std::vector<std::pair<Pos, Spills>> spills);
+  // Step 7: the spills waiting for stored targets land; returns the nodes they changed.
+  std::vector<Pos> apply_pending_spills();
+  void hook_save_points();
+  void finish_left_work();
   void run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk, int& done, int total);
   void settle(Batch& b);
   void mark_generated(Pos minp);
@@ -272,7 +297,7 @@ class Mapgen {
   std::vector<std::pair<std::string, std::function<void(MapgenParams&)>>> init_handlers_;  // (package, handler)
   std::function<std::string()> registering_package_;
   std::string generator_;
-  GeneratedHandler chunk_generator_;
+  std::vector<GeneratedHandler> chunk_generators_;
   std::vector<std::function<void()>> first_chunk_hooks_;
   bool first_chunk_done_ = false;
   std::vector<std::unique_ptr<Worker>> workers_;
@@ -283,7 +308,14 @@ class Mapgen {
   std::vector<ChunkTiming> timings_;
   std::vector<ChunkFailure> failures_;
   size_t block_cap_ = 4096;
+  size_t phase_window_ = 0;
   std::string refused_;
+  std::unique_ptr<SpillLog> spills_;
+  Batch* phase_ = nullptr;            // of the phase under way (under map_mutex_), for save points
+  std::vector<Pos> stored_seams_;     // seams a killed run left, relit before the next chunk
+  bool hooked_ = false;
+  int meta_part_ = 0;
+  bool pending_stored_ = false;       // the store holds a record of work still to do
 };
 
 }  // namespace engine

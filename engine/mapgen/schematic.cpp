@@ -334,6 +334,7 @@ int64_t place_schematic(VoxelBuffer& vm, const Registry& reg, const Schematic& s
         if (!opt.force_placement && vm.data[i] != CONTENT_AIR && vm.data[i] != CONTENT_IGNORE) continue;
         vm.data[i] = *id;
         vm.param2[i] = rotate_param2(reg.node(*id).paramtype2, c.param2, k);
+        if (opt.force_placement) vm.mark_forced(i);
         ++written;
       }
   }

@@ -5,6 +5,7 @@
 namespace engine {
 
 std::shared_ptr<Schematic> SchematicCache::get(const std::string& path) {
+  std::lock_guard lock(mutex_);
   auto it = files_.find(path);
   if (it != files_.end()) return it->second;
   std::string err;

@@ -3,6 +3,7 @@
 // chunk handlers). A file that cannot be read is reported once, and stays unreadable for the
 // cache's life: every later get() of it answers null without trying again.
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class SchematicCache {
   std::shared_ptr<Schematic> get(const std::string& path);
 
  private:
+  std::mutex mutex_;  // chunk handlers ask from several workers at once
   std::map<std::string, std::shared_ptr<Schematic>> files_;
 };
 

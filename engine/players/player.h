@@ -53,6 +53,9 @@ class Player : public Object {
   // here, so that four changes of 0.25 heal one point.
   double hp_remainder = 0;
   int breath = 10, breath_max = 10;
+  // The world's breath clock: time toward the next breath lost or regained, and toward the next
+  // drowning hit once breath is out.
+  double breath_timer = 0, drowning_timer = 0;
   PhysicsOverride physics;
   int wield_index = 0;  // slot of "main" held
   ItemStack wielded_item() const;

@@ -7,6 +7,7 @@
 // An item with metadata is written as {"item":"name count wear","meta":{...}}. The file is read
 // strictly: a value that does not parse refuses the join with the file, line and key named, and
 // the file is left as it is.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -149,11 +150,15 @@ bool read_player_record(Player& p, const std::string& text, const std::string& w
       if (!n || *n < 0 || *n > 65535) return bad(key, "expected a whole number 0..65535, got \"" + v->substr(0, 60) + "\"");
       *field = (int)*n;
     }
+  // A breath above the maximum (an older record, a changed maximum) is kept within it.
+  p.breath = std::clamp(p.breath, 0, std::max(0, p.breath_max));
   if (auto v = s.get("inventory")) {
     json j = json::parse(*v, nullptr, false);
     if (j.is_discarded()) return bad("inventory", "not valid JSON");
     std::string err;
     if (!inventory_from_json(j, p.inventory, &err)) return bad("inventory", err);
+    // Items stored under an old name stack with the same item under its current one.
+    if (const Registry* reg = p.inventory.registry()) p.inventory.resolve_aliases(*reg);
   }
   return true;
 }

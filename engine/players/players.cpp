@@ -132,7 +132,9 @@ PlayerPtr Players::join(const std::string& name, std::string* error) {
   p->new_player = is_new;
   if (is_new) p->set_pos(static_spawn);
   connected_.push_back(p);
-  ensure_area(p->get_pos());
+  // A new player's place is decided below (spawn handlers, else the engine): only where they end
+  // up is generated, not the static spawn a handler moves them away from.
+  if (!is_new) ensure_area(p->get_pos());
   log().action(name + " joins game");
   if (is_new) {
     for (size_t i = 0; i < on_new_.size(); ++i) on_new_[i](p);
@@ -141,6 +143,7 @@ PlayerPtr Players::join(const std::string& name, std::string* error) {
   }
   for (size_t i = 0; i < on_join_.size(); ++i) on_join_[i](p);
   if (p->valid()) ensure_area(p->get_pos());
+  if (area_changed_) area_changed_();
   update_craft_preview(*p);
   return p;
 }
@@ -213,9 +216,14 @@ std::optional<bool> Players::respawn_player(const std::string& name) {
   // Every handler runs; the last one to place the player decides where they are.
   for (size_t i = 0; i < on_respawn_.size(); ++i)
     if (on_respawn_[i](p)) handled = true;
-  if (!handled) p->set_pos(engine_spawn_pos());
-  lift_to_free_cell(*p);
+  // Where a handler put the player is final (a set respawn point may lie inside blocks); only a
+  // player the engine places is lifted out of what they were put into.
+  if (!handled) {
+    p->set_pos(engine_spawn_pos());
+    lift_to_free_cell(*p);
+  }
   if (p->valid()) ensure_area(p->get_pos());
+  if (area_changed_) area_changed_();
   return handled;
 }
 

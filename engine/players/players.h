@@ -138,6 +138,8 @@ class Players {
   // Moves a player who was placed inside something (a trunk, leaves) up their column to the first
   // cell with two free nodes, so that they stand with feet and head in the open.
   void lift_to_free_cell(Player& p);
+  // Heard after a join and a respawn placed a player (the world brings its active area up to date).
+  void set_area_hook(std::function<void()> f) { area_changed_ = std::move(f); }
 
  private:
   struct Detached {
@@ -160,6 +162,7 @@ class Players {
   std::map<std::string, std::set<std::string>> open_forms_;   // per player, closed by "quit"
   std::map<std::string, std::string> unsaved_;                // records of players who left
   std::map<std::string, std::string> old_files_;              // players/<name> files read, by name
+  std::function<void()> area_changed_;
 };
 
 }  // namespace engine

@@ -236,14 +236,15 @@ DigParams World::dig_params(const Groups& groups, const ToolCaps& caps) {
     if (rating == 0) continue;
     auto t = cap.times.find(rating);
     if (t == cap.times.end()) continue;
-    int leveldiff = cap.maxlevel - level;
+    // Wide, so that no level a package gives can overflow the difference.
+    int64_t leveldiff = (int64_t)cap.maxlevel - level;
     if (leveldiff < 0) continue;
     if (r.diggable && t->second >= r.time) continue;
     r.diggable = true;
     r.time = t->second;
     r.group = gname;
     // A tool lasts `uses` digs at its highest level and three times as many per level below.
-    double real_uses = cap.uses * std::pow(3.0, std::min(leveldiff, 12));
+    double real_uses = cap.uses * std::pow(3.0, (double)std::min<int64_t>(leveldiff, 12));
     r.wear = cap.uses <= 0 ? 0 : wear_per_use(real_uses >= kWearMax ? kWearMax : (int)real_uses);
   }
   int imm = get_group(groups, "dig_immediate");
@@ -254,11 +255,18 @@ DigParams World::dig_params(const Groups& groups, const ToolCaps& caps) {
 
 DigParams World::dig_params(const Groups& groups, const ItemStack& tool) const {
   const Registry& reg = s_.registry;
-  const ItemDef* def = tool.empty() ? nullptr : reg.find_item(tool.name);
-  if (def && def->tool_capabilities) return dig_params(groups, *def->tool_capabilities);
   const ItemDef& hand = reg.hand();
-  if (hand.tool_capabilities) return dig_params(groups, *hand.tool_capabilities);
-  return dig_params(groups, ToolCaps{});
+  DigParams by_hand = dig_params(groups, hand.tool_capabilities ? *hand.tool_capabilities : ToolCaps{});
+  const ItemDef* def = tool.empty() ? nullptr : reg.find_item(tool.name);
+  if (!def || !def->tool_capabilities) return by_hand;
+  DigParams by_tool = dig_params(groups, *def->tool_capabilities);
+  // A tool that cannot dig a node, or digs it slower than the hand, leaves it to the hand, as an
+  // empty hand would dig it; the tool is not used then and takes no wear.
+  if (by_hand.diggable && (!by_tool.diggable || by_hand.time < by_tool.time)) {
+    by_hand.wear = 0;
+    return by_hand;
+  }
+  return by_tool;
 }
 
 std::vector<ItemStack> World::node_drops(const std::string& nodename, const std::string&) {
@@ -307,8 +315,9 @@ bool World::node_dig(Pos p, Node n, ObjectPtr digger) {
   if (pl) {
     const ItemDef* wdef = wielded.empty() ? nullptr : reg.find_item(wielded.name);
     if (wdef && wdef->kind == ItemKind::tool && !creative()) {
+      // The dig that takes the last of a tool's uses breaks it (add_wear empties the stack).
       DigParams dp = dig_params(def.groups, wielded);
-      wielded.add_wear(dp.wear);
+      if (dp.wear > 0) wielded.add_wear(dp.wear);
     }
     pl->set_wielded_item(wielded);
   }

@@ -31,10 +31,63 @@ World::World(Services& s, Players& players, Entities& entities)
       players_(players),
       entities_(entities),
       light_(std::make_unique<LightUpdater>(s.map)),
-      liquids_(std::make_unique<LiquidFlow>(s.map)) {}
-World::~World() = default;
+      liquids_(std::make_unique<LiquidFlow>(s.map)) {
+  players_.set_area_hook([this] { update_active_area(); });
+}
+// The players go before the world (the hook they hold goes with them); the map stays after it.
+World::~World() {
+  s_.map.set_keep_in_memory(nullptr);
+  if (clock_part_) s_.map.remove_save_point_meta(clock_part_);
+}
 
-void World::on_loaded() {}
+void World::on_loaded() {
+  if (auto text = s_.settings.get("active_block_range")) {
+    auto n = parse_int(*text);
+    if (n && *n >= 0 && *n <= kMaxActiveBlockRange) {
+      active_range_ = (int)*n;
+    } else {
+      log().warning("active_block_range = \"" + text->substr(0, 40) + "\" is not 0.." +
+                    std::to_string(kMaxActiveBlockRange) + " blocks; using " + std::to_string(kDefaultActiveBlockRange));
+    }
+  }
+  s_.map.set_keep_in_memory([this](Pos bpos) { return active_.count(bpos) != 0; });
+  read_clock();
+  if (!clock_part_)
+    clock_part_ = s_.map.add_save_point_meta(
+        [this]() -> MetaRecords {
+          if (clock_unreadable_) return {};
+          return {{kClockTimeOfDay, fmt_num(time_of_day_)},
+                  {kClockGameTime, fmt_num(game_time_)},
+                  {kClockDayCount, std::to_string(day_count_)}};
+        },
+        nullptr);
+}
+
+void World::read_clock() {
+  // Each value: the stored number when it is one within `lo`..`hi`; nothing when it is not stored
+  // (a world made before the clock was kept starts at the engine's default) or cannot be used.
+  auto stored = [&](const char* key, double lo, double hi, const char* fallback) -> std::optional<double> {
+    const bool failed_before = s_.map.read_failed();
+    std::optional<std::string> text = s_.map.load_meta(key);
+    if (!text) {
+      // A failed read keeps the stored clock from being written over.
+      if (s_.map.read_failed() && !failed_before) clock_unreadable_ = true;
+      return std::nullopt;
+    }
+    auto v = parse_number(*text);
+    if (v && *v >= lo && *v < hi) return v;
+    log().warning(std::string("world: the stored ") + key + " \"" + text->substr(0, 40) + "\" cannot be used; " +
+                  fallback);
+    return std::nullopt;
+  };
+  if (auto v = stored(kClockTimeOfDay, 0, 1, "starting at noon")) set_time_of_day(*v);
+  if (auto v = stored(kClockGameTime, 0, 1e15, "starting at 0")) {
+    // Calls arranged while loading wait as long as they asked from the restored time on.
+    for (Delayed& d : delayed_) d.due += *v - game_time_;
+    game_time_ = *v;
+  }
+  if (auto v = stored(kClockDayCount, 0, 1e15, "starting at 0")) day_count_ = (int64_t)std::floor(*v);
+}
 
 void World::set_time_of_day(double t) {
   t = std::fmod(t, 1.0);
@@ -45,8 +98,11 @@ void World::set_time_of_day(double t) {
 void World::step(double dtime) {
   if (!(dtime >= 0) || std::isinf(dtime)) return;
   stats_ = StepStats{};
+  update_active_area();
   game_time_ += dtime;
-  set_time_of_day(time_of_day_ + dtime * time_speed / 86400.0);
+  double tod = time_of_day_ + dtime * time_speed / 86400.0;
+  if (tod >= 1.0 && std::isfinite(tod)) day_count_ += (int64_t)std::floor(tod);
+  set_time_of_day(tod);
   run_delayed();
   for (size_t i = 0; i < globalsteps_.size(); ++i) globalsteps_[i](dtime);
   run_abms(dtime);
@@ -55,6 +111,85 @@ void World::step(double dtime) {
   liquids_->step();
   for (const PlayerPtr& p : players_.connected()) players_.update_craft_preview(*p);
   hurt_players_in_nodes(dtime);
+  step_breath(dtime);
+}
+
+void World::update_active_area() {
+  constexpr int kLimit = 31000;  // the world's edge in nodes: nothing past it is read or generated
+  std::vector<PlayerPtr> players = players_.connected();
+  std::vector<Pos> centers;
+  centers.reserve(players.size());
+  for (const PlayerPtr& p : players)
+    if (p->valid()) centers.push_back(block_of(round_pos(p->get_pos())));
+  if (centers == active_centers_) {
+    trim_outside_areas();
+    return;
+  }
+  // The node box of the area around one player's block, cut at the limits; false when nothing of
+  // it lies within them.
+  auto box_of = [&](Pos c, Pos& lo, Pos& hi) {
+    lo = block_origin(c - Pos{active_range_, active_range_, active_range_});
+    hi = block_origin(c + Pos{active_range_, active_range_, active_range_}) + Pos{15, 15, 15};
+    lo = {std::max(lo.x, -kLimit), std::max(lo.y, -kLimit), std::max(lo.z, -kLimit)};
+    hi = {std::min(hi.x, kLimit), std::min(hi.y, kLimit), std::min(hi.z, kLimit)};
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+  };
+  std::unordered_set<Pos, PosHash> area;
+  for (size_t i = 0; i < centers.size(); ++i) {
+    Pos lo, hi;
+    if (!box_of(centers[i], lo, hi)) continue;
+    Pos blo = block_of(lo), bhi = block_of(hi);
+    // Only a player who came to a new block needs generating and reading: the others' blocks are
+    // kept in memory already.
+    if (std::find(active_centers_.begin(), active_centers_.end(), centers[i]) == active_centers_.end()) {
+      s_.mapgen.ensure_generated(lo, hi);
+      s_.map.load_box(blo, bhi);
+    }
+    for (int z = blo.z; z <= bhi.z; ++z)
+      for (int y = blo.y; y <= bhi.y; ++y)
+        for (int x = blo.x; x <= bhi.x; ++x) area.insert({x, y, z});
+  }
+  active_ = std::move(area);
+  active_centers_ = std::move(centers);
+  trim_outside_areas();
+}
+
+void World::trim_outside_areas() {
+  // Beside the areas the map keeps at most its cap of other blocks (what players left behind, what
+  // actions at the edges read). Over it, down to three quarters of the cap at once: each trim may
+  // write a save point, so not one every step.
+  const size_t cap = s_.mapgen.block_cap();
+  // Without a store the blocks in memory are the only copy.
+  if (s_.map.storage() && s_.map.loaded_block_count() > cap + active_.size()) s_.map.unload_unused(cap * 3 / 4 + active_.size());
+}
+
+void World::step_breath(double dtime) {
+  const Registry& reg = s_.registry;
+  for (const PlayerPtr& p : players_.connected()) {
+    if (!p->valid() || p->hp <= 0) continue;
+    p->breath = std::clamp(p->breath, 0, std::max(0, p->breath_max));
+    auto head = s_.map.get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, 1, 0}));
+    const int drowning = head ? reg.node(head->content).drowning : 0;
+    p->breath_timer += dtime;
+    int ticks = (int)std::min(std::floor((p->breath_timer + kTimeSlack) / kBreathInterval), 1e6);
+    p->breath_timer = std::max(0.0, p->breath_timer - ticks * kBreathInterval);
+    if (drowning <= 0) {
+      p->breath = std::min(p->breath_max, p->breath + ticks);
+      p->drowning_timer = 0;
+      continue;
+    }
+    const bool was_out = p->breath == 0;
+    p->breath -= std::min(ticks, p->breath);
+    if (p->breath > 0) {
+      p->drowning_timer = 0;
+      continue;
+    }
+    // Out of breath in this step: only the time since the last breath went counts toward damage.
+    p->drowning_timer = was_out ? p->drowning_timer + dtime : p->breath_timer;
+    int hits = (int)std::min(std::floor((p->drowning_timer + kTimeSlack) / kDrowningInterval), 1e6);
+    p->drowning_timer = std::max(0.0, p->drowning_timer - hits * kDrowningInterval);
+    for (int i = 0; i < hits && p->valid() && p->hp > 0; ++i) players_.set_hp(*p, p->hp - drowning);
+  }
 }
 
 void World::hurt_players_in_nodes(double dtime) {
@@ -408,8 +543,7 @@ int World::sound_play(const SimpleSound& spec, const SoundParams& params) {
   SoundEvent ev{spec.name, params, game_time_};
   ev.params.gain *= spec.gain;
   sounds_.push_back(std::move(ev));
-  static int next_handle = 0;
-  int handle = ++next_handle;
+  int handle = ++next_sound_handle_;
   if (params.loop) loops_.insert(handle);
   return handle;
 }

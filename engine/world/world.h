@@ -15,10 +15,17 @@
 //   5. node timers that expired, block by block;
 //   6. entity steps (physics, then each entity's own step) and attachments;
 //   7. one step of liquid flow on the live map (LiquidFlow);
-//   8. player bookkeeping (the craft preview of every connected player), and once a second the
+//   8. player bookkeeping (the craft preview of every connected player), once a second the
 //      damage of the nodes players stand in (damage_per_second of the node at the feet or the
-//      head, the larger one).
+//      head, the larger one), and breath (see step_breath).
+// Before all of it the active area is brought up to date: the blocks within active_block_range
+// (an engine setting, in blocks, default 3) of every connected player are generated where
+// missing, read from the store and kept in memory while a player is that near (the map's block
+// cap never drops them). Actions, timers and entities run on every loaded block, so the area is
+// what keeps them running around players.
 // Shutdown (once) runs the shutdown handlers, then saves players, entities and the map.
+// The clock (time of day, game time, day count) goes into every save point of the map and is read
+// back when the world opens; a world that stored none starts at noon of day 0.
 // The world keeps the map's light up to date after every set_node and swap_node (LightUpdater)
 // and lets liquids flow from every such change.
 #include <cstdint>
@@ -28,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -113,8 +121,27 @@ class World {
   double game_time() const { return game_time_; }
   double time_of_day() const { return time_of_day_; }  // 0 .. 1, 0.5 is noon
   void set_time_of_day(double t);
+  // Midnights passed since the world began.
+  int64_t day_count() const { return day_count_; }
+  // The clock's records in the map's save points (decimal text).
+  static constexpr const char* kClockTimeOfDay = "time_of_day";
+  static constexpr const char* kClockGameTime = "game_time";
+  static constexpr const char* kClockDayCount = "day_count";
   double time_speed = 72;  // in-game seconds per real second
   const StepStats& last_step() const { return stats_; }
+
+  // The active area (see above). Called at each step, and by what moves or places players (join,
+  // respawn, teleport) so that the blocks are there at once. Boxes stop at the world's limits.
+  void update_active_area();
+  size_t active_block_count() const { return active_.size(); }
+  bool in_active_area(Pos bpos) const { return active_.count(bpos) != 0; }
+  int active_block_range() const { return active_range_; }
+  static constexpr int kDefaultActiveBlockRange = 3, kMaxActiveBlockRange = 8;
+
+  // Breath, each step: every 0.5 s a player whose head (the node one above the feet) is in a
+  // node with drowning > 0 loses one breath, and at 0 breath takes that node's drowning damage
+  // every 2 s through Players::set_hp; elsewhere breath comes back one per 0.5 s up to the maximum.
+  static constexpr double kBreathInterval = 0.5, kDrowningInterval = 2.0;
 
   void register_globalstep(std::function<void(double dtime)> f);
   // Calls due at the same time run in the order they were arranged; a call of 0 s arranged
@@ -184,7 +211,8 @@ class World {
   // Drops an item into the world (an item entity); nothing when it cannot.
   ObjectPtr add_item(Vec3 pos, ItemStack stack);
 
-  // How a tool (its capabilities, or the hand's when it has none) digs a node of these groups.
+  // How a tool digs a node of these groups: by its capabilities, or by the hand's where it has
+  // none, cannot dig the node or digs it slower than the hand (no wear then).
   // dig_immediate 2 and 3 dig in 0.5 s and at once with anything, without wear.
   DigParams dig_params(const Groups& groups, const ItemStack& tool) const;
   static DigParams dig_params(const Groups& groups, const ToolCaps& caps);
@@ -272,6 +300,9 @@ class World {
   void prepare_abm(const AbmDef& def, AbmState& st);
   void run_timers(double dtime);
   void hurt_players_in_nodes(double dtime);
+  void step_breath(double dtime);
+  void trim_outside_areas();
+  void read_clock();
   bool check_falling_single(Pos p);
   std::optional<std::pair<Player*, Node>> pointed_node(const ObjectPtr& player, Pos p);
   ObjectPtr player_object(const ObjectPtr& o) const;
@@ -296,11 +327,18 @@ class World {
   uint64_t delayed_seq_ = 0;
   std::vector<SoundEvent> sounds_;
   std::set<int> loops_;
+  int next_sound_handle_ = 0;  // per world: two worlds in one process hand out their own
   std::map<std::string, std::vector<std::string>> chat_;
   std::unique_ptr<LightUpdater> light_;
   std::unique_ptr<LiquidFlow> liquids_;
   bool shut_down_ = false;
   double node_damage_timer_ = 0;
+  int64_t day_count_ = 0;
+  int clock_part_ = 0;           // the clock's part of the map's save points
+  bool clock_unreadable_ = false;  // the store failed to give it: it is not written over
+  int active_range_ = kDefaultActiveBlockRange;
+  std::unordered_set<Pos, PosHash> active_;
+  std::vector<Pos> active_centers_;  // the players' blocks the area was made for, in join order
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "mods/rusketh/rusketh.h"
 
@@ -66,18 +67,19 @@ std::optional<Pos> spawn_attempt(uint64_t world_seed, int x0, int z0, bool lazy)
 SpawnResult find_spawn(engine::Random& random, const std::function<std::optional<Pos>(int x0, int z0)>& attempt) {
   SpawnResult res;
   for (int n = 1; n <= 255; ++n) {
-    std::fprintf(stderr, "[Rusketh] searching for spawn %d\n", n);
+    engine::write_lines(stderr, "[Rusketh] searching for spawn " + std::to_string(n) + "\n");
     res.attempts = n;
     const int cx = (int)random.integer(-PLSCA, PLSCA);
     const int cz = (int)random.integer(-PLSCA, PLSCA);
     if (auto hit = attempt(kSide * cx - 32, kSide * cz - 32)) {
       res.found = true;
       res.pos = {(double)hit->x, (double)hit->y + 2, (double)hit->z};
-      std::fprintf(stderr, "[Rusketh] spawn player (%d %d %d)\n", hit->x, hit->y + 2, hit->z);
+      engine::write_lines(stderr, "[Rusketh] spawn player (" + std::to_string(hit->x) + " " + std::to_string(hit->y + 2) + " " +
+                                      std::to_string(hit->z) + ")\n");
       return res;
     }
   }
-  std::fprintf(stderr, "[Rusketh] no suitable spawn found\n");
+  engine::write_lines(stderr, "[Rusketh] no suitable spawn found\n");
   res.pos = {0, 2, 0};
   return res;
 }

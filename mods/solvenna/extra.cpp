@@ -88,12 +88,34 @@ void cave_mushrooms(Api& api, Pos minp, Pos maxp) {
   if (minp.y >= -30 || maxp.y <= -3001) return;  // no air block of this chunk lies in a band
   Solvenna* s = api.tables().find<Solvenna>("solvenna");
   if (!s) return;
-  Map& map = api.map();
-  for (Pos p : find_nodes_in_area(map, minp, maxp, s->coal)) {
-    const Pos above = p + Pos{0, 1, 0};
-    const char* m = cave_mushroom(above.y);
-    if (m && map.get_node(above).content == CONTENT_AIR) map.set_node(above, m);
+  // The chunk's own nodes only: the one above its top layer belongs to the chunk above.
+  // Outside generation (a test, a command): the same on a copy of the box and its border.
+  engine::VoxelBuffer local;
+  engine::VoxelBuffer* vm = api.mapgen().chunk_buffer();
+  if (!vm) {
+    local.read_from_map(api.map(), minp - Pos{16, 16, 16}, maxp + Pos{16, 16, 16});
+    vm = &local;
   }
+  const engine::IndexArea& a = vm->area();
+  // By name: the filter's cached table is not for several workers at once.
+  std::vector<bool> coal;
+  for (const std::string& n : s->coal.names())
+    if (auto c = api.registry().content_id(n)) {
+      if (coal.size() <= *c) coal.resize((size_t)*c + 1);
+      coal[*c] = true;
+    }
+  for (int z = minp.z; z <= maxp.z; ++z)
+    for (int y = minp.y; y < maxp.y; ++y) {
+      const char* m = cave_mushroom(y + 1);
+      if (!m) continue;
+      for (int x = minp.x; x <= maxp.x; ++x) {
+        const size_t i = (size_t)a.index(x, y, z), up = i + (size_t)a.ystride();
+        const content_t c = vm->data[i];
+        if (c < coal.size() && coal[c] && vm->data[up] == CONTENT_AIR)
+          if (auto id = api.registry().content_id(m)) vm->data[up] = *id;
+      }
+    }
+  if (vm == &local) api.mapgen().write_buffer(local);
 }
 
 void load_extra(Api& api, Solvenna&) {

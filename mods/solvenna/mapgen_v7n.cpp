@@ -165,28 +165,33 @@ void register_decoration(Api& api, Solvenna& s, const DecoRow& r) {
   api.mapgen().register_decoration(std::move(d));
 }
 
-// The node at p as generation left it: "ignore" in a block that is not loaded or not generated,
-// so nothing is read from a neighbour chunk that has not been made yet (and none is started).
-content_t generated_node(Map& map, Pos p) {
-  MapBlock* b = map.get_block(block_of(p));
-  if (!b || !b->generated) return CONTENT_IGNORE;
-  return b->nodes[(size_t)block_index_of(p)].content;
-}
+}  // namespace
 
 // Palms on beaches: one try per cell of 8 (the cells share their borders, the last reaching one
 // node past the chunk); every cell's generator starts from the same seed, so all draw the same
-// offset.
-}  // namespace
-
+// offset. Only the chunk's own nodes are looked at: a try past its border finds no sand.
 void palms(Api& api, Pos minp, Pos maxp, uint64_t seed) {
   if (!(maxp.y > 1 && minp.y < 1)) return;
   Solvenna* s = api.tables().find<Solvenna>("solvenna");
   if (!s) return;
   std::shared_ptr<Schematic> palm = s->schematic(api, "palmtree");
   if (!palm) return;
-  Map& map = api.map();
+  // Outside generation (a test, a command): the same on a copy of the box and its border.
+  engine::VoxelBuffer local;
+  engine::VoxelBuffer* vm = api.mapgen().chunk_buffer();
+  if (!vm) {
+    local.read_from_map(api.map(), minp - Pos{16, 16, 16}, maxp + Pos{16, 16, 16});
+    vm = &local;
+  }
   const auto sand = api.registry().content_id("default:sand");
   if (!sand) return;
+  std::vector<content_t> water;
+  for (const std::string& n : s->water_source.names())
+    if (auto c = api.registry().content_id(n)) water.push_back(*c);
+  auto own = [&](Pos p) {
+    const bool inside = p.x >= minp.x && p.x <= maxp.x && p.y >= minp.y && p.y <= maxp.y && p.z >= minp.z && p.z <= maxp.z;
+    return inside ? vm->get_node(p).content : engine::CONTENT_IGNORE;
+  };
   const int cells = (maxp.x - minp.x) / 8 + 1;
   for (int i = 0; i < cells; ++i)
     for (int k = 0; k < cells; ++k) {
@@ -195,15 +200,18 @@ void palms(Api& api, Pos minp, Pos maxp, uint64_t seed) {
       const int x = (int)rng.next(x0, x0 + 8);
       const int z = (int)rng.next(z0, z0 + 8);
       const Pos p{x, 1, z};
-      if (generated_node(map, p) != *sand) continue;
+      if (own(p) != *sand) continue;
       bool wet = false;
-      for (Pos w : find_nodes_in_area(map, p - Pos{1, 1, 1}, p + Pos{1, 1, 1}, s->water_source))
-        wet = wet || generated_node(map, w) != CONTENT_IGNORE;
+      for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            wet = wet || std::find(water.begin(), water.end(), own(p + Pos{dx, dy, dz})) != water.end();
       if (!wet) continue;
       PlaceOptions opt;
       opt.rotation = Rotation::r0;
-      place_schematic_on_map(map, api.registry(), *palm, {x - 4, 2, z - 4}, opt);
+      place_schematic(*vm, api.registry(), *palm, {x - 4, 2, z - 4}, opt);
     }
+  if (vm == &local) api.mapgen().write_buffer(local);
 }
 
 void load_mapgen_v7n(Api& api, Solvenna& s) {

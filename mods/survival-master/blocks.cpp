@@ -236,7 +236,8 @@ void register_well(engine::Api& api) {
     else if (in == kCanteen) m->inventory().set_stack("pail", 0, ItemStack(kCanteen, 1, 1));
     return false;
   };
-  // Every take may dry the well: the list goes, and the shaft fills with dirt where the taker may build.
+  // Every take may dry the well: the list goes, and the shaft fills with dirt where the taker may
+  // build. A node there that keeps metadata (a chest and its items) is left, so nothing is lost.
   top.on_metadata_inventory_take = [a](Pos p, const std::string&, int, const ItemStack&, ObjectPtr player) {
     if (a->random().integer(1, 2) != 2) return;
     NodeMeta* m = a->map().get_meta(p);
@@ -248,7 +249,12 @@ void register_well(engine::Api& api) {
     std::string name = engine::player_name_of(player);
     for (int down = 2; down <= 4; ++down) {
       Pos q = p - Pos{0, down, 0};
-      if (replaceable_at(*a, q) && !a->world().is_protected(q, name)) a->map().set_node(q, "default:dirt");
+      if (const engine::NodeMeta* held = a->map().find_meta(q); held && !held->empty()) {
+        a->log().action("a dried well leaves " + a->registry().node_name(a->map().get_node(q).content) + " at " +
+                        engine::pos_to_string(q) + " as it is: it holds metadata");
+        continue;
+      }
+      if (!a->world().is_protected(q, name)) a->map().set_node(q, "default:dirt");
     }
   };
   top.can_dig = [a](Pos p, ObjectPtr) { return list_empty(*a, p, "pail"); };

@@ -77,16 +77,20 @@ void top_leaves(Buffer& b, Pos base, int height, content_t leaves) {
 
 // In each of the nine columns around the trunk, the first air node among the six from one below
 // the base: the node under it may become a root, and then the air node too. Nodes outside the
-// buffer count as not air.
-void roots_job(int bx, int by, int bz, std::span<content_t> data, IndexArea area, content_t root, content_t air) {
+// buffer, and outside the chunk's own nodes when it is generated, count as not air; a root below
+// the chunk goes only where nothing but air or ignore is.
+void roots_job(int bx, int by, int bz, std::span<content_t> data, IndexArea area, content_t root, content_t air,
+               std::optional<ChunkBox> own) {
   Buffer b(data, area);
+  const Canvas cv{data, area, air, engine::CONTENT_IGNORE, own};
   for (int64_t x = bx - 1; x <= (int64_t)bx + 1; ++x)
     for (int64_t z = bz - 1; z <= (int64_t)bz + 1; ++z)
       for (int64_t y = (int64_t)by - 1; y <= (int64_t)by + 4; ++y) {
         content_t* n = b.at(x, y, z);
-        if (!n || *n != air) continue;
+        if (!n || cv.seen(x, y, z, *n) != air) continue;
         if (draw() < 0.6) {
-          b.set(x, y - 1, z, root);
+          content_t* below = b.at(x, y - 1, z);
+          if (below && (cv.owns(x, y - 1, z) || *below == air || *below == cv.ignore)) *below = root;
           if (draw() < 0.6) *n = root;
         }
         break;
@@ -145,8 +149,10 @@ void Tlm::make_leavesblob(Vec3 c, const Canvas& canvas, content_t leaves, Vec3 a
         const double tz = (z - c.z) / a.z;
         if (!(v[k] > std::sqrt(dxy2 + tz * tz))) continue;
         content_t& n = data[(size_t)i];
-        if (n != air && n != ignore) continue;
-        n = rnd.real() < fruit_chance ? fruit : leaves;
+        const content_t seen = canvas.seen(x, y, z, n);
+        if (seen != air && seen != ignore) continue;
+        const content_t leaf = rnd.real() < fruit_chance ? fruit : leaves;
+        if (n == air || n == ignore) n = leaf;
       }
     }
   }
@@ -177,7 +183,7 @@ void flat_tree(Tlm& t, const char* kind, Pos pos, const Canvas& cv, const TreePa
   log_tree(t, kind, pos);
   Buffer b(cv.data, cv.area);
   trunk(b, pos, tr.height, tr.trunk);
-  t.register_after_mapgen(roots_job, pos.x, pos.y, pos.z, cv.data, cv.area, root, cv.air);
+  t.register_after_mapgen(roots_job, pos.x, pos.y, pos.z, cv.data, cv.area, root, cv.air, cv.own);
   t.make_leavesblob(Vec3(pos.x, (double)pos.y + tr.height, pos.z), cv, tr.leaves, {tr.radius, tr.radius / 2, tr.radius},
                     kFlat);
 }

@@ -41,10 +41,11 @@ void cave_node(Chunk& c, const Column& col, const NodeAt& n) {
   if (!c.cave_stuff) return;  // the cave stays as the buffer held it
   c.last_cave = n.vi;
 
-  // How far down the floor's stone lies: 1 to 3, or none.
+  // How far down the floor's stone lies: 1 to 3, or none. Below the chunk lies its margin, which
+  // reads as nothing generated: what a neighbour holds there must not change the draws.
   const int64_t ys = c.ystride;
   int count = 0;
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= 3 && n.y - k >= c.minp.y; ++k) {
     const engine::content_t below = data[n.vi - k * ys];
     if (below != ids[Role::air]) {
       if (below == ids[Role::stone]) count = k;

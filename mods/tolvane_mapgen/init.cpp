@@ -45,12 +45,26 @@ Tlm::Tlm(engine::Api& a) : NoiseSets(a), SettingsStore(a), PlantRegistry(a), api
 
 Tlm* find(engine::Api& api) { return api.tables().find<Tlm>("tlm"); }
 
+namespace {
+// The lines of the chunk this thread generates, while it does.
+thread_local std::string* chunk_lines = nullptr;
+}  // namespace
+
+ChunkLines::ChunkLines() : outer_(chunk_lines) { chunk_lines = &lines_; }
+
+ChunkLines::~ChunkLines() {
+  chunk_lines = outer_;
+  // One write for the whole chunk: chunks generated beside it cannot come in between.
+  if (!lines_.empty()) engine::write_lines(engine::package_output(), lines_);
+}
+
 void Tlm::say(double level, std::string_view line) const {
   if (loglevel < level) return;
   std::string out = "[Tolvane Mapgen] ";
   out += line;
   out += '\n';
-  std::fwrite(out.data(), 1, out.size(), engine::package_output());
+  if (chunk_lines) *chunk_lines += out;
+  else engine::write_lines(engine::package_output(), out);
 }
 
 bool Tlm::register_on_first_mapgen(std::function<void()> f) {

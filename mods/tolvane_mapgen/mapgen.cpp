@@ -163,6 +163,11 @@ void walk_slab(Chunk& c, int x0, int w, engine::content_t c_water, engine::conte
 
 void Tlm::generate_in(engine::VoxelBuffer& vm, engine::Pos minp, engine::Pos maxp, uint64_t seed) {
   using engine::Pos;
+  ChunkLines lines;
+  struct Generating {
+    std::optional<ChunkBox>& box;
+    ~Generating() { box.reset(); }
+  } generating_now{generating.local() = ChunkBox{minp, maxp}};
   if (early) return generate_early(*this, vm, minp, maxp, seed);
   // The first chunk of a run runs the first-chunk hooks.
   run_first_mapgen_hooks();

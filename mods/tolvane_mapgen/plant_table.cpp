@@ -184,7 +184,7 @@ PlantDef::Grow tree_grow(Tlm& t, const Tree& tr) {
       if (tp->params.leaves_colors) leaf = leaves[(size_t)rnd.integer(1, (int64_t)leaves.size()) - 1];
       if (rnd.integer(1, 4) != 1) k = TreeKind::tree;
     }
-    build_tree(*tp, k, pos, {data, area, nodes.first("air"), nodes.first("ignore")},
+    build_tree(*tp, k, pos, {data, area, nodes.first("air"), nodes.first("ignore"), tp->generating.local()},
                {height, radius, nodes.first("trunk"), leaf, extra});
   };
 }

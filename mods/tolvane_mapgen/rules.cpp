@@ -187,7 +187,8 @@ void grow_tree_20(Chunk& c, int rule, engine::Pos pos, engine::Random& rng) {
   if (tree.trunk == engine::CONTENT_IGNORE || tree.leaves == engine::CONTENT_IGNORE ||
       (fruit && tree.extra == engine::CONTENT_IGNORE))
     return;
-  build_tree(c.t, kind, pos, {c.vm.data, c.vm.area(), c.ids[Role::air], engine::CONTENT_IGNORE}, tree);
+  build_tree(c.t, kind, pos, {c.vm.data, c.vm.area(), c.ids[Role::air], engine::CONTENT_IGNORE, ChunkBox{c.minp, c.maxp}},
+             tree);
 }
 
 void place_plant_20(Chunk& c, int rule, int64_t index, const RuleInput& in, engine::Random& rng) {

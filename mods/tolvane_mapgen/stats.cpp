@@ -24,7 +24,7 @@ void print_block(const Tlm& t, const char* title, const std::vector<double>& lis
   t.say(0, title);
   std::string lines = std::string(31, ' ') + "average " + displaytime(mean) + "\n" + std::string(20, ' ') +
                       "standard deviation " + displaytime(std::sqrt(variance)) + "\n";
-  std::fwrite(lines.data(), 1, lines.size(), engine::package_output());
+  engine::write_lines(engine::package_output(), lines);
 }
 
 }  // namespace

@@ -106,6 +106,20 @@ struct PlantSpecies {
   engine::Box selection_box;
 };
 
+// While one lives, the lines Tlm::say prints on this thread are held and then written together,
+// in order, when it ends: the lines of one chunk, whatever other chunks print meanwhile.
+class ChunkLines {
+ public:
+  ChunkLines();
+  ~ChunkLines();
+  ChunkLines(const ChunkLines&) = delete;
+  ChunkLines& operator=(const ChunkLines&) = delete;
+
+ private:
+  std::string lines_;
+  std::string* outer_;
+};
+
 // The package's table: the small parts above under one name, with the generator's state.
 struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
   explicit Tlm(engine::Api& api);
@@ -134,6 +148,8 @@ struct Tlm : NoiseSets, SettingsStore, PlantRegistry, Queries {
     after_mapgen.local().emplace_back([f = std::move(f), ... args = std::move(args)]() mutable { f(args...); });
   }
   void execute_after_mapgen();
+  // The chunk each worker is generating, while it does (see Canvas::own).
+  engine::PerWorker<std::optional<ChunkBox>> generating;
 
   // The valley's tree species and plants, in registration order.
   std::vector<TreeSpecies> treelist;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/api/package.h"
+#include "engine/api/api.h"
+#include "engine/api/loader.h"
 #include "engine/api/tables.h"
 
 using namespace engine;
@@ -61,4 +63,48 @@ TEST(Loader, AReportedLoadErrorStopsLoadingWithOneMessage) {
   EXPECT_EQ(r.error, "package b: config.txt: missing");
   EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(api.loading());
+}
+
+// A recipe naming an item no package registers is dropped once loading is over, with one warning
+// naming its package and the item; items registered by a later package, aliases and groups count.
+TEST(Loader, RecipesNamingUnregisteredItemsAreSkippedWithOneWarning) {
+  Api api(WorldFolder{}, Settings{});
+  auto recipe = [](std::string output, std::vector<std::string> items) {
+    CraftDef d;
+    d.type = CraftType::shapeless;
+    d.output = std::move(output);
+    d.items = std::move(items);
+    return d;
+  };
+  std::vector<CatalogueEntry> cat = {
+      {"a", "", [&](Api& x) {
+         x.register_craftitem("a:seaweed", {});
+         x.register_craft(recipe("dye:dark_green 3", {"a:seaweed"}));    // no dye package
+         x.register_craft(recipe("a:dried", {"b:salt", "group:sand"}));  // b comes later
+         x.register_craft(recipe("a:rope", {"a:weed"}));                 // an alias of a:seaweed
+         x.register_craft(recipe("a:seaweed", {"a:nothing", "a:seaweed"}));
+         x.register_craftitem("a:dried", {});
+         x.register_craftitem("a:rope", {});
+         x.register_alias("a:weed", "a:seaweed");
+       }},
+      {"b", "", [&](Api& x) { x.register_craftitem("b:salt", {}); }},
+  };
+  LogCapture log(LogLevel::warning);
+  LoadResult r = load_packages(api, plan_load({pkg("a"), pkg("b", {"a"})}), cat);
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> outputs;
+  for (const CraftDef& d : api.craft().all()) outputs.push_back(d.output);
+  EXPECT_EQ(outputs, (std::vector<std::string>{"a:dried", "a:rope"}));
+  EXPECT_EQ(log.at(LogLevel::warning),
+            (std::vector<std::string>{
+                "package a: shapeless recipe for \"dye:dark_green 3\" skipped: it names \"dye:dark_green\", which no "
+                "enabled package registers",
+                "package a: shapeless recipe for \"a:seaweed\" skipped: it names \"a:nothing\", which no enabled "
+                "package registers"}));
+  // After loading a recipe is checked as it comes.
+  log.clear();
+  EXPECT_FALSE(api.register_craft(recipe("b:salt", {"c:sea"})));
+  EXPECT_TRUE(api.register_craft(recipe("b:salt 2", {"a:seaweed"})));
+  EXPECT_EQ(api.craft().all().size(), 3u);
+  EXPECT_EQ(log.at(LogLevel::warning).size(), 1u);
 }

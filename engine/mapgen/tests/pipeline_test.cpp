@@ -1,7 +1,10 @@
 // The chunk pipeline: handler order, the buffer handlers see, what is stored, and round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/mapgen/light.h"
+#include "engine/mapgen/spills.h"
 #include "engine/mapgen/stages.h"
 #include "engine/mapgen/terrain.h"
 #include "engine/mapgen/tests/gen_world.h"
@@ -68,38 +71,76 @@ TEST(MapgenPipeline, HandlersShareTheMapThroughBufferAndSingleWrites) {
   EXPECT_EQ(w.mg().chunk_buffer(), nullptr);
 }
 
-// What a chunk writes into the margin over a neighbour that is not generated survives that
-// neighbour's generation, and generating a neighbour never turns a generated chunk's nodes into
-// "ignore" (or back into terrain).
-TEST(MapgenPipeline, MarginWritesSurviveAndGeneratedNeighboursStay) {
-  GenWorld w("v7");
-  engine::content_t marker = w.id("test:marker");
-  Pos spill{50, 60, 10};  // in chunk (1, 1, 0), within the margin of chunk (0, 1, 0)
+// What a chunk writes into its margin lands in the neighbour that holds it by one rule, whichever
+// is generated first: a soft write only on the neighbour's own air, a forced one anyway, and of
+// two writes to one node the one of the higher-ranked chunk. A node a player changed before the
+// write arrives keeps the change.
+TEST(MapgenPipeline, SpillsLandTheSameInAnyOrderAndSparePlayerEdits) {
+  const Pos a{0, 0, 0}, b{1, 0, 0}, c{1, 0, 1};  // b's neighbours a (west) and c (north-east, ranked higher)
+  const Pos on_air{50, 0, 0}, on_stone{50, 1, 0}, forced{50, 2, 0}, contested{50, 0, 40}, edited{50, 3, 0};
+  auto make = [&](GenWorld& w) {
+    const engine::Node marker(w.id("test:marker")), top(w.id("test:top")), stone(w.id("default:stone"));
+    w.mg().register_on_generated([&w, a, b, c, marker, top, stone, on_air, on_stone, forced, contested,
+                                  edited](Pos minp, Pos, uint64_t) {
+      engine::Map& map = w.map();  // served by the chunk's buffer
+      const Pos here = w.mg().chunk_of_node(minp);
+      if (here == a) {
+        for (Pos p : {on_air, on_stone, contested, edited}) EXPECT_TRUE(map.set_node(p, marker));
+        EXPECT_TRUE(w.mg().set_node_forced(forced, marker));
+        EXPECT_EQ(map.get_node(on_air + Pos{1, 0, 0}).content, engine::CONTENT_IGNORE);  // nothing stored shows
+      } else if (here == b) {
+        for (Pos p : {on_stone, forced}) map.set_node(p, stone);
+      } else if (here == c) {
+        map.set_node(contested, top);
+      }
+    });
+    w.loaded();
+  };
+  std::vector<Pos> order{a, b, c};
+  do {
+    GenWorld w("singlenode");
+    make(w);
+    for (Pos k : order) w.mg().ensure_generated(w.mg().chunk_min_of(k), w.mg().chunk_min_of(k));
+    std::vector<std::string> got;
+    for (Pos p : {on_air, on_stone, forced, contested}) got.push_back(w.name_at(p));
+    EXPECT_EQ(got, (std::vector<std::string>{"test:marker", "default:stone", "test:marker", "test:top"}));
+  } while (std::next_permutation(order.begin(), order.end(), engine::rank_less));
+
+  GenWorld w("singlenode");
+  make(w);
+  w.mg().ensure_generated(w.mg().chunk_min_of(b), w.mg().chunk_min_of(b));
+  ASSERT_TRUE(w.map().set_node(edited, engine::Node(w.id("default:dirt"))));  // a player's change
+  w.mg().ensure_generated(w.mg().chunk_min_of(a), w.mg().chunk_min_of(a));
+  EXPECT_EQ(w.name_at(edited), "default:dirt");
+  EXPECT_EQ(w.name_at(on_air), "test:marker");
+}
+
+// In a debug build a handler's map access outside its chunk's buffer fails the chunk, naming the
+// place; in a release build the access is refused (nothing read, nothing written).
+TEST(MapgenPipeline, MapAccessOutsideTheBufferIsRefused) {
+  GenWorld w("singlenode");
+  const Pos far{300, 0, 0};
+  bool wrote = true;
+  engine::Node seen(w.id("default:stone"));
   w.mg().register_on_generated([&](Pos minp, Pos, uint64_t) {
-    if (minp != Pos(-32, 48, -32)) return;
-    engine::VoxelBuffer* vm = w.mg().chunk_buffer();
-    EXPECT_EQ(vm->get_node(spill).content, engine::CONTENT_IGNORE);
-    vm->set_node(spill, engine::Node(marker));
-    w.mg().write_buffer(*vm);
+    if (minp != Pos(-32, -32, -32)) return;
+    seen = w.map().get_node(far);
+    wrote = w.map().set_node(far, engine::Node(w.id("test:marker")));
   });
   w.loaded();
-  w.generate_at({0, 60, 0});
-  EXPECT_EQ(w.name_at(spill), "test:marker");
-  EXPECT_FALSE(w.mg().is_generated({1, 1, 0}));
-  // A player's change in the first chunk, next to the border.
-  Pos changed{47, 60, 0};
-  ASSERT_TRUE(w.map().set_node(changed, engine::Node(marker)));
-  Pos before_probe{40, 50, 5};
-  engine::Node before = w.map().get_node(before_probe);
-
-  w.generate_at(spill);
-  EXPECT_TRUE(w.mg().is_generated({1, 1, 0}));
-  EXPECT_EQ(w.name_at(spill), "test:marker");
-  EXPECT_EQ(w.name_at(changed), "test:marker");
-  EXPECT_EQ(w.map().get_node(before_probe), before);
-  // Nothing of either chunk is left "ignore".
-  for (int x = -32; x <= 127; x += 7)
-    for (int y = 48; y <= 127; y += 7) EXPECT_NE(w.map().get_node({x, y, 0}).content, engine::CONTENT_IGNORE);
+  w.mg().ensure_generated(far, far);  // the far chunk exists, stored
+  w.mg().ensure_generated({0, 0, 0}, {0, 0, 0});
+  auto failures = w.mg().take_failures();
+#ifndef NDEBUG
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].what.find("outside the chunk's buffer"), std::string::npos) << failures[0].what;
+  EXPECT_FALSE(w.mg().is_generated({0, 0, 0}));
+#else
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(seen.content, engine::CONTENT_IGNORE);
+  EXPECT_FALSE(wrote);
+#endif
+  EXPECT_EQ(w.name_at(far), "air");
 }
 
 TEST(MapgenPipeline, EnsureGeneratedCoversTheBoxOnce) {
@@ -233,7 +274,7 @@ TEST(MapgenPipeline, LightIsComputedAndMendedAtSeams) {
   EXPECT_EQ(day({40, 40, 40}), engine::LIGHT_SUN);  // away from it
 }
 
-// Water that a neighbour left in the chunk runs down into the chunk's air when it is generated.
+// Water written into a chunk before it is generated stays and runs down into the chunk's air.
 TEST(MapgenPipeline, LiquidsSettleInTheNewChunk) {
   GenWorld w("singlenode");
   w.loaded();

@@ -209,7 +209,7 @@ TEST(Dig, ToolOfNUsesBreaksAfterExactlyNDigsAtItsLevel) {
   Api& api = s.api();
   ItemDef pick;
   ToolCaps caps;
-  caps.groupcaps["cracky"] = {{{3, 1.0}}, 200, 1};
+  caps.groupcaps["cracky"] = {{{3, 0.25}}, 200, 1};  // faster than the hand, which would dig otherwise
   pick.tool_capabilities = caps;
   api.register_tool("t:pick", pick);
   NodeDef hard;

@@ -62,7 +62,8 @@ TEST(CastleShapes, CountsAndTheLaterStairsRegistrationWins) {
       for (const auto& cell : row) ours = ours || cell.rfind("mirrowen:", 0) == 0;
     if (r.type == CraftType::shaped && ours) ++shaped;
   }
-  EXPECT_EQ(shaped, 1188u + 7u);  // the shapes' and the furniture's
+  // The shapes' and the furniture's; the six armchairs ask for wool, which is not enabled here.
+  EXPECT_EQ(shaped, 1188u + 7u - 6u);
 
   // Loaded after the stairs package, the castle set's stairs:* definitions hold.
   EXPECT_EQ(reg.find_node("stairs:stair_wood")->groups, (Groups{{"cracky", 3}, {"not_in_creative_inventory", 1}}));

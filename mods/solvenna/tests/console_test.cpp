@@ -43,6 +43,9 @@ namespace {
 TEST(PackConsole, LivingWorldAtTheConsole) {
   engine::ScopedRandom fixed(std::make_unique<engine::ScriptedRandom>());
   scenario::Scenario s(pack_test::kPackages);
+  // Water in a stone basin under the soil keeps it wet.
+  s.ok({"set 0,3,0 default:water_source", "set 0,2,0 default:stone", "set -1,3,0 default:stone",
+        "set 1,3,0 default:stone", "set 0,3,-1 default:stone", "set 0,3,1 default:stone"});
   s.ok({"set 0,4,0 farming:soil_wet", "set 0,5,0 solvenna:onion_1", "set 2,4,0 default:dirt",
         "set 2,5,0 solvenna:onion_1", "set 3,4,0 farming:soil_wet", "set 10,4,0 default:dirt_with_grass",
         "set 11,4,0 solvenna:jungle_dirt"});

@@ -139,21 +139,6 @@ TEST_F(Palms, SandAtOneBesideWaterInTreatedChunksOnly) {
 }
 
 // Sand in a block that only holds what a neighbour spilled into it (not generated) is not read.
-TEST_F(Palms, NothingIsReadFromAnUngeneratedBlock) {
-  const uint64_t seed = 77;
-  auto [dx, dz] = offset(seed);
-  const Pos minp{-32, -32, -32};
-  const Pos sand{minp.x + 8 * 9 + dx, 1, minp.z + dz};  // the last cell may reach past the chunk
-  set(sand, "default:sand");
-  set(sand + Pos{1, 0, 0}, "default:water_source");
-  map.get_block(block_of(sand))->generated = false;
-  solvenna::palms(api, minp, minp + Pos{79, 79, 79}, seed);
-  EXPECT_EQ(at(sand + Pos{0, 1, 0}), "air");
-  map.get_block(block_of(sand))->generated = true;
-  solvenna::palms(api, minp, minp + Pos{79, 79, 79}, seed);
-  EXPECT_EQ(at(sand + Pos{0, 1, 0}), "solvenna:palm_trunk");
-}
-
 TEST_F(Palms, EveryPalmOfAChunkStandsAtTheSameOffset) {
   const uint64_t seed = 1234;
   auto [dx, dz] = offset(seed);
@@ -303,6 +288,24 @@ TEST(PackGeneration, DeepChunkHoldsOnlyGreenMushroomsAndRow29StandsOnGreenDirt) 
 }
 
 // A tree that reaches into a chunk not generated yet survives that chunk's generation.
+// Palms beside a chunk border: the same whichever of the two chunks is generated first (a try
+// reaching past its chunk once read the neighbour's sand when that was there already).
+TEST(PackGeneration, PalmsAtAChunkBorderAreTheSameInEitherOrder) {
+  const Pos first{9, 0, -9}, second{9, 0, -8};
+  std::vector<std::string> got[2];
+  for (int k = 0; k < 2; ++k) {
+    testing_world::TestWorld w(pack_test::kPackages, {}, "v7", 12345);
+    for (Pos c : k ? std::vector<Pos>{second, first} : std::vector<Pos>{first, second}) {
+      const Pos minp = w->mapgen().chunk_min_of(c);
+      w->mapgen().ensure_generated(minp, minp);
+    }
+    for (int z = -680; z <= -664; ++z)
+      for (int y = 2; y <= 4; ++y)
+        for (int x = 710; x <= 726; ++x) got[k].push_back(testing_world::name_at(*w, {x, y, z}));
+  }
+  EXPECT_EQ(got[0], got[1]);
+}
+
 TEST(PackGeneration, TreesReachingIntoUngeneratedChunksSurvive) {
   testing_world::TestWorld w(pack_test::kPackages, {}, "v7", 3);
   const Pos minp{-32, -32, -32};

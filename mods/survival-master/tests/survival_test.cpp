@@ -99,7 +99,7 @@ TEST_F(Survival, TheSpigotFillsOneBucketAfter240sRestartingOnEveryPut) {
   EXPECT_FALSE(api.world().timer_started(s));
 }
 
-TEST_F(Survival, TheWellFillsAndDriesOnlyIntoFreeUnprotectedCells) {
+TEST_F(Survival, TheWellFillsAndDriesIntoItsShaftSparingProtectedCellsAndStoredItems) {
   const Pos bottom{0, 4, 0}, top{0, 5, 0};
   api.map().set_node({0, 4, -1}, "default:dirt");  // behind the bottom, which faces +z
   api.map().set_node({0, 0, 0}, "default:stone");
@@ -123,18 +123,27 @@ TEST_F(Survival, TheWellFillsAndDriesOnlyIntoFreeUnprotectedCells) {
   steps(7);
   EXPECT_EQ(meta(top).inventory().get_stack("pail", 0).name, "bucket:bucket_water");
 
-  // The shaft: (0,3,0) free, (0,2,0) protected, (0,1,0) occupied.
-  api.map().set_node({0, 1, 0}, "default:stone");
+  // The shaft: (0,3,0) stone, (0,2,0) protected, (0,1,0) a chest holding an item.
+  api.map().set_node({0, 3, 0}, "default:stone");
+  api.map().set_node({0, 1, 0}, "default:chest");
+  meta({0, 1, 0}).inventory().set_stack("main", 0, ItemStack("default:mese 3"));
   api.world().is_protected = [](Pos p, const std::string& name) { return p == Pos{0, 2, 0} && name == "ann"; };
   ScopedRandom dry(std::make_unique<ScriptedRandom>(std::vector<double>{2}));
+  std::vector<std::string> logged;
+  int sink = log().add_sink([&](LogLevel, const std::string& line) { logged.push_back(line); });
   EXPECT_EQ(take(top, "pail"), 1);
+  log().remove_sink(sink);
   EXPECT_EQ(ann->inventory.get_stack("main", 1).name, "bucket:bucket_water");
   EXPECT_EQ(meta(top).inventory().get_size("pail"), 0);
   EXPECT_EQ(meta(top).get_string("infotext"), "Dead Well");
   EXPECT_NE(meta(top).get_string("formspec").find("This well has dried up!"), std::string::npos);
   EXPECT_EQ(name_at(api, {0, 3, 0}), "default:dirt");
   EXPECT_EQ(name_at(api, {0, 2, 0}), "air");
-  EXPECT_EQ(name_at(api, {0, 1, 0}), "default:stone");
+  EXPECT_EQ(name_at(api, {0, 1, 0}), "default:chest");
+  EXPECT_EQ(meta({0, 1, 0}).inventory().get_stack("main", 0).to_string(), "default:mese 3");
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& l) {
+    return l.find("default:chest at (0,1,0) as it is") != std::string::npos;
+  }));
   EXPECT_EQ(put(top, "pail", "bucket:bucket_empty"), 0);
   // A well top over a filled shaft is refused.
   api.map().set_node(top, "air");
@@ -181,6 +190,8 @@ TEST_F(Survival, BarrelLogsEveryActionAndSleepingPlacesNeedTheCellInFront) {
   EXPECT_EQ(name_at(api, bag), "air");
   EXPECT_FALSE(place(bag, "survival:sleeping_bag", 0));
   EXPECT_EQ(name_at(api, bag + Pos{0, 0, 1}), "air");
+  api.world().set_time_of_day(0.9);  // one sleeps at night, and while bob is awake the night goes on
+  api.players().join("bob");
   api.registry().find_node("survival:sleeping_bag")->on_rightclick(bag, api.map().get_node(bag), ann, ItemStack(),
                                                                      PointedThing::node(bag, bag));
   EXPECT_EQ(api.tables().find<beds::Beds>("beds")->sleeping.count("ann"), 1u);

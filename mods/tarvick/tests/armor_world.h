@@ -119,6 +119,9 @@ class ArmorWorld {
                               t.get_type = [](const std::string&) { return 1; };
                             } else if (name == "wardrobe") {
                               api.tables().create<Wardrobe>("wardrobe").playerSkins = {{"ann", "robe.png"}};
+                            } else if (name == "dravenholt") {
+                              // the ingot the mithril pieces are made of; a recipe of an unknown item is dropped
+                              api.register_craftitem("dravenholt:mithril_ingot", {});
                             }
                           }});
   }

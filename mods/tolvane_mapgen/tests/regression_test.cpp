@@ -11,7 +11,7 @@ using engine::Pos;
 namespace {
 
 // Recorded from the current version; a deliberate change of its output records it anew.
-constexpr uint64_t kExpectedHash = 13076692543027672496ull;  // draws from the chunk-seeded generator
+constexpr uint64_t kExpectedHash = 5381273705885851116ull;  // draws from the chunk-seeded generator
 
 // The earlier versions as the engine stores them.
 constexpr uint64_t kEarlyHash = 17103596701655381859ull;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/core/log.h"
 #include "engine/mapgen/light.h"
 #include "engine/mapgen/mapgen.h"
@@ -181,4 +183,30 @@ TEST(ValleyTerrain, ChunkLogLinesFollowTheLevel) {
         "Data collecting finished in ", "Writing data ...", "Data writing finished in ", "Mapgen finished in "})
     EXPECT_NE(two.find(std::string("[Tolvane Mapgen] ") + line), std::string::npos) << line;
   EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
+}
+
+TEST(ValleyTerrain, ChunksGeneratedAtOnceWriteTheirLinesTogether) {
+  // 18 chunks on 8 threads, in the current version and an earlier one: each chunk's nine lines
+  // come in order, one block after the other.
+  for (const char* conf : {"", "version = 1.1\n"}) {
+    auto w = world(conf, {{"tlm_log_level", "2"}});
+    (*w)->mapgen().set_threads(8);
+    testing::internal::CaptureStdout();
+    (*w)->mapgen().ensure_generated({-32, -32, -32}, {207, 127, 207});
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> steps = {
+        "Preparing to generate map from ", "Mapgen preparation finished in ", "Calculating noises ...",
+        "Noises calculation finished in ", "Collecting data ...", "Data collecting finished in ",
+        "Writing data ...", "Data writing finished in ", "Mapgen finished in "};
+    std::string line;
+    int chunks = 0;
+    size_t at = 0;
+    while (std::getline(out, line)) {
+      ASSERT_EQ(line.rfind("[Tolvane Mapgen] " + steps[at], 0), 0u) << conf << " chunk " << chunks << ": " << line;
+      at = (at + 1) % steps.size();
+      chunks += at == 0;
+    }
+    EXPECT_EQ(at, 0u) << conf;
+    EXPECT_EQ(chunks, 18) << conf;
+  }
 }

@@ -31,7 +31,9 @@ struct Beds {
   std::function<void(const std::string& name, const BedDef& def)> register_bed;
   // The sleeping logic, given the lower block's position and the player who right-clicked it.
   std::function<void(engine::Pos pos, engine::ObjectPtr player)> on_rightclick;
-  // Sleeping players by name, with the position of their bed; they wake at respawn or leave.
+  // Players lying in a bed, by name, with the position the bed was clicked at. At night a click
+  // lies down, the next gets up; dying, respawning and leaving get up too, and when every
+  // connected player lies the time jumps to the morning and all get up.
   std::map<std::string, engine::Pos> sleeping;
 };
 

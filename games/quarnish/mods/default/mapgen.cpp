@@ -206,12 +206,12 @@ void register_biomes(engine::Api& api) {
 // The rainbow-cat head's facing and the direction its tail runs.
 constexpr Pos kTail[4] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
 
-// Writes a node through the map's single-node write, which refuses space that is not loaded, and
-// into the buffer of the chunk being generated where that covers the position, so a tail reaching
-// past the chunk lands only in loaded or buffered space and never creates blocks.
+// During generation a forced write into the chunk's buffer: a tail running through stone into a
+// neighbouring chunk lands there whole whenever that chunk is generated. Otherwise the map's
+// single-node write, which refuses space that is not loaded.
 void write_node(engine::Api& api, Pos p, engine::Node n) {
-  api.map().set_node(p, n);
-  if (engine::VoxelBuffer* vm = api.mapgen().chunk_buffer(); vm && vm->area().contains(p)) vm->set_node(p, n);
+  if (api.mapgen().chunk_buffer()) api.mapgen().set_node_forced(p, n);
+  else api.map().set_node(p, n);
 }
 
 Default* table(engine::Api& api) { return api.tables().find<Default>("default"); }

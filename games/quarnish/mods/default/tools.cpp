@@ -1,5 +1,6 @@
 // The hand and the base tools: pick, shovel, axe and sword in six materials. Each kind digs one dig group;
-// better materials dig faster, reach harder levels and last longer.
+// wooden tools its ratings 2 and 3, the others all three; better materials dig faster, reach higher
+// `level`s and last longer. What a tool cannot dig, or digs slower, the engine leaves to the hand.
 #include "engine/api/api.h"
 #include "games/quarnish/mods/default/default.h"
 
@@ -22,7 +23,7 @@ struct Material {
   const char* name;
   const char* adjective;
   double speed;       // dig times are divided by it
-  int lowest_level;   // the hardest group level it digs (3 digs only the softest)
+  int hardest;        // the hardest group rating it digs (1 is the hardest, 3 the softest)
   int maxlevel;       // the highest `level` group it digs
   int uses;
   int extra_damage;
@@ -36,7 +37,7 @@ constexpr Kind kKinds[] = {
 };
 
 constexpr Material kMaterials[] = {
-    {"wood", "Wooden", 1.0, 3, 1, 10, 0},   {"stone", "Stone", 1.3, 2, 1, 20, 1},
+    {"wood", "Wooden", 1.0, 2, 1, 10, 0},   {"stone", "Stone", 1.3, 1, 1, 20, 1},
     {"steel", "Steel", 2.0, 1, 2, 30, 2},   {"bronze", "Bronze", 2.0, 1, 2, 35, 2},
     {"mese", "Mese", 3.0, 1, 3, 40, 3},     {"diamond", "Diamond", 3.5, 1, 3, 50, 4},
 };
@@ -46,7 +47,7 @@ ToolCaps caps_of(const Kind& k, const Material& m) {
   caps.full_punch_interval = k.punch_interval;
   caps.max_drop_level = m.maxlevel - 1;
   ToolGroupCap g;
-  for (int level = m.lowest_level; level <= 3; ++level) g.times[level] = k.times[level - 1] / m.speed;
+  for (int rating = m.hardest; rating <= 3; ++rating) g.times[rating] = k.times[rating - 1] / m.speed;
   g.uses = m.uses;
   g.maxlevel = m.maxlevel;
   caps.groupcaps[k.group] = g;

@@ -1,6 +1,7 @@
-// The farming package as crop packages see it: its edition, the seed placement, wet soil and
+// The farming package as crop packages see it: its edition, the seed placement, soil, hoes and
 // the farm items recipes name.
 #include "games/quarnish/mods/farming/farming.h"
+#include "games/quarnish/mods/farming/soil.h"
 #include "games/quarnish/mods/farming/wheat.h"
 
 #include "engine/api/api.h"
@@ -45,13 +46,7 @@ void load(Api& api) {
   };
   const default_::Default* base = api.tables().find<default_::Default>("default");
 
-  NodeDef soil;
-  soil.description = "Wet Soil";
-  soil.tiles = {"farming_soil_wet.png", "default_dirt.png", "default_dirt.png^farming_soil_wet_side.png"};
-  soil.groups = {{"crumbly", 3}, {"soil", 3}, {"wet", 1}, {"not_in_creative_inventory", 1}};
-  soil.drop = Drops::of("default:dirt");
-  if (base) soil.sounds = base->node_sound_dirt_defaults({});
-  api.register_node("farming:soil_wet", std::move(soil));
+  register_soil(api);
 
   struct Item {
     const char* name;

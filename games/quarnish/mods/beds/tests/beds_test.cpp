@@ -81,8 +81,11 @@ TEST_F(BedsTest, RightClickHandsThePlayerToTheSleepingLogic) {
   place(0, make_player(api, "ann"));
   auto ann = make_player(api, "ann");
   Node n = api.map().get_node(kFoot);
-  bottom().on_rightclick(kFoot, n, ann, ItemStack(), PointedThing::node(kFoot, kFoot));
   const auto& sleeping = api.tables().find<beds::Beds>("beds")->sleeping;
+  bottom().on_rightclick(kFoot, n, ann, ItemStack(), PointedThing::node(kFoot, kFoot));
+  EXPECT_TRUE(sleeping.empty()) << "nobody sleeps at noon";
+  api.world().set_time_of_day(0.9);
+  bottom().on_rightclick(kFoot, n, ann, ItemStack(), PointedThing::node(kFoot, kFoot));
   ASSERT_EQ(sleeping.count("ann"), 1u);
   EXPECT_EQ(sleeping.at("ann"), kFoot);
   bottom().on_rightclick(kFoot, n, nullptr, ItemStack(), PointedThing());
@@ -124,20 +127,54 @@ TEST_F(BedsTest, APlayerPlacesABedAndGetsItBackFromAWall) {
   EXPECT_EQ(ann->inventory.get_stack("main", 0).to_string(), "beds:bed_bottom");
 }
 
-TEST_F(BedsTest, SleepersWakeAtRespawnAndLeave) {
+// Two players: one lying at night changes nothing; when the other lies down too the morning comes
+// and both stand. Clicking the bed again, dying, respawning and leaving get a player up; the last
+// one awake leaving lets the others sleep the night through, and one alone sleeps it through.
+TEST_F(BedsTest, TheNightPassesWhenEveryPlayerSleeps) {
   auto ann = api.players().join("ann");
   auto bob = api.players().join("bob");
   ASSERT_TRUE(ann && bob);
   place(0, ann);
-  Node n = api.map().get_node(kFoot);
-  bottom().on_rightclick(kFoot, n, ann, ItemStack(), PointedThing());
-  bottom().on_rightclick(kFoot, n, bob, ItemStack(), PointedThing());
+  api.map().set_node({2, 0, 0}, "beds:bed_bottom");
+  const Node n = api.map().get_node(kFoot);
   const auto& sleeping = api.tables().find<beds::Beds>("beds")->sleeping;
+  auto click = [&](const PlayerPtr& p, Pos at = kFoot) {
+    bottom().on_rightclick(at, n, p, ItemStack(), PointedThing::node(at, at));
+  };
+  api.world().set_time_of_day(0.1);
+  click(ann);
+  EXPECT_EQ(sleeping.count("ann"), 1u);
+  EXPECT_EQ(ann->get_pos(), Vec3(kFoot)) << "placed on the bed";
+  EXPECT_DOUBLE_EQ(api.world().time_of_day(), 0.1);
+  click(bob, {2, 0, 0});
+  EXPECT_DOUBLE_EQ(api.world().time_of_day(), 0.23);
+  EXPECT_TRUE(sleeping.empty()) << "both stand";
+  click(ann);
+  EXPECT_TRUE(sleeping.empty()) << "no sleeping in the morning";
+
+  struct Case {
+    const char* what;
+    std::function<void()> get_up;
+  };
+  const Case cases[] = {{"clicks again", [&] { click(ann); }},
+                        {"dies", [&] { api.players().die("ann"); }},
+                        {"respawns", [&] { api.players().respawn("ann"); }}};
+  for (const Case& c : cases) {
+    api.world().set_time_of_day(0.9);
+    click(ann);
+    ASSERT_EQ(sleeping.count("ann"), 1u) << c.what;
+    c.get_up();
+    EXPECT_TRUE(sleeping.empty()) << c.what;
+    EXPECT_DOUBLE_EQ(api.world().time_of_day(), 0.9) << c.what;
+  }
   api.players().respawn("ann");
-  EXPECT_EQ(sleeping.count("ann"), 0u);
-  EXPECT_EQ(sleeping.count("bob"), 1u);
+  click(ann);
   api.players().leave("bob");
+  EXPECT_DOUBLE_EQ(api.world().time_of_day(), 0.23);
   EXPECT_TRUE(sleeping.empty());
+  api.world().set_time_of_day(0.9);
+  click(ann);  // alone now
+  EXPECT_DOUBLE_EQ(api.world().time_of_day(), 0.23);
 }
 
 }  // namespace
@@ -152,8 +189,11 @@ TEST(BedsConsole, ABedByTheOperatorsConsole) {
   j = s.run("place ann 0,0,0 0,1,0");
   EXPECT_EQ(j["above"], "beds:fancy_bed_bottom");
   EXPECT_EQ(s.run("node 0,1,-1")["name"], "beds:fancy_bed_top");
+  s.ok({"join bob"});  // awake, so that ann lies on
+  s.api().world().set_time_of_day(0.9);
   s.ok({"rightclick ann 0,1,0"});
   EXPECT_EQ(s.api().tables().find<beds::Beds>("beds")->sleeping.count("ann"), 1u);
+  EXPECT_EQ(s.run("player ann")["pos"], nlohmann::json({0.0, 1.0, 0.0}));
   s.ok({"respawn ann"});
   EXPECT_TRUE(s.api().tables().find<beds::Beds>("beds")->sleeping.empty());
   EXPECT_EQ(s.run("dig ann 0,1,0")["dug"], true);

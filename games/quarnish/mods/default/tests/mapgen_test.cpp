@@ -4,6 +4,7 @@
 #include "engine/mapgen/mapgen.h"
 #include "games/quarnish/mods/default/default.h"
 #include "tests/fixture.h"
+#include "tests/node_helpers.h"
 
 using engine::Node;
 using engine::Pos;
@@ -212,6 +213,25 @@ TEST(RainbowCats, MakeRainbowcatFixesBadFacingsAndShortTails) {
   EXPECT_EQ(map.get_node({15, -44, 4}).content, trail);
   EXPECT_EQ(map.loaded_block_count(), blocks);
   EXPECT_FALSE(map.get_node_or_nothing({16, -44, 4}));
+}
+
+// A tail made while a chunk is generated runs on through the stone of the chunk beside it, whole,
+// whichever of the two is generated first.
+TEST(RainbowCats, ATailIntoTheNextChunkIsWholeInEitherOrder) {
+  const Pos cat{40, -60, 0}, west{0, -1, 0}, east{1, -1, 0};  // the tail runs east over x = 47
+  for (bool west_first : {true, false}) {
+    TestWorld w({"default", "flowers"}, {}, "v7", 7);
+    w->mapgen().register_on_generated([&w, cat](Pos minp, Pos, uint64_t) {
+      if (minp == Pos(-32, -112, -32)) base(w).make_rainbowcat(cat, 1, 15);
+    });
+    for (Pos c : west_first ? std::vector<Pos>{west, east} : std::vector<Pos>{east, west}) {
+      const Pos minp = w->mapgen().chunk_min_of(c);
+      w->mapgen().ensure_generated(minp, minp);
+    }
+    EXPECT_EQ(testing_world::name_at(*w, cat), "default:rainbowcat");
+    for (int i = 1; i <= 15; ++i)
+      EXPECT_EQ(testing_world::name_at(*w, cat + Pos{i, 0, 0}), "default:rainbowcat_trail") << i << " " << west_first;
+  }
 }
 
 class GenerateOre : public ::testing::Test {
