@@ -304,4 +304,10 @@ TEST(StoreCommands, AFullDiskStopsGenerateAtItsFirstFailedWrite) {
   r = sh(d.path, "$Q check --world $W");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("0 stored in part"), std::string::npos) << r.out;
+  // The console's request stops the same way, and says so.
+  r = sh(d.path, "(ulimit -f 1024; printf 'generate 400,-40,400 800,40,800\n' | $Q console --world $W --threads 4)");
+  auto a = answers(r.out);
+  ASSERT_EQ(a.size(), 1u) << r.out << r.err;
+  EXPECT_EQ(a[0]["ok"], false);
+  EXPECT_NE(a[0].dump().find("failed write"), std::string::npos) << a[0];
 }
