@@ -29,6 +29,9 @@ ordered_json ConsoleCommands::generate(const Words& w) {
       std::abs(a.z - b.z) > kMaxGenerateSpan)
     refuse("at most " + std::to_string(kMaxGenerateSpan) + " nodes along each axis at a time");
   api.mapgen().ensure_generated(a, b);
+  // Generation stops at a failed read or write of the store: the box is not all there.
+  if (api.map().write_failed()) refuse("generation stopped at a failed write of the map (a full disk?)");
+  if (api.map().read_failed()) refuse("generation stopped at a failed read of the map");
   ordered_json j = ok();
   j["from"] = pos_json(a);
   j["to"] = pos_json(b);

@@ -71,6 +71,10 @@ int generate_region(engine::Api& api, engine::Pos p1, engine::Pos p2, bool lines
   const auto start = std::chrono::steady_clock::now();
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   engine::Log& log = api.log();
+  if (!mg.generation_refused().empty()) {
+    std::fprintf(stderr, "quarnish: nothing is generated: %s\n", mg.generation_refused().c_str());
+    return 1;
+  }
   mg.take_failures();
   int made = mg.ensure_generated(p1, p2, [&](const engine::ChunkTiming& t, int done, int total) {
     if (lines) {

@@ -149,6 +149,17 @@ TEST_F(CliWorld, UnusableWorldFilesFailWithExitOneAndAreKept) {
       {"map.sqlite", "these are not blocks\n", "map.sqlite: not a map database"},
       {"world.mt", "gameid = quarnish\nload_mod_default = sometimes\n", "world.mt:2: "},
       {"map_meta.txt", "seed = 5\nchunksize = many\n", "map_meta.txt:2: "},
+      // Emptied or meaningless files: never a world without its packages or with another seed.
+      {"world.mt", "", "world.mt: holds no settings"},
+      {"world.mt", "\n   \n", "world.mt: holds no settings"},
+      {"world.mt", "# only a comment\n", "world.mt: holds no settings"},
+      {"world.mt", "gameid = quarnish\nload_mod_default = false\n", "world.mt:2: \"load_mod_default = false\" turns off"},
+      {"map_meta.txt", "", "map_meta.txt: has no seed"},
+      {"map_meta.txt", "mg_name = v7\nchunksize = 5\n", "map_meta.txt: has no seed"},
+      {"map_meta.txt", "seed = 11x\n", "map_meta.txt:1: \"seed\" must be a whole number"},
+      {"map_meta.txt", "mg_name = v7\nseed = 1e5\n", "map_meta.txt:2: \"seed\" must be a whole number"},
+      {"map_meta.txt", "seed = 99999999999999999999\n", "map_meta.txt:1: \"seed\" must be a whole number"},
+      {"map.sqlite", "", "map.sqlite: is empty (0 bytes) in a world that exists"},
   };
   const auto good = folder_bytes(world);
   for (const Case& c : cases) {

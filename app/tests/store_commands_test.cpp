@@ -97,7 +97,7 @@ TEST(StoreCommands, ASignalSavesTheWorldAndEndsTheCommand) {
   // The console waits for its next line when the signal comes.
   Result r = sh(d.path, "mkfifo $W.in; $Q console --world $W " + std::string(kBase) +
                             " <$W.in >$W.out & pid=$!; exec 3>$W.in; printf 'join bob\\ngive bob default:dirt 33\\n' >&3; "
-                            // once both lines are answered, however long loading took
+                            // Both answered before the signal, however loaded the machine is.
                             "for i in $(seq 300); do [ $(wc -l <$W.out) -ge 2 ] && break; sleep 0.1; done; "
                             "kill -TERM $pid; wait $pid; echo $?; exec 3>&-");
   EXPECT_EQ(r.out, "143\n") << r.err;
@@ -304,4 +304,10 @@ TEST(StoreCommands, AFullDiskStopsGenerateAtItsFirstFailedWrite) {
   r = sh(d.path, "$Q check --world $W");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("0 stored in part"), std::string::npos) << r.out;
+  // The console's request stops the same way, and says so.
+  r = sh(d.path, "(ulimit -f 1024; printf 'generate 400,-40,400 800,40,800\n' | $Q console --world $W --threads 4)");
+  auto a = answers(r.out);
+  ASSERT_EQ(a.size(), 1u) << r.out << r.err;
+  EXPECT_EQ(a[0]["ok"], false);
+  EXPECT_NE(a[0].dump().find("failed write"), std::string::npos) << a[0];
 }

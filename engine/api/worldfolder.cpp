@@ -34,6 +34,21 @@ std::optional<uint64_t> parse_seed(const std::string& raw) {
   return h;
 }
 
+// A seed as stored in map_meta.txt: only a whole number in the 64-bit range (no text to hash).
+std::optional<uint64_t> parse_world_seed(const std::string& raw) {
+  std::string t(trim(raw));
+  size_t start = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  if (start >= t.size() || t.size() - start > 20) return std::nullopt;
+  for (size_t i = start; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+  // Twenty digits may still be beyond 2^64: parse_seed hashes those, which must not happen here.
+  constexpr unsigned __int128 kTop = (unsigned __int128)1 << 64;
+  unsigned __int128 v = 0;
+  for (size_t i = start; i < t.size(); ++i) v = v * 10 + (unsigned)(t[i] - '0');
+  if (t[0] == '-' ? v > kTop / 2 : v >= kTop) return std::nullopt;
+  return parse_seed(t);
+}
+
 std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std::vector<std::string>& default_packages,
                                              std::string* error) {
   WorldFolder w;
@@ -58,6 +73,11 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
 
   // world.mt
   if (have_mt) {
+    // An emptied file (a failed copy, an editor gone wrong) would open the world with no packages
+    // and store chunks of unknown nodes.
+    if (w.world_mt.keys().empty())
+      return fail(w.world_mt.path() + ": holds no settings (no gameid, no packages); refusing to open the world "
+                                      "without its packages");
     w.gameid = w.world_mt.get_or("gameid", "quarnish");
     w.backend = w.world_mt.get_or("backend", "sqlite3");
     if (w.backend != "sqlite3") return bad_value(w.world_mt, "backend", "unsupported backend \"" + w.backend + "\"");
@@ -67,6 +87,8 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
       auto on = w.world_mt.get_bool(key);
       if (!on) return bad_value(w.world_mt, key, "\"" + key + "\" must be true or false");
       if (!valid_package_name(name)) return bad_value(w.world_mt, key, "invalid package name \"" + name + "\"");
+      if (name == "default" && !*on)
+        return bad_value(w.world_mt, key, "\"" + key + " = false\" turns off the base game, which every world needs");
       if (*on) w.packages.push_back(name);
     }
   }
@@ -77,12 +99,16 @@ std::optional<WorldFolder> WorldFolder::open(const WorldOptions& opt, const std:
 
   // map_meta.txt
   if (have_meta) {
+    // The seed of a world is never made up anew: its new chunks would not meet the stored ones,
+    // and the file would be rewritten without the old seed. We write it as a whole number.
     auto seed_text = w.map_meta.get("seed");
-    if (seed_text) {
-      auto s = parse_seed(*seed_text);
-      if (!s) return bad_value(w.map_meta, "seed", "\"seed\" is not a number");
-      w.seed = *s;
-    }
+    if (!seed_text)
+      return fail(w.map_meta.path() + ": has no seed; refusing to open the world with another one");
+    auto s = parse_world_seed(*seed_text);
+    if (!s)
+      return bad_value(w.map_meta, "seed", "\"seed\" must be a whole number from -2^63 to 2^64 - 1, got \"" +
+                                               std::string(trim(*seed_text)).substr(0, 40) + "\"");
+    w.seed = *s;
     w.mg_name = w.map_meta.get_or("mg_name", "v7");
     w.generator = w.map_meta.get_or("generator", "");
     if (auto cs = w.map_meta.get("chunksize")) {

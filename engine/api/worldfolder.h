@@ -52,5 +52,7 @@ struct WorldFolder {
 // -2^63 .. 2^64 - 1, is that number (a negative one taken modulo 2^64); any other text, longer
 // numbers included, is hashed. Nothing only for empty text.
 std::optional<uint64_t> parse_seed(const std::string& text);
+// The seed of an existing world's map_meta.txt: a whole number in that range, else nothing.
+std::optional<uint64_t> parse_world_seed(const std::string& text);
 
 }  // namespace engine

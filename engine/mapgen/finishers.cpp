@@ -6,15 +6,15 @@
 
 namespace engine {
 
-void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool lit) {
-  liquids(vm, reg, minp, maxp);
+void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool lit, bool settle_liquids) {
+  liquids(vm, reg, minp, maxp, settle_liquids);
   if (lit) light(vm, reg, minp, maxp);
 }
 
-void Finishers::liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp) {
+void Finishers::liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool settle) {
   unsettled_.clear();
   seams_.clear();
-  update_liquids(vm, reg, minp, maxp, &unsettled_);
+  update_liquids(vm, reg, minp, maxp, &unsettled_, settle);
 }
 
 void Finishers::light(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp) {

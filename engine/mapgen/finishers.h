@@ -20,11 +20,13 @@ using LiquidSink = std::function<void(Pos)>;
 
 class Finishers {
  public:
-  // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer.
-  void finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light);
+  // Liquids, then (unless `light` is false) light, inside minp..maxp of the chunk's buffer. With
+  // `settle_liquids` false the liquids stay as they are and only the cells where they would move
+  // are noted, for the runtime flow.
+  void finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool light, bool settle_liquids = true);
   // The two halves of finish(), for the chunk pipeline, which lets the margin show the stored
   // neighbours only for the light. liquids() starts the chunk's lists afresh.
-  void liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
+  void liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool settle = true);
   void light(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
   // After the buffer was stored. True when it changed the map (so the buffer is behind it).
   bool after_store(Map& map, const Registry& reg, const LiquidSink& liquids);

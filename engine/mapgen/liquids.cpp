@@ -116,7 +116,8 @@ std::optional<Node> liquid_target(const LiquidTable& t, Get&& get, Pos p) {
 
 }  // namespace
 
-int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled) {
+int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled,
+                       bool settle) {
   const IndexArea& a = vm.area();
   const Cuboid box = Cuboid(p1, p2).clipped(a);
   if (box.empty()) return 0;
@@ -158,6 +159,17 @@ int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std
         }
       }
 
+  if (!settle) {
+    // Only the cells where the flow would start are handed on, not every cell beside a liquid.
+    std::erase_if(queue, [&](Pos p) { return !liquid_target(t, get, p); });
+    if (unsettled) {
+      outside.insert(outside.end(), queue.begin(), queue.end());
+      std::sort(outside.begin(), outside.end());
+      outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+      unsettled->insert(unsettled->end(), outside.begin(), outside.end());
+    }
+    return 0;
+  }
   int64_t changes = 0, budget = 16 * local.volume() + 1024;
   while (!queue.empty() && budget-- > 0) {
     Pos p = queue.front();

@@ -66,8 +66,10 @@ class LiquidTable {
 // is bounded (a few evaluations per node of the box); positions whose state may still change -
 // work left over, and cells just outside the box next to a cell that changed - are added to
 // `unsettled` (sorted, once each) for the runtime flow to take over once the buffer is written.
-// Returns the number of node changes.
-int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled = nullptr);
+// Returns the number of node changes. With `settle` false nothing changes: the cells of the box
+// where a change is due now join `unsettled` with the cells just outside it.
+int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled = nullptr,
+                       bool settle = true);
 int64_t update_liquids(VoxelBuffer& vm, const Registry& reg);  // the whole buffer
 
 // The runtime flow on the live map. The runtime makes one per world and calls step() once per

@@ -165,6 +165,7 @@ void Mapgen::register_decoration(DecorationDef def) {
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
+  std::lock_guard lock(map_mutex_);  // a handler on a worker may register another
   if (at_head) handlers_.insert(handlers_.begin(), std::move(h));
   else handlers_.push_back(std::move(h));
 }
@@ -186,6 +187,14 @@ void Mapgen::on_loaded(const std::string& recorded_generator) {
   // A world that recorded its replacing package keeps naming it while that package still runs.
   if (generator_.empty() && recorded_owner_runs && params_.mg_name == recorded_mg_name) generator_ = recorded_generator;
   workers_.clear();  // built for the kind the set-up event left
+  // Without its base content a generator would store chunks of unknown nodes, which stay after
+  // the packages are mended.
+  if (params_.mg_name != "singlenode" && refused_.empty()) {
+    const TerrainNodes base = TerrainNodes::resolve(reg_);
+    if (base.stone == CONTENT_UNKNOWN || base.water == CONTENT_AIR)
+      refuse_generation("the world's packages give the generator no stone or water (mapgen_stone, "
+                        "mapgen_water_source): is the base game turned off?");
+  }
 }
 
 // One worker's own things, reused from chunk to chunk.
@@ -212,6 +221,7 @@ struct Mapgen::ChunkContext {
   bool lit = false;       // the chunk's light is computed
   bool finished = false;  // a generator handed the chunk back (finish_chunk)
   ChunkView view;
+  bool settle_liquids = true;  // its liquids settle before it is stored (else the runtime flow's)
 };
 
 thread_local Mapgen::ChunkContext* Mapgen::current_chunk = nullptr;
@@ -221,11 +231,12 @@ namespace {
 constexpr size_t kBatchChunks = 24;
 // With several workers: the map is trimmed once it holds, beside the buffers the workers hold,
 // the blocks of this many buffers, down to the block cap.
-constexpr size_t kParallelTrimChunks = 12;
+constexpr size_t kParallelTrimChunks = 4;
 constexpr size_t kParallelBlockCap = 1024;
 // The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
 constexpr size_t kPhaseWindowPerThread = 16;
 constexpr size_t kPhaseWindowMin = 64;
+constexpr size_t kRecordMissingChunks = 512;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -283,11 +294,12 @@ void Mapgen::finish_chunk(VoxelBuffer& vm, Pos minp, Pos maxp, FinishOptions opt
   if (ours) {
     // The engine finishes the chunk once every generator and handler is done.
     c->lit = opt.light;
+    c->settle_liquids = opt.settle_liquids;
     c->finished = true;
     return;
   }
   Finishers f;
-  f.finish(vm, reg, minp, maxp, opt.light);
+  f.finish(vm, reg, minp, maxp, opt.light, opt.settle_liquids);
   std::lock_guard lock(map_mutex_);
   write_buffer(vm);
   f.after_store(map_, reg_, liquids_);
@@ -669,7 +681,7 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
   if (ok) {
     // Without finish_chunk, a package generator's chunk is stored as its buffer holds it.
     if (!w.written.empty()) overlay_written(w.vm, w.written);
-    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp);
+    if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp, ctx.settle_liquids);
     auto spills = take_spills(w, chunkpos);
     compose_incoming(w, chunkpos);
     if (ctx.finished && ctx.lit) light_chunk(w, minp, maxp);
@@ -877,22 +889,32 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   // A group of chunks at a time, their stored blocks decoded on every thread first: telling
   // whether a large stored box is generated reads every block of it.
   const size_t group = threads_ > 1 ? (size_t)threads_ : 1;
+  // Past this many chunks the map does not keep, for every block of the box, that it is not
+  // stored: the chunks' own generation looks their blocks up again.
+  const bool forget = box.size() > kRecordMissingChunks;
+  auto blocks_of = [&](size_t i, size_t end) {
+    std::vector<Pos> blocks;
+    for (size_t k = i; k < end; ++k) {
+      if (generated_.count(box[k])) continue;
+      const Pos b0 = block_of(chunk_min_of(box[k]));
+      for (int z = 0; z < params_.chunksize; ++z)
+        for (int y = 0; y < params_.chunksize; ++y)
+          for (int x = 0; x < params_.chunksize; ++x) blocks.push_back(b0 + Pos{x, y, z});
+    }
+    return blocks;
+  };
   for (size_t i = 0; i < box.size(); i += group) {
     const size_t end = std::min(box.size(), i + group);
     if (group > 1) {
-      std::vector<Pos> blocks;
       std::lock_guard lock(map_mutex_);
-      for (size_t k = i; k < end; ++k) {
-        if (generated_.count(box[k])) continue;
-        const Pos b0 = block_of(chunk_min_of(box[k]));
-        for (int z = 0; z < params_.chunksize; ++z)
-          for (int y = 0; y < params_.chunksize; ++y)
-            for (int x = 0; x < params_.chunksize; ++x) blocks.push_back(b0 + Pos{x, y, z});
-      }
-      map_.load_blocks(std::move(blocks));
+      map_.load_blocks(blocks_of(i, end));
     }
     for (size_t k = i; k < end; ++k)
       if (!is_generated(box[k])) todo.push_back(box[k]);
+    if (forget) {
+      std::lock_guard lock(map_mutex_);
+      map_.forget_missing(blocks_of(i, end));
+    }
     trim();
   }
   if (todo.empty()) return 0;
@@ -908,12 +930,20 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     // in the list (above it, or beside it past a chunk between) reads that far.
     const size_t window =
         phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
-    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.read_failed(); at += window) {
+    for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
       const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
                                   chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));
       run_phase(part, on_chunk, done, (int)todo.size());
     }
   }
+  // What the workers hold for a chunk goes back once the request is done: what follows (a
+  // picture, the console) should not stand on top of it, and the next request makes it again.
+  for (auto& w : workers_) {
+    w->vm = VoxelBuffer();
+    w->blocks = BlockSet();
+    w->fresh = {};
+  }
+  MapBlock::release_spare(kParallelBlockCap);
   return done;
 }
 

@@ -147,6 +147,9 @@ struct ChunkFailure {
 struct FinishOptions {
   bool ores = true;   // place the registered ores first
   bool light = true;  // compute the chunk's light
+  // Bring the chunk's liquids to rest in the buffer before storing it. False: nothing flows
+  // before the chunk is stored; the cells where a liquid would move go to the runtime flow.
+  bool settle_liquids = true;
 };
 
 class Mapgen {

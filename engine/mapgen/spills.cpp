@@ -1,6 +1,7 @@
 #include "engine/mapgen/spills.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"

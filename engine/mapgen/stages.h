@@ -9,8 +9,8 @@
 //   finishers    light and liquids (finishers.h)
 //
 // Every stage works on the chunk's buffer: the chunk plus a 16-node margin, index order x
-// fastest, then y, then z (IndexArea). Shape and composition write only nodes of the chunk that
-// the map did not hold yet (`fresh`), so what a neighbour's generation put into this chunk stays.
+// fastest, then y, then z (IndexArea). Shape and composition write only nodes of the chunk marked
+// `fresh`; the pipeline marks every node (the buffer is neutral, see mapgen.h), tests may mark fewer.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,7 +42,7 @@ struct ChunkJob {
   uint64_t seed = 0;  // the chunk seed handed to handlers
   TerrainNodes nodes;
 
-  // Per node of the chunk (not the margin), same order as the buffer: 1 where the map held nothing.
+  // Per node of the chunk (not the margin), same order as the buffer: 1 where it is to be made.
   std::vector<uint8_t> fresh;
   // Per column of the chunk, x fastest, then z: the height of the column's ground (its highest
   // ground node, which may lie outside the chunk), and the biome the composition chose (index into

@@ -301,6 +301,7 @@ class World {
   void run_timers(double dtime);
   void hurt_players_in_nodes(double dtime);
   void step_breath(double dtime);
+  void trim_outside_areas();
   void read_clock();
   bool check_falling_single(Pos p);
   std::optional<std::pair<Player*, Node>> pointed_node(const ObjectPtr& player, Pos p);

@@ -54,12 +54,15 @@ void load(engine::Api& api) {
   load_abms(api);
   engine::Api* a = &api;
   api.tables().create<RuskethMain>("rusketh_main").run = [a](Pos minp, Pos maxp) { rusketh_main(*a, minp, maxp); };
-  api.mapgen().register_on_generated([a](Pos minp, Pos maxp, uint64_t) {
+  auto generate = [a](Pos minp, Pos maxp, uint64_t) {
     const double t0 = thread_cpu_ms();
     a->tables().find<RuskethMain>("rusketh_main")->run(minp, maxp);
     const double ms = thread_cpu_ms() - t0;
     engine::write_lines(stderr, "[rusketh] " + engine::fmt_num(std::ceil(ms)) + " ms\n");
-  });
+  };
+  // It generates chunks on the workers, several at once; beside the valley generator it runs
+  // after that one, on the same buffer, and writes where its own rules set a node.
+  api.mapgen().register_chunk_generator(generate);
 }
 
 }  // namespace rusketh

@@ -6,6 +6,7 @@
 // It keeps no package table: its functions are globals kept in the table store under their own
 // names (`rusketh_main`, `rusketh_ore`, ...), as RusketMain etc. below.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,42 +108,75 @@ struct Ids {
   std::optional<engine::content_t> air, ignore, stone, water_source, sandstone, gravel, desert_stone, obsidian, sand,
       desert_sand, dirt_with_snow, snowblock, ice, dirt, dirt_with_grass, dry_shrub, junglegrass, lava_source, clay,
       cloud, pine_sapling, sapling, junglesapling, papyrus, cactus;
+  // Flowing forms, open to the surface pass like their sources.
+  std::optional<engine::content_t> water_flowing, lava_flowing;
   std::array<std::optional<engine::content_t>, 6> ores;   // coal, copper, iron, gold, diamond, mese
   std::array<std::optional<engine::content_t>, 5> grass;  // grass_1..5
   std::array<std::optional<engine::content_t>, 6> flowers;
 };
 Ids lookup_ids(engine::Api& api);
 
-// The working data of one chunk, over the widened box (the chunk and one node around it), in the
-// noise maps' order: index (z * side2 + y) * side2 + x for nodes, z * side2 + x for columns, with
-// side2 = side + 2 along each axis.
+// The working data of one chunk, over the widened box (the chunk and one node around it). Per
+// column: index z * (side + 2) + x. Per node: a ring of `layers` layers (every layer of the box
+// when layers = ey), each in the columns' order, so that the surface pass can follow the terrain
+// pass a few layers behind and a chunk keeps only those layers.
 struct Work {
   Pos wmin, wmax;  // the widened box
   int ex = 0, ey = 0, ez = 0;
+  int layers = 0;
+  // The highest layer whose nodes hold values: above it the bounds of the noise sets prove every
+  // node open (density below any threshold of the rules), so the passes stop there.
+  int top = INT_MAX;
   std::vector<double> density, river_depth, p;    // per node
+  // Per node of the rim (the widened box outside the chunk): 1 where the terrain pass would leave
+  // it open (air, water, lava, a void), 0 where closed, the band counting as filled. The surface
+  // pass reads its neighbours outside the chunk here, never from the map, so a chunk comes out
+  // the same whichever neighbours were generated before it.
+  std::vector<uint8_t> rim_open;
   std::vector<double> n_humidity, volc_heat, n_river_thinner, T, M, depth_surface;  // per column
-  int64_t node(int x, int y, int z) const { return ((int64_t)(z - wmin.z) * ey + (y - wmin.y)) * ex + (x - wmin.x); }
+  int64_t node(int x, int y, int z) const {
+    return ((int64_t)((y - wmin.y) % layers) * ez + (z - wmin.z)) * ex + (x - wmin.x);
+  }
   int64_t col(int x, int z) const { return (int64_t)(z - wmin.z) * ex + (x - wmin.x); }
 };
 
-// The buffer a pass writes into, with the writability rule of its margin: a node outside the
-// chunk is written only where the map holds no generated chunk yet; the surface pass's plants
-// and cacti may also land on air of a generated neighbour, never on one of its blocks.
+// The buffer a pass writes into. The terrain pass writes the chunk only; what the surface pass's
+// plants and cacti put outside it lands on air or on nodes not generated yet, never on a block of
+// a neighbour.
 struct Canvas {
   engine::VoxelBuffer& vm;
   const Ids& ids;
   Pos minp, maxp;
-  std::function<bool(Pos)> margin_writable;  // asked for nodes outside minp..maxp
-  bool can_write(Pos p) const;
-  // can_write, or p holds air in the buffer: where the surface pass may write.
+  bool inside(Pos p) const {
+    return p.x >= minp.x && p.x <= maxp.x && p.y >= minp.y && p.y <= maxp.y && p.z >= minp.z && p.z <= maxp.z;
+  }
   bool can_place(Pos p) const;
   // Writes `id` at p when the name is registered, p is in the buffer and may be placed on.
   void put(Pos p, const std::optional<engine::content_t>& id) const;
   engine::content_t get(Pos p) const;  // "ignore" outside the buffer
 };
 
-// The passes, callable on their own for tests.
-void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed);
+// The surface pass, one layer after the other from the chunk's bottom layer; a layer's nodes and
+// the five layers above it must have been through the terrain pass (its cacti reach that high).
+class SurfaceWalk {
+ public:
+  SurfaceWalk(const Canvas& cv, const Work& w);
+  void layer(int y);
+  // The last layer the pass walks: one above the chunk, or the top of the working data.
+  int last() const;
+  static constexpr int kReach = 5;
+
+ private:
+  const Canvas& cv_;
+  const Work& w_;
+  int sx_;
+  std::vector<uint8_t> stable_, under_;
+};
+
+// Both passes over a chunk, the surface pass following the terrain pass (noise maps a few layers
+// at a time). `w` is set up here.
+void chunk_passes(const Canvas& cv, Work& w, uint64_t world_seed);
+// The surface pass alone over working data of every layer (for tests).
 void surface_pass(const Canvas& cv, const Work& w);
 
 // Ore choice from the chance value.

@@ -1,5 +1,6 @@
 // The surface pass: the climate band with its caps, plants, papyrus, cacti, river water and
 // temporary saplings, and the placers it uses.
+#include <algorithm>
 #include <cmath>
 
 #include "mods/rusketh/rusketh.h"
@@ -35,9 +36,11 @@ const std::optional<content_t>& top(const Ids& ids, int cls) {
   }
 }
 
-bool open_node(const Ids& ids, content_t c, bool ignore_is_open) {
-  return c == engine::CONTENT_AIR || (ids.water_source && c == *ids.water_source) ||
-         (ids.lava_source && c == *ids.lava_source) || (ignore_is_open && c == engine::CONTENT_IGNORE);
+// Liquids are open whether they stand or flow: water that ran in is no base for the band.
+bool open_node(const Ids& ids, content_t c) {
+  auto is = [c](const std::optional<content_t>& id) { return id && c == *id; };
+  return c == engine::CONTENT_AIR || is(ids.water_source) || is(ids.lava_source) || is(ids.water_flowing) ||
+         is(ids.lava_flowing);
 }
 
 }  // namespace
@@ -87,110 +90,128 @@ void rusketh_cactus(const Canvas& cv, Pos at, double p) {
   }
 }
 
-void surface_pass(const Canvas& cv, const Work& w) {
+SurfaceWalk::SurfaceWalk(const Canvas& cv, const Work& w)
+    : cv_(cv), w_(w), sx_(cv.maxp.x - cv.minp.x + 1),
+      stable_((size_t)sx_ * (cv.maxp.z - cv.minp.z + 1), 0), under_(stable_.size(), 0) {}
+
+int SurfaceWalk::last() const { return std::min(cv_.maxp.y + 1, w_.top); }
+
+void SurfaceWalk::layer(int y) {
+  const Canvas& cv = cv_;
+  const Work& w = w_;
   const Ids& ids = cv.ids;
   const Pos minp = cv.minp, maxp = cv.maxp;
-  const int sx = maxp.x - minp.x + 1, sz = maxp.z - minp.z + 1;
-  std::vector<uint8_t> stable((size_t)sx * sz, 0), under((size_t)sx * sz, 0);
+  const int sx = sx_;
+  std::vector<uint8_t>& stable = stable_;
+  std::vector<uint8_t>& under = under_;
   const FloraChances& f = flora_chances;
   auto grass_at = [&](Pos q, double p) {
     if (cv.can_place(q)) rusketh_grass(cv.vm.data, cv.vm.area().index(q), p, ids);
   };
-  for (int y = minp.y; y <= maxp.y + 1; ++y)
-    for (int z = minp.z; z <= maxp.z; ++z)
-      for (int x = minp.x; x <= maxp.x; ++x) {
-        const int64_t ci = w.col(x, z);
-        if (w.volc_heat[ci] > kHotColumn) continue;
-        const size_t k = (size_t)(z - minp.z) * sx + (x - minp.x);
-        const int64_t ni = w.node(x, y, z);
-        const double density = w.density[ni];
-        const double p = w.p[ni], H = w.n_humidity[ci];
-        const double n_temp = w.volc_heat[ci] + w.T[ci] - (y - YWATER - 8) / TEMPGRAD;
-        if (density >= w.depth_surface[ci]) {  // ground below the band
-          stable[k] = 1;
-          under[k] = 0;
-          continue;
-        }
-        if (density > 0 && (stable[k] || y == minp.y)) {
-          // Stability: the band is laid only on a base closed at its sides.
-          if (y == minp.y) {
-            bool closed = true;
-            for (int dz = -1; dz <= 1 && closed; ++dz)
-              for (int dx = -1; dx <= 1 && closed; ++dx)
-                if (open_node(ids, cv.get({x + dx, y - 1, z + dz}), true)) closed = false;
-            stable[k] = closed;
-          } else {
-            for (int dz = -1; dz <= 1 && stable[k]; ++dz)
-              for (int dx = -1; dx <= 1 && stable[k]; ++dx)
-                if ((dx || dz) && open_node(ids, cv.get({x + dx, y - 1, z + dz}), false)) stable[k] = 0;
-          }
-          if (stable[k] && y <= maxp.y) {
-            const int cls = surface_class(y, p, H, n_temp, w.river_depth[ni], w.M[ci]);
-            cv.put({x, y, z}, filler(ids, cls, n_temp, p));
-            under[k] = (uint8_t)cls;
-          } else if (under[k]) {
-            cv.put({x, y - 1, z}, top(ids, under[k]));
-            under[k] = 0;
-          }
-          continue;
-        }
-        if (under[k]) {
-          // The first open node above a filled band: cap and plant.
-          const int cls = under[k];
-          const Pos here{x, y, z}, below{x, y - 1, z};
-          const bool river = w.river_depth[ni] > 0.9 * RIVERTHR * w.n_river_thinner[ci] &&
-                             density > -0.2 * RIVERTHR && y > YWATER;
-          if (cls == 1) {
-            if (river) cv.put(here, ids.water_source);
-            else if (n_temp > 0.4 + 0.08 * p && p <= f.PAPYRUS && y > YWATER) rusketh_papyrus(cv, here, p);
-            else cv.put(below, ids.sand);
-          } else if (cls == 2) {
-            if (river) cv.put(here, ids.water_source);
-            else if (p <= f.GRGRASS) grass_at(here, p);
-            else cv.put(below, ids.gravel);
-          } else {
-            cv.put(below, top(ids, cls));
-            switch (cls) {
-              case 5:
-                if (p <= f.SNPINE * H) cv.put(here, ids.pine_sapling);
-                else if (p <= f.DRYSHRC * (1 - H)) cv.put(here, ids.dry_shrub);
-                break;
-              case 6:
-                if (p <= f.DRYSHRC * (1 - H)) cv.put(here, ids.dry_shrub);
-                break;
-              case 7:
-                if (p <= f.PINE * H) cv.put(here, ids.pine_sapling);
-                else if (p <= f.DRYSHRC * (1 + H)) cv.put(here, ids.dry_shrub);
-                break;
-              case 8:
-                if (p <= f.PINE * H) cv.put(here, ids.pine_sapling);
-                else if (p <= f.GRASS) grass_at(here, p);
-                break;
-              case 9:
-                if (p <= f.GRASS * (1 - H)) grass_at(here, p);
-                break;
-              case 10:
-                if (p <= f.LTREE * H) cv.put(here, ids.sapling);
-                else if (p <= f.GRASS) grass_at(here, p);
-                break;
-              case 11:
-                if (p <= f.CACTUS * (1 - H)) rusketh_cactus(cv, here, p);
-                else if (p <= f.DRYSHRH) cv.put(here, ids.dry_shrub);
-                break;
-              case 12:
-                if (p <= f.JTREE * H) cv.put(here, ids.junglesapling);
-                else if (p <= f.JGRASS) cv.put(here, ids.junglegrass);
-                break;
-              default:  // 3 and 4: no plant
-                break;
-            }
-          }
-          under[k] = 0;
-          stable[k] = 0;
-          continue;
-        }
-        stable[k] = 0;
+  // Outside the chunk a node is read from the terrain pass's rim, inside from the buffer.
+  auto open_at = [&](int qx, int qy, int qz) {
+    const Pos q{qx, qy, qz};
+    return cv.inside(q) ? open_node(ids, cv.get(q)) : w.rim_open[(size_t)w.node(qx, qy, qz)] != 0;
+  };
+  for (int z = minp.z; z <= maxp.z; ++z)
+    for (int x = minp.x; x <= maxp.x; ++x) {
+      const int64_t ci = w.col(x, z);
+      if (w.volc_heat[ci] > kHotColumn) continue;
+      const size_t k = (size_t)(z - minp.z) * sx + (x - minp.x);
+      const int64_t ni = w.node(x, y, z);
+      const double density = w.density[ni];
+      const double p = w.p[ni], H = w.n_humidity[ci];
+      const double n_temp = w.volc_heat[ci] + w.T[ci] - (y - YWATER - 8) / TEMPGRAD;
+      if (density >= w.depth_surface[ci]) {  // ground below the band
+        stable[k] = 1;
+        under[k] = 0;
+        continue;
       }
+      if (density > 0 && (stable[k] || y == minp.y)) {
+        // Stability: the band is laid only on a base closed at its sides.
+        if (y == minp.y) {
+          bool closed = true;
+          for (int dz = -1; dz <= 1 && closed; ++dz)
+            for (int dx = -1; dx <= 1 && closed; ++dx)
+              if (open_at(x + dx, y - 1, z + dz)) closed = false;
+          stable[k] = closed;
+        } else {
+          for (int dz = -1; dz <= 1 && stable[k]; ++dz)
+            for (int dx = -1; dx <= 1 && stable[k]; ++dx)
+              if ((dx || dz) && open_at(x + dx, y - 1, z + dz)) stable[k] = 0;
+        }
+        if (stable[k] && y <= maxp.y) {
+          const int cls = surface_class(y, p, H, n_temp, w.river_depth[ni], w.M[ci]);
+          cv.put({x, y, z}, filler(ids, cls, n_temp, p));
+          under[k] = (uint8_t)cls;
+        } else if (under[k]) {
+          cv.put({x, y - 1, z}, top(ids, under[k]));
+          under[k] = 0;
+        }
+        continue;
+      }
+      if (under[k]) {
+        // The first open node above a filled band: cap and plant.
+        const int cls = under[k];
+        const Pos here{x, y, z}, below{x, y - 1, z};
+        const bool river = w.river_depth[ni] > 0.9 * RIVERTHR * w.n_river_thinner[ci] &&
+                           density > -0.2 * RIVERTHR && y > YWATER;
+        if (cls == 1) {
+          if (river) cv.put(here, ids.water_source);
+          else if (n_temp > 0.4 + 0.08 * p && p <= f.PAPYRUS && y > YWATER) rusketh_papyrus(cv, here, p);
+          else cv.put(below, ids.sand);
+        } else if (cls == 2) {
+          if (river) cv.put(here, ids.water_source);
+          else if (p <= f.GRGRASS) grass_at(here, p);
+          else cv.put(below, ids.gravel);
+        } else {
+          cv.put(below, top(ids, cls));
+          switch (cls) {
+            case 5:
+              if (p <= f.SNPINE * H) cv.put(here, ids.pine_sapling);
+              else if (p <= f.DRYSHRC * (1 - H)) cv.put(here, ids.dry_shrub);
+              break;
+            case 6:
+              if (p <= f.DRYSHRC * (1 - H)) cv.put(here, ids.dry_shrub);
+              break;
+            case 7:
+              if (p <= f.PINE * H) cv.put(here, ids.pine_sapling);
+              else if (p <= f.DRYSHRC * (1 + H)) cv.put(here, ids.dry_shrub);
+              break;
+            case 8:
+              if (p <= f.PINE * H) cv.put(here, ids.pine_sapling);
+              else if (p <= f.GRASS) grass_at(here, p);
+              break;
+            case 9:
+              if (p <= f.GRASS * (1 - H)) grass_at(here, p);
+              break;
+            case 10:
+              if (p <= f.LTREE * H) cv.put(here, ids.sapling);
+              else if (p <= f.GRASS) grass_at(here, p);
+              break;
+            case 11:
+              if (p <= f.CACTUS * (1 - H)) rusketh_cactus(cv, here, p);
+              else if (p <= f.DRYSHRH) cv.put(here, ids.dry_shrub);
+              break;
+            case 12:
+              if (p <= f.JTREE * H) cv.put(here, ids.junglesapling);
+              else if (p <= f.JGRASS) cv.put(here, ids.junglegrass);
+              break;
+            default:  // 3 and 4: no plant
+              break;
+          }
+        }
+        under[k] = 0;
+        stable[k] = 0;
+        continue;
+      }
+      stable[k] = 0;
+    }
+}
+
+void surface_pass(const Canvas& cv, const Work& w) {
+  SurfaceWalk walk(cv, w);
+  for (int y = cv.minp.y; y <= walk.last(); ++y) walk.layer(y);
 }
 
 }  // namespace rusketh

@@ -54,25 +54,26 @@ NoiseParams params_of(const SetRow& r, bool two_d) {
   return np;
 }
 
-// Thread-local maps and working data: chunks may be generated on several threads at once.
+// Layers of 3D noise a map covers: the terrain pass goes through a chunk a slab at a time.
+constexpr int kSlab = 8;
+
+// Thread-local maps: chunks may be generated on several threads at once.
 struct Workspace {
   uint64_t seed = 0;
-  int ex = 0, ey = 0, ez = 0;
+  int ex = 0, ez = 0;
   std::vector<engine::NoiseMap> m3, m2;
-  Work work;
   std::vector<Column> cols;
 };
 
-Workspace& workspace(uint64_t seed, int ex, int ey, int ez) {
+Workspace& workspace(uint64_t seed, int ex, int ez) {
   thread_local Workspace ws;
-  if (ws.m3.empty() || ws.seed != seed || ws.ex != ex || ws.ey != ey || ws.ez != ez) {
+  if (ws.m3.empty() || ws.seed != seed || ws.ex != ex || ws.ez != ez) {
     ws.seed = seed;
     ws.ex = ex;
-    ws.ey = ey;
     ws.ez = ez;
     ws.m3.clear();
     ws.m2.clear();
-    for (const auto& np : noise_sets().n3) ws.m3.emplace_back(np, seed, ex, ey, ez);
+    for (const auto& np : noise_sets().n3) ws.m3.emplace_back(np, seed, ex, kSlab, ez);
     for (const auto& np : noise_sets().n2) ws.m2.emplace_back(np, seed, ex, ez, 1);
   }
   return ws;
@@ -193,6 +194,8 @@ Ids lookup_ids(engine::Api& api) {
   ids.dry_shrub = d("dry_shrub");
   ids.junglegrass = d("junglegrass");
   ids.lava_source = d("lava_source");
+  ids.water_flowing = d("water_flowing");
+  ids.lava_flowing = d("lava_flowing");
   ids.clay = d("clay");
   ids.papyrus = d("papyrus");
   ids.cactus = d("cactus");
@@ -210,14 +213,11 @@ Ids lookup_ids(engine::Api& api) {
   return ids;
 }
 
-bool Canvas::can_write(Pos p) const {
-  if (!vm.area().contains(p)) return false;
-  bool inside = p.x >= minp.x && p.x <= maxp.x && p.y >= minp.y && p.y <= maxp.y && p.z >= minp.z && p.z <= maxp.z;
-  return inside || !margin_writable || margin_writable(p);
-}
-
 bool Canvas::can_place(Pos p) const {
-  return can_write(p) || (vm.area().contains(p) && vm.data[(size_t)vm.area().index(p)] == engine::CONTENT_AIR);
+  if (!vm.area().contains(p)) return false;
+  if (inside(p)) return true;
+  const content_t c = vm.data[(size_t)vm.area().index(p)];
+  return c == engine::CONTENT_AIR || c == engine::CONTENT_IGNORE;
 }
 
 void Canvas::put(Pos p, const std::optional<content_t>& id) const {
@@ -235,13 +235,29 @@ void rusketh_ore(std::vector<content_t>& data, int64_t index, double p, const Id
   if (ids.ores[kind] && index >= 0 && index < (int64_t)data.size()) data[(size_t)index] = *ids.ores[kind];
 }
 
-void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
+namespace {
+
+// Below this density a node is open by every rule (the lowest threshold that sets a node, the
+// obsidian cone's, is -0.64), with room for rounding.
+constexpr double kOpenBelow = -0.65;
+
+// The highest layer of a column at which a node may reach kOpenBelow: the base roughness
+// |rho0 * rho1| is at most the product of the two sets' amplitudes, and the river channel only
+// lowers the density, which falls with height.
+double highest_closed(const Column& c, double rough_max) {
+  const double damp = 1 - PLCOMP * c.n_plateau;
+  const double rough = c.n_surface_cont * damp > 0 ? rough_max : 0;
+  const double character = rough * c.n_surface_cont * damp + c.n_ridge_base * c.n_mount_coef * damp + c.n_plateau;
+  return c.n_surface_base + (character * c.river_rel - kOpenBelow) * c.n_grad;
+}
+
+}  // namespace
+
+void chunk_passes(const Canvas& cv, Work& w, uint64_t world_seed) {
   const Pos wmin{cv.minp.x - 1, cv.minp.y - 1, cv.minp.z - 1}, wmax{cv.maxp.x + 1, cv.maxp.y + 1, cv.maxp.z + 1};
   const int ex = wmax.x - wmin.x + 1, ey = wmax.y - wmin.y + 1, ez = wmax.z - wmin.z + 1;
-  Workspace& ws = workspace(world_seed, ex, ey, ez);
-  const double* n3[kNoise3];
+  Workspace& ws = workspace(world_seed, ex, ez);
   const double* n2[kNoise2];
-  for (int i = 0; i < kNoise3; ++i) n3[i] = ws.m3[i].map_3d({(double)wmin.x, (double)wmin.y, (double)wmin.z});
   for (int i = 0; i < kNoise2; ++i) n2[i] = ws.m2[i].map_2d(wmin.x, wmin.z);
 
   w.wmin = wmin;
@@ -249,10 +265,14 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
   w.ex = ex;
   w.ey = ey;
   w.ez = ez;
-  const size_t nodes = (size_t)ex * ey * ez, columns = (size_t)ex * ez;
+  // The surface pass reads a layer and the one below while the terrain pass writes up to a slab
+  // and its reach above it.
+  w.layers = std::min(ey, kSlab + SurfaceWalk::kReach + 2);
+  const size_t nodes = (size_t)ex * w.layers * ez, columns = (size_t)ex * ez;
   w.density.resize(nodes);
   w.river_depth.resize(nodes);
   w.p.resize(nodes);
+  w.rim_open.resize(nodes);
   w.n_humidity.resize(columns);
   w.volc_heat.resize(columns);
   w.n_river_thinner.resize(columns);
@@ -260,6 +280,9 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
   w.M.resize(columns);
   w.depth_surface.resize(columns);
   ws.cols.resize(columns);
+  const double rough_max = engine::noise_amplitude(noise_sets().n3[np_base_rho0]) *
+                           engine::noise_amplitude(noise_sets().n3[np_base_rho1]);
+  double closed_top = wmin.y - 1;
   for (size_t c = 0; c < columns; ++c) {
     ws.cols[c] = column_terms(n2[np_base_ridge][c], n2[np_large_scale][c], n2[np_mountain][c], n2[np_plateau][c],
                               n2[np_river][c]);
@@ -270,89 +293,106 @@ void terrain_pass(const Canvas& cv, Work& w, uint64_t world_seed) {
     w.T[c] = n2[np_temp][c];
     w.M[c] = std::fabs(n2[np_mountain][c]);
     w.depth_surface[c] = ws.cols[c].depth_surface;
+    closed_top = std::max(closed_top, highest_closed(ws.cols[c], rough_max));
   }
+  // Values are needed up to one layer above the highest that may be closed: the surface pass
+  // plants on the open node above a band. A chunk proven open throughout needs no 3D map.
+  const int top = closed_top < wmin.y ? wmin.y - 1 : (int)std::min<double>(wmax.y, std::floor(closed_top) + 1);
+  w.top = top;
 
   const Ids& ids = cv.ids;
   const engine::IndexArea& area = cv.vm.area();
   std::vector<content_t>& data = cv.vm.data;
-  // The volcano value's height term, once per layer.
-  std::vector<double> atan_y((size_t)ey);
-  for (int y = wmin.y; y <= wmax.y; ++y) atan_y[(size_t)(y - wmin.y)] = std::atan((YWATER - y) / 2048);
-  size_t ni = 0;
-  for (int z = wmin.z; z <= wmax.z; ++z)
-    for (int y = wmin.y; y <= wmax.y; ++y) {
-      const double ay = atan_y[(size_t)(y - wmin.y)];
-      int64_t vi = area.index(wmin.x, y, z);
-      size_t ci = (size_t)(z - wmin.z) * ex;
-      for (int x = wmin.x; x <= wmax.x; ++x, ++ni, ++vi, ++ci) {
-        const Column& col = ws.cols[ci];
-        const double rho0 = n3[np_base_rho0][ni], rho1 = n3[np_base_rho1][ni];
-        Density d = node_density(col, rho0, rho1, y);
-        const double p = n3[np_pr][ni];
-        w.density[ni] = d.density;
-        w.river_depth[ni] = d.river_depth;
-        w.p[ni] = p;
-        const bool inside = x >= cv.minp.x && x <= cv.maxp.x && y >= cv.minp.y && y <= cv.maxp.y &&
-                            z >= cv.minp.z && z <= cv.maxp.z;
-        if (!inside && !cv.can_write({x, y, z})) continue;
-        NodeValues nv;
-        nv.y = y;
-        nv.density = d.density;
-        nv.surface_noriver = d.surface_noriver;
-        nv.n_base_rho = d.n_base_rho;
-        nv.depth_surface = col.depth_surface;
-        nv.n_humidity = col.n_humidity;
-        nv.n_plateau = col.n_plateau;
-        nv.p = p;
-        nv.T = n2[np_temp][ci];
-        nv.s = n3[np_strata][ni];
-        // Water comes first and does not depend on the rest.
-        if (!(y <= YWATER && d.density <= 0)) {
-          nv.is_void = is_void(rho0, rho1, n3[np_cave_a][ni], n3[np_cave_b][ni], n3[np_fissure][ni], d.n_base_rho, y);
-          nv.volcano = volcano_field_at(n2[np_volcano_field][ci], d.n_base_rho, ay);
-        }
-        const std::optional<content_t>* id = nullptr;
-        switch (terrain_rule(nv)) {
-          case Rule::water: id = &ids.water_source; break;
-          case Rule::keep: break;
-          case Rule::lava: id = &ids.lava_source; break;
-          case Rule::crater: id = y >= YWATER ? &ids.air : &ids.water_source; break;
-          case Rule::obsidian: id = &ids.obsidian; break;
-          case Rule::ore: rusketh_ore(data, vi, p, ids); break;
-          case Rule::sandstone: id = &ids.sandstone; break;
-          case Rule::desert_stone: id = &ids.desert_stone; break;
-          case Rule::gravel: id = &ids.gravel; break;
-          case Rule::stone: id = &ids.stone; break;
-        }
-        if (id && *id) data[(size_t)vi] = **id;
+  // Above the top every node is open: the sea where it lies at or below the sea level. Written
+  // first, as everything of the terrain pass comes before the surface pass's plants.
+  if (ids.water_source)
+    for (int z = cv.minp.z; z <= cv.maxp.z; ++z)
+      for (int y = std::max(top + 1, cv.minp.y); y <= std::min<int>(cv.maxp.y, (int)YWATER); ++y) {
+        content_t* row = &data[(size_t)area.index(cv.minp.x, y, z)];
+        std::fill(row, row + (cv.maxp.x - cv.minp.x + 1), *ids.water_source);
       }
-    }
+
+  SurfaceWalk walk(cv, w);
+  int walked = cv.minp.y - 1;  // the surface pass's last layer
+  for (int y0 = wmin.y; y0 <= top; y0 += kSlab) {
+    const int y1 = std::min(top, y0 + kSlab - 1);
+    const double* n3[kNoise3];
+    for (int i = 0; i < kNoise3; ++i) n3[i] = ws.m3[i].map_3d({(double)wmin.x, (double)y0, (double)wmin.z});
+    for (int z = wmin.z; z <= wmax.z; ++z)
+      for (int y = y0; y <= y1; ++y) {
+        const double ay = std::atan((YWATER - y) / 2048);  // the volcano value's height term
+        const bool row_inside = y >= cv.minp.y && y <= cv.maxp.y && z >= cv.minp.z && z <= cv.maxp.z;
+        size_t mi = ((size_t)(z - wmin.z) * kSlab + (y - y0)) * ex;  // in the slab's maps
+        size_t ni = (size_t)w.node(wmin.x, y, z);
+        int64_t vi = area.index(wmin.x, y, z);
+        size_t ci = (size_t)(z - wmin.z) * ex;
+        for (int x = wmin.x; x <= wmax.x; ++x, ++mi, ++ni, ++vi, ++ci) {
+          const Column& col = ws.cols[ci];
+          const double rho0 = n3[np_base_rho0][mi], rho1 = n3[np_base_rho1][mi];
+          Density d = node_density(col, rho0, rho1, y);
+          const double p = n3[np_pr][mi];
+          w.density[ni] = d.density;
+          w.river_depth[ni] = d.river_depth;
+          w.p[ni] = p;
+          const bool inside = row_inside && x >= cv.minp.x && x <= cv.maxp.x;
+          NodeValues nv;
+          nv.y = y;
+          nv.density = d.density;
+          nv.surface_noriver = d.surface_noriver;
+          nv.n_base_rho = d.n_base_rho;
+          nv.depth_surface = col.depth_surface;
+          nv.n_humidity = col.n_humidity;
+          nv.n_plateau = col.n_plateau;
+          nv.p = p;
+          nv.T = n2[np_temp][ci];
+          nv.s = n3[np_strata][mi];
+          // Water comes first and does not depend on the rest.
+          if (!(y <= YWATER && d.density <= 0)) {
+            nv.is_void = is_void(rho0, rho1, n3[np_cave_a][mi], n3[np_cave_b][mi], n3[np_fissure][mi], d.n_base_rho, y);
+            nv.volcano = volcano_field_at(n2[np_volcano_field][ci], d.n_base_rho, ay);
+          }
+          const Rule rule = terrain_rule(nv);
+          if (!inside) {
+            // The rim is not written: the neighbour's own generation sets it.
+            const bool open = rule == Rule::water || rule == Rule::lava || rule == Rule::crater ||
+                              (rule == Rule::keep && (nv.is_void || d.density <= 0));
+            w.rim_open[ni] = open;
+            continue;
+          }
+          const std::optional<content_t>* id = nullptr;
+          switch (rule) {
+            case Rule::water: id = &ids.water_source; break;
+            case Rule::keep: break;
+            case Rule::lava: id = &ids.lava_source; break;
+            case Rule::crater: id = y >= YWATER ? &ids.air : &ids.water_source; break;
+            case Rule::obsidian: id = &ids.obsidian; break;
+            case Rule::ore: rusketh_ore(data, vi, p, ids); break;
+            case Rule::sandstone: id = &ids.sandstone; break;
+            case Rule::desert_stone: id = &ids.desert_stone; break;
+            case Rule::gravel: id = &ids.gravel; break;
+            case Rule::stone: id = &ids.stone; break;
+          }
+          if (id && *id) data[(size_t)vi] = **id;
+        }
+      }
+    // The surface pass follows as far as the terrain pass is done above its reach.
+    const int upto = y1 == top ? walk.last() : std::min(walk.last(), y1 - SurfaceWalk::kReach);
+    for (; walked < upto; ) walk.layer(++walked);
+  }
 }
 
 void rusketh_main(engine::Api& api, Pos minp, Pos maxp) {
   engine::VoxelBuffer* vm = api.mapgen().chunk_buffer();
   if (!vm) return;
   const Ids ids = lookup_ids(api);
-  // Generated chunks around this one keep what they hold; the rim and the margin are written
-  // only into chunks the map has not generated yet.
   engine::Mapgen& mg = api.mapgen();
-  const Pos here = mg.chunk_of_node(minp);
-  std::array<bool, 27> open{};
-  for (int dz = -1; dz <= 1; ++dz)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        open[(dz + 1) * 9 + (dy + 1) * 3 + dx + 1] = !mg.is_generated({here.x + dx, here.y + dy, here.z + dz});
-  auto side = [](int v, int lo, int hi) { return v < lo ? 0 : v > hi ? 2 : 1; };
-  Canvas cv{*vm, ids, minp, maxp, [&](Pos p) {
-              return open[side(p.z, minp.z, maxp.z) * 9 + side(p.y, minp.y, maxp.y) * 3 + side(p.x, minp.x, maxp.x)];
-            }};
+  Canvas cv{*vm, ids, minp, maxp};
   thread_local Work w;
-  terrain_pass(cv, w, mg.params().seed);
-  surface_pass(cv, w);
-  // The engine's finish of a chunk: liquids settle, light is computed inside the chunk with the
-  // margin telling what shines in, the buffer is stored, and the seams with generated neighbours
-  // are relit. The engine's ores are not asked for: the terrain pass placed its own.
-  mg.finish_chunk(*vm, minp, maxp, {.ores = false, .light = true});
+  chunk_passes(cv, w, mg.params().seed);
+  // The engine's finish of a chunk: light is computed inside the chunk, the buffer is stored,
+  // and only then may the liquids flow (the runtime flow takes the cells where they would). The
+  // engine's ores are not asked for: the terrain pass placed its own.
+  mg.finish_chunk(*vm, minp, maxp, {.ores = false, .light = true, .settle_liquids = false});
 }
 
 }  // namespace rusketh

@@ -48,12 +48,20 @@ bool noise_in_range(const engine::NoiseParams& np) {
   return cell <= kMaxCell;
 }
 
-engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoiseParams& fallback, int* taken) {
+engine::NoiseParams complete_noise(const NoiseFields& f, const engine::NoiseParams& fallback, int* taken,
+                                   std::vector<std::string>* out_of_range) {
   engine::NoiseParams np = fallback;
   int missing = 0;
+  static const char* const kNames[] = {"offset", "scale",  "spread x",    "spread y",  "spread z",
+                                       "seed",   "octaves", "persistence", "lacunarity"};
   auto take = [&](int k, auto& field, auto valid) {
-    if (f[k] && valid(*f[k])) field = static_cast<std::decay_t<decltype(field)>>(*f[k]);
-    else ++missing;
+    if (f[k] && valid(*f[k])) {
+      field = static_cast<std::decay_t<decltype(field)>>(*f[k]);
+      return;
+    }
+    ++missing;
+    // There but unusable is not the same as absent: the message says which.
+    if (f[k] && out_of_range) out_of_range->push_back(kNames[k]);
   };
   auto any = [](double) { return true; };
   auto positive = [](double v) { return v > 0; };
@@ -148,7 +156,8 @@ engine::NoiseParams SettingsStore::define(std::string_view key, const engine::No
       key, def,
       [&](const std::string& text, bool from_engine) -> std::optional<engine::NoiseParams> {
         int taken = 0;
-        engine::NoiseParams np = complete_noise(string_to_noise(text), def, &taken);
+        std::vector<std::string> out_of_range;
+        engine::NoiseParams np = complete_noise(string_to_noise(text), def, &taken, &out_of_range);
         if (!noise_in_range(np)) {
           warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
                "\" makes a noise finer than the engine can sample; using " + noise_to_string(def));
@@ -156,9 +165,14 @@ engine::NoiseParams SettingsStore::define(std::string_view key, const engine::No
           return def;
         }
         if (taken > 0) {
-          warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text +
-                          "\" lacks " + std::to_string(taken) + " of the 9 noise fields; they are taken from " +
-                          noise_to_string(def));
+          std::string what;
+          for (const std::string& name : out_of_range) what += (what.empty() ? "" : ", ") + name;
+          if (!what.empty()) what += " out of range";
+          const int absent = taken - (int)out_of_range.size();
+          if (absent > 0)
+            what += (what.empty() ? "" : "; ") + std::string("lacks ") + std::to_string(absent) + " of the 9 noise fields";
+          warn((from_engine ? "engine setting tlm_" + std::string(key) : where(key)) + " = \"" + text + "\": " + what +
+               "; taken from " + noise_to_string(def));
           // From the engine, the world records the set it uses; its own file keeps its text.
           if (from_engine) settings.set(key, noise_to_string(np));
         } else if (from_engine) {

@@ -51,9 +51,10 @@ NoiseFields string_to_noise(std::string_view text);
 // whose lattice stays within exact whole numbers.
 bool noise_in_range(const engine::NoiseParams& np);
 // The set that `fields` describe; a field without a usable value (none, a spread not above 0, octaves
-// outside 1..64) is taken from `fallback`. `taken` receives how many were.
+// outside 1..64) is taken from `fallback`. `taken` receives how many were; `out_of_range` the
+// names of those that were there but unusable ("octaves", "spread x", ...).
 engine::NoiseParams complete_noise(const NoiseFields& fields, const engine::NoiseParams& fallback,
-                                   int* taken = nullptr);
+                                   int* taken = nullptr, std::vector<std::string>* out_of_range = nullptr);
 
 // The generator's parameters, fixed once the package has loaded.
 struct Params {

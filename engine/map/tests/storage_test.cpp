@@ -715,3 +715,30 @@ TEST(Map, EverySavePointCollectsEveryNamedRecordPart) {
   EXPECT_EQ(heard, std::vector<std::string>{"clock=2"});
   EXPECT_FALSE(map.read_failed());
 }
+
+TEST(SqliteStorage, ReadOnlyOpensChangeNothingAndReadOlderMapsAsEmpty) {
+  std::string dir = testing_world::temp_dir("sqlite-ro");
+  std::string path = dir + "/map.sqlite";
+  std::string err;
+  SqliteStorage::Options ro;
+  ro.read_only = true;
+  EXPECT_FALSE(SqliteStorage::open(path, ro, &err));  // never made by a reader
+  EXPECT_NE(err.find("no such map"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(path));
+  // A map from before players and named records: a reader creates neither table.
+  run_sql(path, "CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB); INSERT INTO blocks VALUES (1, 'one')");
+  const std::string before = read_file(path);
+  auto s = SqliteStorage::open(path, ro, &err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_EQ(s->load({1, 0, 0}), "one");
+  EXPECT_TRUE(s->list_players().empty());
+  EXPECT_FALSE(s->load_player("ann", &err));
+  EXPECT_FALSE(s->load_meta("clock", &err));
+  EXPECT_TRUE(s->list_set_aside().empty());
+  LogCapture quiet(LogLevel::error);
+  EXPECT_FALSE(s->save({{{2, 0, 0}, "two"}}));
+  EXPECT_FALSE(s->set_aside({{1, "one", "test", 0}}));
+  s.reset();
+  EXPECT_EQ(read_file(path), before);
+  fs::remove_all(dir);
+}

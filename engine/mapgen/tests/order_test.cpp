@@ -25,9 +25,6 @@ struct Generator {
 
 std::ostream& operator<<(std::ostream& o, const Generator& g) { return o << g.name; }
 
-const char* const kLandFix =
-    "the land generator still decides its border by which neighbours are generated and settles its liquids "
-    "before storing: waits for its conversion to a chunk generator";
 const std::vector<std::string> kValley = {"default", "tolvane_mapgen"};
 const std::vector<std::string> kPack = {"default", "stairs", "flowers", "bucket", "farming", "dye", "solvenna"};
 
@@ -141,10 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Generator{"valley_2_2", kValley, "v7", 77, "version = 2.2\n", nullptr},
                       Generator{"valley_2_3", kValley, "v7", 77, "version = 2.3\n", nullptr},
                       Generator{"valley_current", kValley, "v7", 77, nullptr, nullptr},
-                      Generator{"land", {"default", "rusketh"}, "v7", 42, nullptr,
-                                kLandFix},
+                      Generator{"land", {"default", "rusketh"}, "v7", 42, nullptr, nullptr},
                       Generator{"biome_pack_v7", kPack, "v7", 12345, nullptr, nullptr},
-                      Generator{"valley_and_land", {"default", "tolvane_mapgen", "rusketh"}, "v7", 42, nullptr, kLandFix}),
+                      Generator{"valley_and_land", {"default", "tolvane_mapgen", "rusketh"}, "v7", 42, nullptr, nullptr}),
     [](const ::testing::TestParamInfo<Generator>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/random.h"
+#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/world/world.h"
 #include "games/quarnish/mods/default/default.h"
@@ -154,15 +155,16 @@ struct SurfaceFixture {
   // generator leaves it.
   VoxelBuffer vm{IndexArea({-16, -6, -16}, {S + 15, S + 25, S + 15}), CONTENT_IGNORE};
   Work w;
-  bool margin_open = true;
-  Canvas cv{vm, ids, minp, maxp, [this](Pos) { return margin_open; }};
+  Canvas cv{vm, ids, minp, maxp};
 
   SurfaceFixture() {
     w.wmin = minp - Pos{1, 1, 1};
     w.wmax = maxp + Pos{1, 1, 1};
     w.ex = w.ey = w.ez = S + 2;
+    w.layers = w.ey;
     size_t n = (size_t)w.ex * w.ey * w.ez, c = (size_t)w.ex * w.ez;
     w.density.assign(n, -1);
+    w.rim_open.assign(n, 0);  // the rim closed on every side
     w.river_depth.assign(n, 0);
     w.p.assign(n, 0.5);
     w.n_humidity.assign(c, 0.9);
@@ -174,10 +176,11 @@ struct SurfaceFixture {
     for (int z = minp.z; z <= maxp.z; ++z)
       for (int y = minp.y; y <= maxp.y; ++y)
         for (int x = minp.x; x <= maxp.x; ++x) vm.set_node({x, y, z}, Node(CONTENT_AIR));
-    // Rock below the chunk, closed on every side.
+    // Rock below the chunk in the map: the pass reads its rim from the working data, not from here.
     for (int z = -16; z <= S + 15; ++z)
       for (int x = -16; x <= S + 15; ++x) vm.set_node({x, minp.y - 1, z}, Node(*ids.stone));
   }
+  void open_rim(int x, int y, int z) { w.rim_open[(size_t)w.node(x, y, z)] = 1; }
   // Ground up to `ground` (exclusive) at density 1, the band from there up to `band_top`.
   void column(int x, int z, int band_from, int band_top) {
     for (int y = w.wmin.y; y <= w.wmax.y; ++y)
@@ -210,31 +213,21 @@ TEST(RuskethSurface, BandFillerCapAndPlant) {
 }
 
 TEST(RuskethSurface, TopLayerCapAndPlantInTheMargin) {
-  for (bool open : {true, false}) {
+  // The plant lands in the margin on air or on a node not generated yet, never on a block there.
+  struct Case {
+    content_t there;
+    bool plant;
+  };
+  const content_t stone = *fake_ids().stone;
+  for (const Case& c : {Case{CONTENT_IGNORE, true}, Case{CONTENT_AIR, true}, Case{stone, false}}) {
     SurfaceFixture f;
-    f.margin_open = open;
     const int top = f.maxp.y;
     f.all_columns(10, top);  // the band ends at the chunk's top layer
+    f.vm.set_node({1, top + 1, 1}, Node(c.there));
     f.w.p[f.w.node(1, top + 1, 1)] = 0.1;
     surface_pass(f.cv, f.w);
     EXPECT_EQ(f.at(1, top, 1), *f.ids.dirt_with_grass);
-    EXPECT_EQ(f.at(1, top + 1, 1), open ? *f.ids.grass[1] : CONTENT_IGNORE)
-        << "the plant lands in the margin only where nothing is generated";
-  }
-  // Above a generated chunk the plant still lands on its air, never on one of its blocks.
-  struct Case {
-    bool stone_there;
-    bool plant;
-  };
-  for (const Case& c : {Case{false, true}, Case{true, false}}) {
-    SurfaceFixture f;
-    f.margin_open = false;
-    const int top = f.maxp.y;
-    f.all_columns(10, top);
-    f.vm.set_node({1, top + 1, 1}, Node(c.stone_there ? *f.ids.stone : CONTENT_AIR));
-    f.w.p[f.w.node(1, top + 1, 1)] = 0.1;
-    surface_pass(f.cv, f.w);
-    EXPECT_EQ(f.at(1, top + 1, 1), c.plant ? *f.ids.grass[1] : *f.ids.stone) << c.stone_there;
+    EXPECT_EQ(f.at(1, top + 1, 1), c.plant ? *f.ids.grass[1] : stone) << c.there;
   }
   // A band going on above the chunk is capped on the top layer all the same.
   SurfaceFixture f;
@@ -248,20 +241,35 @@ TEST(RuskethSurface, AnOpenSideStopsTheBand) {
   SurfaceFixture f;
   f.all_columns(10, 11);
   const int x = f.maxp.x;
-  // Beside the chunk's edge the neighbour is open from layer 10 up (a cliff edge).
-  for (int y = 10; y <= 14; ++y) f.vm.set_node({x + 1, y, 2}, Node(CONTENT_AIR));
+  // Beside the chunk's edge the neighbour is open from layer 10 up (a cliff edge), as its rim
+  // tells; what the map holds there does not count.
+  for (int y = 10; y <= 14; ++y) f.open_rim(x + 1, y, 2);
+  for (int y = 10; y <= 14; ++y) f.vm.set_node({x + 1, y, 4}, Node(CONTENT_AIR));
   surface_pass(f.cv, f.w);
   EXPECT_EQ(f.at(x, 10, 2), *f.ids.dirt_with_grass) << "the layer filled last is capped";
   EXPECT_EQ(f.at(x, 11, 2), CONTENT_AIR);
   EXPECT_EQ(f.at(x, 10, 5), *f.ids.dirt) << "a column farther along goes on";
   EXPECT_EQ(f.at(x, 11, 5), *f.ids.dirt_with_grass);
-  // An open node beside the bottom layer (or "ignore") keeps the band from starting there.
+  EXPECT_EQ(f.at(x, 10, 4), *f.ids.dirt) << "air in the map beside the chunk is not read";
+  EXPECT_EQ(f.at(x, 11, 4), *f.ids.dirt_with_grass);
+  // An open node beside the bottom layer keeps the band from starting there, whatever the map
+  // holds below ("ignore" where nothing is generated counts as closed: the rim says).
   SurfaceFixture g;
   g.all_columns(10, 13);
-  g.vm.set_node({2, 9, 2}, Node(CONTENT_IGNORE));
+  g.open_rim(2, 9, 2);
+  for (int x2 = 4; x2 <= 6; ++x2) g.vm.set_node({x2, 9, 5}, Node(CONTENT_IGNORE));
   surface_pass(g.cv, g.w);
   for (int y = 10; y <= 13; ++y) EXPECT_EQ(g.at(1, y, 1), CONTENT_AIR) << y;
-  EXPECT_EQ(g.at(5, 10, 5), *g.ids.dirt);
+  EXPECT_EQ(g.at(5, 10, 5), *g.ids.dirt) << "ignore below is not read";
+  // Flowing water beside the node below opens the column as standing water does.
+  SurfaceFixture h;
+  h.ids.water_flowing = 90;
+  h.all_columns(10, 13);
+  h.vm.set_node({2, 10, 2}, Node(90));
+  h.w.density[h.w.node(2, 10, 2)] = -0.5;
+  surface_pass(h.cv, h.w);
+  EXPECT_EQ(h.at(1, 10, 1), *h.ids.dirt_with_grass) << "capped at the layer filled last";
+  EXPECT_EQ(h.at(1, 11, 1), CONTENT_AIR);
 }
 
 TEST(RuskethSurface, Placers) {
@@ -398,7 +406,7 @@ std::vector<std::string> chunk_names(Api& api, Pos minp, Pos maxp) {
   return out;
 }
 
-TEST(RuskethChunk, SameSeedSameChunkAndTheRimMatchesTheNeighboursOwnPass) {
+TEST(RuskethChunk, SameSeedSameChunk) {
   const Pos minp{-32, -32, -32}, maxp{47, 47, 47};
   testing_world::TestWorld a{{"default", "rusketh"}, {}, "v7", 7};
   testing_world::TestWorld b{{"default", "rusketh"}, {}, "v7", 7};
@@ -410,23 +418,53 @@ TEST(RuskethChunk, SameSeedSameChunkAndTheRimMatchesTheNeighboursOwnPass) {
   std::map<std::string, int> counts;
   for (const auto& n : na) counts[n.substr(0, n.find('/'))]++;
   EXPECT_GT(counts["default:stone"], 0);
-  // The rim in the chunk east of this one, as the terrain pass wrote it, equals what that chunk's
-  // own generation makes of those nodes.
-  GTEST_SKIP() << "margin writes now land only once the neighbour is generated; the land generator's "
-                  "conversion to a chunk generator re-checks its rim";
-  testing_world::TestWorld d{{"default", "rusketh"}, {}, "v7", 7};
-  d->mapgen().ensure_generated({48, -32, -32}, {48, 47, 47});
-  int compared = 0;
-  for (int z = minp.z; z <= maxp.z; ++z)
-    for (int y = minp.y; y <= maxp.y; ++y) {
-      std::string rim = testing_world::name_at(*a, {48, y, z});
-      if (rim != "default:stone" && rim != "default:sandstone" && rim != "default:desert_stone" &&
-          rim != "default:gravel")
-        continue;
-      ++compared;
-      EXPECT_EQ(testing_world::name_at(*d, {48, y, z}), rim) << y << "," << z;
+}
+
+// The blocks of a box, generated in one request, equal those of the same box generated after
+// some of its chunks were asked for alone: the chunks read nothing of their neighbours.
+TEST(RuskethChunk, SameBlocksWhateverChunksCameFirst) {
+  // 2 x 2 x 2 chunks of seed 42 across the sea level: sea, beaches, grassland and desert.
+  const Pos lo{128, -112, 128}, hi{287, 47, 287};
+  struct Case {
+    const char* what;
+    std::vector<Pos> first;  // chunk positions asked for before the box
+    int threads;
+  } cases[] = {
+      {"one request", {}, 1},
+      {"two chunks first", {{3, 0, 3}, {2, -1, 2}}, 1},
+      {"the chunk layer above first", {{2, 0, 2}, {3, 0, 2}, {2, 0, 3}, {3, 0, 3}}, 1},
+      {"one request on four threads", {}, 4},
+  };
+  std::vector<Node> want;
+  for (const Case& c : cases) {
+    testing_world::TestWorld w{{"default", "rusketh"}, {}, "v7", 42};
+    w->mapgen().set_threads(c.threads);
+    for (Pos cp : c.first) {
+      const Pos m = w->mapgen().chunk_min_of(cp);
+      w->mapgen().ensure_generated(m, m);
     }
-  EXPECT_GT(compared, 100);
+    w->mapgen().ensure_generated(lo, hi);
+    std::vector<Node> got;
+    got.reserve((size_t)160 * 160 * 160);
+    for (int z = lo.z; z <= hi.z; ++z)
+      for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x) got.push_back(w->map().get_node({x, y, z}));
+    if (want.empty()) {
+      want = got;
+      std::map<std::string, int> counts;
+      for (const Node& n : got) counts[w->registry().node_name(n.content)]++;
+      for (const char* n : {"default:water_source", "default:stone", "default:sand", "default:dirt_with_grass"})
+        EXPECT_GT(counts[n], 0) << n << ": the box holds sea, rock and a surface band";
+      // Nothing flowed before the chunks were stored: the runtime flow has the cells where it will.
+      EXPECT_EQ(counts["default:water_flowing"], 0);
+      EXPECT_GT(w->world().liquid_flow().pending(), 0u);
+      continue;
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      differ += got[i].content != want[i].content || got[i].param2 != want[i].param2;
+    EXPECT_EQ(differ, 0u) << c.what;
+  }
 }
 
 TEST(RuskethChunk, BesideTheValleyGeneratorItsBlocksStayWhereTheseRulesSetNothing) {

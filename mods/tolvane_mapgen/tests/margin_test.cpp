@@ -3,6 +3,11 @@
 // cave floors as "ignore" (nothing generated yet).
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "engine/core/numtext.h"
+#include "mods/tolvane_mapgen/mapgen.h"
+
 #include "mods/tolvane_mapgen/tests/util.h"
 
 using namespace valley_test;
@@ -55,6 +60,34 @@ TEST(ValleyMargin, WhatTheMarginHoldsChangesNothingInTheChunk) {
       int differ = 0;
       for (size_t i = 0; i < alone.size(); ++i) differ += alone[i] != beside[i] && !liquid(alone[i]) && !liquid(beside[i]);
       EXPECT_EQ(differ, 0) << c.conf << "beside " << margin;
+    }
+  }
+}
+
+TEST(ValleyMargin, EveryVersionFillsOnlyItsChunk) {
+  // Terrain (ground, water, lava, air) written into the margin would land in the neighbours as
+  // spills; only what grows out of the chunk (trees, plants, the snow on its top) may reach there.
+  for (const char* conf : {"version = 1.0\n", "version = 1.1\n", "version = 1.2\n", "version = 1.3\n",
+                           "version = 2.0\n", "version = 2.1\n", "version = 2.2\ncave_stuff = true\n",
+                           "cave_stuff = true\n"}) {
+    testing_world::TestWorld w({"default", "tolvane_mapgen"}, {}, "v7", 77);
+    write_file(w.dir + "/tlm.conf", conf);
+    w.restart();
+    const tlm::BlockIds ids = tlm::lookup_blocks(table(w));
+    std::set<engine::content_t> terrain{engine::CONTENT_AIR};
+    for (int r = (int)tlm::Role::stone; r <= (int)tlm::Role::lava; ++r) terrain.insert(ids.id[(size_t)r]);
+    for (Pos minp : {Pos{-32, -32, 48}, Pos{-32, -112, 48}}) {
+      const Pos maxp = minp + Pos{79, 79, 79};
+      auto vm = chunk_buffer(minp, maxp);
+      table(w).generate_in(vm, minp, maxp, 0);
+      int written = 0;
+      for (int z = minp.z - 16; z <= maxp.z + 16; ++z)
+        for (int y = minp.y - 16; y <= maxp.y + 16; ++y)
+          for (int x = minp.x - 16; x <= maxp.x + 16; ++x) {
+            if (x >= minp.x && x <= maxp.x && y >= minp.y && y <= maxp.y && z >= minp.z && z <= maxp.z) continue;
+            written += terrain.count(vm.data[(size_t)vm.area().index(x, y, z)]) != 0;
+          }
+      EXPECT_EQ(written, 0) << conf << " at " << engine::pos_to_string(minp);
     }
   }
 }

@@ -53,6 +53,13 @@ TEST(ValleySettings, CompleteNoiseTakesMissingAndUnusableFieldsFromTheFallback) 
   EXPECT_EQ(np.seed, -1914);
   tlm::complete_noise(tlm::string_to_noise("0, 1, (1,1,1), 3, 0, 0.5, 2"), tlm::builtin_noise(3), &taken);
   EXPECT_EQ(taken, 1);  // no octave at all
+  // Present but unusable fields are named as out of range, not counted as absent.
+  std::vector<std::string> bad;
+  np = tlm::complete_noise(tlm::string_to_noise("0, 1, (1,0,1), 3, 1000000, 0.5, 2"), tlm::builtin_noise(3), &taken,
+                           &bad);
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(bad, (std::vector<std::string>{"spread y", "octaves"}));
+  EXPECT_EQ(np.octaves, tlm::builtin_noise(3).octaves);
 }
 
 TEST(ValleySettings, NewWorldRecordsTheFortyEightKeys) {

@@ -188,7 +188,13 @@ TEST(ValleyEarly, EveryVersionStoresTheRegisteredOres) {
     return count;
   };
   const auto base = shares("1.0");
-  EXPECT_GE(base.size(), 5u);  // the kinds this depth holds: coal, iron, copper, gold, ... gravel
+  // Every kind registered for this depth in stone: coal, iron, copper, gold, mese, diamond, gravel.
+  std::set<std::string> kinds;
+  auto w10 = world(version("1.0"));
+  for (const engine::OreDef& o : (*w10)->mapgen().ores())
+    if (o.y_min <= hi.y && o.y_max >= lo.y && o.wherein == std::vector<std::string>{kStone}) kinds.insert(o.ore);
+  EXPECT_GE(kinds.size(), 7u);
+  for (const std::string& k : kinds) EXPECT_TRUE(base.count(k)) << "1.0 has no " << k;
   for (const char* v : {"1.1", "1.2"}) {
     const auto got = shares(v);
     EXPECT_EQ(got.size(), base.size()) << v;
