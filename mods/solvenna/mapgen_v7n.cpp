@@ -141,8 +141,10 @@ void register_decoration(Api& api, Solvenna& s, const DecoRow& r) {
     d.type = DecorationDef::Type::schematic;
     d.name = std::string("solvenna:") + r.schematic;
     d.schematic = s.schematic(api, r.schematic);
-    // A file that cannot be read was reported once; the decoration stays and places nothing.
-    if (d.schematic) d.schematic_path = s.schematic_dir + "/" + r.schematic + ".mts";
+    // A file that cannot be read was reported once; the decoration stays, names the file it
+    // wants and places nothing.
+    d.schematic_path = s.schematic_dir + "/" + r.schematic + ".mts";
+    d.schematic_read = true;
     d.place_center_x = d.place_center_z = true;  // not turned: the rotation stays "0"
   } else {
     d.decoration = r.blocks;
