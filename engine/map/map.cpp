@@ -137,6 +137,10 @@ void Map::load_blocks(std::vector<Pos> bpos) {
   take_loaded(std::move(l));
 }
 
+void Map::forget_missing(const std::vector<Pos>& bpos) {
+  for (Pos b : bpos) missing_.erase(b);
+}
+
 void Map::load_box(Pos blo, Pos bhi) {
   Loaded l = blocks_to_read(blo, bhi);
   read_blocks(l, threads_);

@@ -100,6 +100,9 @@ class Map {
   // what get_block would do for each, many at once. Damaged ones are left for get_block to report.
   void load_blocks(std::vector<Pos> bpos);
   void load_box(Pos blo, Pos bhi);  // the blocks of a box, in block units
+  // Forgets that these blocks are not in the store (they are looked up again when asked for): a
+  // look over a large box would otherwise keep a record of every block of it.
+  void forget_missing(const std::vector<Pos>& bpos);
   // The same in three steps, so that the reading and decoding can run outside a lock that
   // guards the map: which blocks of a box (in block units) need reading; reading and decoding
   // them (touches only the store, which serialises its calls); taking them in. What was read

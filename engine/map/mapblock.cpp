@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -42,6 +45,21 @@ void MapBlock::operator delete(void* p, size_t size) noexcept {
     }
   }
   ::operator delete(p);
+}
+
+void MapBlock::release_spare(size_t keep) {
+  {
+    BlockPool& pool = block_pool();
+    std::lock_guard lock(pool.mutex);
+    if (pool.free.size() <= keep) return;
+    while (pool.free.size() > keep) {
+      ::operator delete(pool.free.back());
+      pool.free.pop_back();
+    }
+  }
+#if defined(__GLIBC__)
+  malloc_trim(0);  // the freed blocks lie between others: without it the pages stay with the process
+#endif
 }
 
 const std::vector<content_t>& MapBlock::contents() {

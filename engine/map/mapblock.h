@@ -67,6 +67,9 @@ struct MapBlock {
   // threads' allocators from each holding on to their own peak.
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size) noexcept;
+  // Hands the pool's spare memory beyond `keep` blocks back to the system (once a large request
+  // is done, so that what comes next does not stand on top of its peak).
+  static void release_spare(size_t keep);
 
   // Sorted list of the content ids present; kept up to date lazily so that periodic block
   // actions can skip blocks that hold nothing they act on.

@@ -231,11 +231,12 @@ namespace {
 constexpr size_t kBatchChunks = 24;
 // With several workers: the map is trimmed once it holds, beside the buffers the workers hold,
 // the blocks of this many buffers, down to the block cap.
-constexpr size_t kParallelTrimChunks = 12;
+constexpr size_t kParallelTrimChunks = 4;
 constexpr size_t kParallelBlockCap = 1024;
 // The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
 constexpr size_t kPhaseWindowPerThread = 16;
 constexpr size_t kPhaseWindowMin = 64;
+constexpr size_t kRecordMissingChunks = 512;
 }  // namespace
 
 Mapgen::Worker& Mapgen::worker(size_t i) {
@@ -888,22 +889,32 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   // A group of chunks at a time, their stored blocks decoded on every thread first: telling
   // whether a large stored box is generated reads every block of it.
   const size_t group = threads_ > 1 ? (size_t)threads_ : 1;
+  // Past this many chunks the map does not keep, for every block of the box, that it is not
+  // stored: the chunks' own generation looks their blocks up again.
+  const bool forget = box.size() > kRecordMissingChunks;
+  auto blocks_of = [&](size_t i, size_t end) {
+    std::vector<Pos> blocks;
+    for (size_t k = i; k < end; ++k) {
+      if (generated_.count(box[k])) continue;
+      const Pos b0 = block_of(chunk_min_of(box[k]));
+      for (int z = 0; z < params_.chunksize; ++z)
+        for (int y = 0; y < params_.chunksize; ++y)
+          for (int x = 0; x < params_.chunksize; ++x) blocks.push_back(b0 + Pos{x, y, z});
+    }
+    return blocks;
+  };
   for (size_t i = 0; i < box.size(); i += group) {
     const size_t end = std::min(box.size(), i + group);
     if (group > 1) {
-      std::vector<Pos> blocks;
       std::lock_guard lock(map_mutex_);
-      for (size_t k = i; k < end; ++k) {
-        if (generated_.count(box[k])) continue;
-        const Pos b0 = block_of(chunk_min_of(box[k]));
-        for (int z = 0; z < params_.chunksize; ++z)
-          for (int y = 0; y < params_.chunksize; ++y)
-            for (int x = 0; x < params_.chunksize; ++x) blocks.push_back(b0 + Pos{x, y, z});
-      }
-      map_.load_blocks(std::move(blocks));
+      map_.load_blocks(blocks_of(i, end));
     }
     for (size_t k = i; k < end; ++k)
       if (!is_generated(box[k])) todo.push_back(box[k]);
+    if (forget) {
+      std::lock_guard lock(map_mutex_);
+      map_.forget_missing(blocks_of(i, end));
+    }
     trim();
   }
   if (todo.empty()) return 0;
@@ -925,6 +936,14 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
       run_phase(part, on_chunk, done, (int)todo.size());
     }
   }
+  // What the workers hold for a chunk goes back once the request is done: what follows (a
+  // picture, the console) should not stand on top of it, and the next request makes it again.
+  for (auto& w : workers_) {
+    w->vm = VoxelBuffer();
+    w->blocks = BlockSet();
+    w->fresh = {};
+  }
+  MapBlock::release_spare(kParallelBlockCap);
   return done;
 }
 

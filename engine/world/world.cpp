@@ -24,6 +24,9 @@ namespace {
 constexpr double kTimeSlack = 1e-7;
 constexpr size_t kKeepSounds = 20000;
 constexpr size_t kKeepChat = 1000;
+// Whether a position can name a node at all (a package may set anything): not a number, or far
+// past the limits, is nowhere.
+bool somewhere(Vec3 v) { return std::abs(v.x) < 1e6 && std::abs(v.y) < 1e6 && std::abs(v.z) < 1e6; }
 }  // namespace
 
 World::World(Services& s, Players& players, Entities& entities)
@@ -120,7 +123,7 @@ void World::update_active_area() {
   std::vector<Pos> centers;
   centers.reserve(players.size());
   for (const PlayerPtr& p : players)
-    if (p->valid()) centers.push_back(block_of(round_pos(p->get_pos())));
+    if (p->valid() && somewhere(p->get_pos())) centers.push_back(block_of(round_pos(p->get_pos())));
   if (centers == active_centers_) {
     trim_outside_areas();
     return;
@@ -160,13 +163,14 @@ void World::trim_outside_areas() {
   // write a save point, so not one every step.
   const size_t cap = s_.mapgen.block_cap();
   // Without a store the blocks in memory are the only copy.
-  if (s_.map.storage() && s_.map.loaded_block_count() > cap + active_.size()) s_.map.unload_unused(cap * 3 / 4 + active_.size());
+  if (s_.map.storage() && s_.map.loaded_block_count() > cap + active_.size())
+    s_.map.unload_unused(cap * 3 / 4 + active_.size());
 }
 
 void World::step_breath(double dtime) {
   const Registry& reg = s_.registry;
   for (const PlayerPtr& p : players_.connected()) {
-    if (!p->valid() || p->hp <= 0) continue;
+    if (!p->valid() || p->hp <= 0 || !somewhere(p->get_pos())) continue;
     p->breath = std::clamp(p->breath, 0, std::max(0, p->breath_max));
     auto head = s_.map.get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, 1, 0}));
     const int drowning = head ? reg.node(head->content).drowning : 0;
@@ -198,7 +202,7 @@ void World::hurt_players_in_nodes(double dtime) {
   node_damage_timer_ = 0;
   const Registry& reg = s_.registry;
   for (const PlayerPtr& p : players_.connected()) {
-    if (p->hp <= 0) continue;
+    if (p->hp <= 0 || !somewhere(p->get_pos())) continue;
     int damage = 0;
     for (double up : {0.0, 1.0}) {
       auto n = s_.map.get_node_or_nothing(round_pos(p->get_pos() + Vec3{0, up, 0}));

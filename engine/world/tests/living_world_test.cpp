@@ -1,6 +1,8 @@
 // The world around players: the active area, breath, final respawns and stored item names.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/random.h"
 #include "engine/map/nodemeta.h"
 #include "engine/mapgen/mapgen.h"
@@ -95,6 +97,14 @@ TEST(ActiveArea, StopsAtTheLimitsFollowsATeleportAndStaysWithinAreasPlusTheCap) 
   EXPECT_TRUE(api.world().in_active_area({1, 1, 1}));
   EXPECT_FALSE(api.world().in_active_area(edge));
   EXPECT_NE(api.map().get_block_in_memory({1, 1, 1}), nullptr);
+
+  // A position that is no number, or far past the limits, has no area.
+  for (Vec3 nowhere : {Vec3{std::nan(""), 0, 0}, Vec3{1e300, 0, 0}}) {
+    ann->set_pos(nowhere);
+    api.world().step();
+    EXPECT_EQ(api.world().active_block_count(), 0u);
+  }
+  ann->set_pos({0, 0, 0});
 
   // Ten players far apart: each keeps 27 blocks, and the map holds at most those and the cap.
   for (int i = 0; i < 10; ++i) {
