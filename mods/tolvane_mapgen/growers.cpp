@@ -98,7 +98,7 @@ void grow(engine::Api& api, const GrowerDef& g, Pos pos, TreeKind kind) {
   vm.read_from_map(api.map(), pos + lo, pos + hi);
   const std::vector<content_t> before = vm.data;
 
-  build_tree(*t, kind, pos, {vm.data, vm.area(), air, ignore}, {height, radius, *trunk, *leaves, *extra});
+  build_tree(*t, kind, pos, {vm.data, vm.area(), air, ignore, {}}, {height, radius, *trunk, *leaves, *extra});
   // The root job the builder just queued, into the same buffer.
   if (kind == TreeKind::jungle || kind == TreeKind::mangrove) t->execute_after_mapgen();
 

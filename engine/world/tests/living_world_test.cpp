@@ -108,7 +108,7 @@ TEST(ActiveArea, StopsAtTheLimitsFollowsATeleportAndStaysWithinAreasPlusTheCap) 
 
   // Ten players far apart: each keeps 27 blocks, and the map holds at most those and the cap.
   for (int i = 0; i < 10; ++i) {
-    PlayerPtr p = api.players().join("p" + std::to_string(i));
+    PlayerPtr p = api.players().join(std::string("p").append(std::to_string(i)));
     p->set_pos({-30000.0 + i * 6000, 0, 1000.0 * i});
   }
   for (int i = 0; i < 3; ++i) api.world().step();

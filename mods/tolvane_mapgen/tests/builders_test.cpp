@@ -90,7 +90,7 @@ TEST_F(Builders, BlobWritesLeavesWhereTheNoiseExceedsTheDistanceIntoAirAndIgnore
   // Every seventh leaf written in the visiting order (x outer, z inner) draws 0.05: fruit.
   RangeRandom& rnd = script({0.05, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
   VoxelBuffer before = vm;
-  t.make_leavesblob(c, {vm.data, vm.area(), AIR, IGNORE}, LEAVES, a, blob_noise(1, 0, 8, 0.5), 0.06, FRUIT);
+  t.make_leavesblob(c, {vm.data, vm.area(), AIR, IGNORE, {}}, LEAVES, a, blob_noise(1, 0, 8, 0.5), 0.06, FRUIT);
 
   int written = 0;
   for (int x = -12; x <= 12; ++x)
@@ -112,7 +112,7 @@ TEST_F(Builders, BlobWritesLeavesWhereTheNoiseExceedsTheDistanceIntoAirAndIgnore
   // Leaves reach the box's corners where the noise exceeds the distance, never beyond the box.
   VoxelBuffer cube = fresh();
   script({0.5});
-  t.make_leavesblob({0, 0, 0}, {cube.data, cube.area(), AIR, IGNORE}, LEAVES, {1, 1, 1}, blob_noise(2, 0, 8, 0.5));
+  t.make_leavesblob({0, 0, 0}, {cube.data, cube.area(), AIR, IGNORE, {}}, LEAVES, {1, 1, 1}, blob_noise(2, 0, 8, 0.5));
   EXPECT_EQ(count(cube, LEAVES), 27);
   EXPECT_EQ(cube.get_node({1, 1, 1}).content, LEAVES);
   EXPECT_EQ(cube.get_node({2, 0, 0}).content, AIR);
@@ -124,7 +124,7 @@ TEST_F(Builders, BlobTakesTheNoiseValuesInItsVisitingOrder) {
   const Vec3 c{0.3, 5.6, -0.2}, a{3, 2.5, 2};
   VoxelBuffer vm = fresh();
   script({0.5}, {{kSeed, {12345}}});
-  t.make_leavesblob(c, {vm.data, vm.area(), AIR, IGNORE}, LEAVES, a, kRound);
+  t.make_leavesblob(c, {vm.data, vm.area(), AIR, IGNORE, {}}, LEAVES, a, kRound);
 
   engine::NoiseParams np = kRound;
   np.seed = 12345;
@@ -153,7 +153,7 @@ TEST_F(Builders, TreesAtTheBufferEdgeKeepTheirPartAndWriteNothingElsewhere) {
   auto build = [&](VoxelBuffer& vm) {
     fill(vm, vm.area().min, {vm.area().max.x, 1, vm.area().max.z}, STONE);
     script({0.5}, {{kSeed, {777}}});
-    t.make_jungle_tree(base, {vm.data, vm.area(), AIR, IGNORE}, {8, 6.5, TRUNK, LEAVES});
+    t.make_jungle_tree(base, {vm.data, vm.area(), AIR, IGNORE, {}}, {8, 6.5, TRUNK, LEAVES});
     t.execute_after_mapgen();
   };
   VoxelBuffer big = fresh();
@@ -169,7 +169,7 @@ TEST_F(Builders, TreesAtTheBufferEdgeKeepTheirPartAndWriteNothingElsewhere) {
 
   // A block array shorter than its area is left alone.
   std::vector<content_t> short_data(100, AIR);
-  t.make_tree(base, {short_data, area(), AIR, IGNORE}, {5, 3, TRUNK, LEAVES});
+  t.make_tree(base, {short_data, area(), AIR, IGNORE, {}}, {5, 3, TRUNK, LEAVES});
   EXPECT_EQ(std::count(short_data.begin(), short_data.end(), AIR), 100);
 }
 
@@ -187,8 +187,8 @@ TEST_F(Builders, TrunkReplacesItsColumnAndFirAndPineTopLeavesFollowTheirDraw) {
       vm.set_node({0, 3, 0}, engine::Node(LEAVES));
       script({c.u});
       const Pos base{0, 0, 0};
-      if (fir) t.make_fir_tree(base, {vm.data, vm.area(), AIR, IGNORE}, {10, 5, TRUNK, LEAVES});
-      else t.make_pine_tree(base, {vm.data, vm.area(), AIR, IGNORE}, {10, 5, TRUNK, LEAVES});
+      if (fir) t.make_fir_tree(base, {vm.data, vm.area(), AIR, IGNORE, {}}, {10, 5, TRUNK, LEAVES});
+      else t.make_pine_tree(base, {vm.data, vm.area(), AIR, IGNORE, {}}, {10, 5, TRUNK, LEAVES});
       for (int y = 0; y < 10; ++y) EXPECT_EQ(vm.get_node({0, y, 0}).content, TRUNK) << y;
       EXPECT_EQ(vm.get_node({0, 10, 0}).content, c.first);
       EXPECT_EQ(vm.get_node({0, 11, 0}).content, c.second);
@@ -204,7 +204,7 @@ TEST_F(Builders, FirRingsWidenDownToTheLowHeight) {
   std::map<std::pair<int64_t, int64_t>, std::deque<int64_t>> ints{{kSeed, {11, 22, 33, 44}}, {{2, 3}, {2, 3, 2, 2}}};
   VoxelBuffer fir = fresh();
   RangeRandom& rnd = script({0}, ints);
-  t.make_fir_tree(base, {fir.data, fir.area(), AIR, IGNORE}, {10, 5, TRUNK, LEAVES});
+  t.make_fir_tree(base, {fir.data, fir.area(), AIR, IGNORE, {}}, {10, 5, TRUNK, LEAVES});
   EXPECT_EQ(rnd.drawn[kSeed], 4);
   EXPECT_EQ((rnd.drawn[{2, 3}]), 4);
 
@@ -217,7 +217,7 @@ TEST_F(Builders, FirRingsWidenDownToTheLowHeight) {
     script({0}, {{kSeed, {seed}}});
     seed += 11;
     double r = (11 - y) * (3.8 / 8) + 1.2;
-    t.make_leavesblob({0, (double)y, 0}, {want.data, want.area(), AIR, IGNORE}, LEAVES, {r, 2, r}, kFir);
+    t.make_leavesblob({0, (double)y, 0}, {want.data, want.area(), AIR, IGNORE, {}}, LEAVES, {r, 2, r}, kFir);
   }
   EXPECT_EQ(fir.data, want.data);
 }
@@ -230,20 +230,20 @@ TEST_F(Builders, PineHasATopBlobAndSmallerShiftedBlobsBelowIt) {
   std::map<std::pair<int64_t, int64_t>, std::deque<int64_t>> ints{{kSeed, {5, 6, 7, 8, 9}}, {{1, 2}, {1, 2, 1, 2}}};
   VoxelBuffer pine = fresh();
   RangeRandom& rnd = script({0.25}, ints);
-  t.make_pine_tree(base, {pine.data, pine.area(), AIR, IGNORE}, {10, radius, TRUNK, LEAVES});
+  t.make_pine_tree(base, {pine.data, pine.area(), AIR, IGNORE, {}}, {10, radius, TRUNK, LEAVES});
   EXPECT_EQ(rnd.drawn[kSeed], 5);
 
   VoxelBuffer want = fresh();
   fill(want, {2, 0, -1}, {2, 9, -1}, TRUNK);
   fill(want, {2, 10, -1}, {2, 11, -1}, LEAVES);
   script({0.25}, {{kSeed, {5}}});
-  t.make_leavesblob({2, 9, -1}, {want.data, want.area(), AIR, IGNORE}, LEAVES, {radius, 1.5, radius}, kPine);
+  t.make_leavesblob({2, 9, -1}, {want.data, want.area(), AIR, IGNORE, {}}, LEAVES, {radius, 1.5, radius}, kPine);
   const double angle = 2 * std::numbers::pi * 0.25, distance = half * 0.25;
   const double dx = std::cos(angle) * distance, dz = std::sin(angle) * distance;
   int64_t seed = 6;
   for (int y : {9, 8, 6, 5}) {
     script({0.25}, {{kSeed, {seed++}}});
-    t.make_leavesblob({2 + dx, (double)y, -1 + dz}, {want.data, want.area(), AIR, IGNORE}, LEAVES, {half, 1.5, half}, kPine);
+    t.make_leavesblob({2 + dx, (double)y, -1 + dz}, {want.data, want.area(), AIR, IGNORE, {}}, LEAVES, {half, 1.5, half}, kPine);
   }
   EXPECT_EQ(pine.data, want.data);
 }
@@ -261,12 +261,12 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
   tlm::Tlm* tp = &t;
   auto on = [tp, h, r](auto member) {
     return [tp, h, r, member](Pos p, VoxelBuffer& vm) {
-      (tp->*member)(p, {vm.data, vm.area(), AIR, IGNORE}, {h, r, TRUNK, LEAVES});
+      (tp->*member)(p, {vm.data, vm.area(), AIR, IGNORE, {}}, {h, r, TRUNK, LEAVES});
     };
   };
   auto with = [tp, h, r](auto member, content_t extra) {
     return [tp, h, r, member, extra](Pos p, VoxelBuffer& vm) {
-      (tp->*member)(p, {vm.data, vm.area(), AIR, IGNORE}, {h, r, TRUNK, LEAVES, extra});
+      (tp->*member)(p, {vm.data, vm.area(), AIR, IGNORE, {}}, {h, r, TRUNK, LEAVES, extra});
     };
   };
   const Case cases[] = {
@@ -294,7 +294,7 @@ TEST_F(Builders, RoundAndFlatCrownsSitOnTheirTrunks) {
     fill(want, base, base + Pos{0, h - 1, 0}, TRUNK);
     script(reals, {{kSeed, {4242}}});
     Vec3 centre{(double)base.x, (double)base.y + (c.flat ? h : h - 1), (double)base.z};
-    t.make_leavesblob(centre, {want.data, want.area(), AIR, IGNORE}, LEAVES, {r, c.flat ? r / 2 : r, r}, c.flat ? kFlat : kRound, c.fruit ? 0.06 : 0, FRUIT);
+    t.make_leavesblob(centre, {want.data, want.area(), AIR, IGNORE, {}}, LEAVES, {r, c.flat ? r / 2 : r, r}, c.flat ? kFlat : kRound, c.fruit ? 0.06 : 0, FRUIT);
     EXPECT_EQ(got.data, want.data);
     EXPECT_EQ(count(got, FRUIT) > 0, c.fruit);
   }
@@ -310,7 +310,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   vm.set_node({1, 1, 1}, engine::Node(AIR));
   vm.set_node({0, 6, 0}, engine::Node(STONE));
   script({0.5});
-  t.make_mangrove_tree(base, {vm.data, vm.area(), AIR, IGNORE}, {3, 2, TRUNK, LEAVES, ROOT});
+  t.make_mangrove_tree(base, {vm.data, vm.area(), AIR, IGNORE, {}}, {3, 2, TRUNK, LEAVES, ROOT});
   ASSERT_EQ(t.after_mapgen.local().size(), 1u);
 
   // Columns x outer, z inner; (0, 0) is the trunk's and draws nothing.
@@ -343,7 +343,7 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
   VoxelBuffer jungle = fresh();
   fill(jungle, area().min, {12, 1, 12}, STONE);
   script({0.5});
-  t.make_jungle_tree(base, {jungle.data, jungle.area(), AIR, IGNORE}, {8, 5, TRUNK, LEAVES});
+  t.make_jungle_tree(base, {jungle.data, jungle.area(), AIR, IGNORE, {}}, {8, 5, TRUNK, LEAVES});
   script({0});
   t.execute_after_mapgen();
   EXPECT_EQ(jungle.get_node({1, 1, 0}).content, TRUNK);
@@ -352,29 +352,29 @@ TEST_F(Builders, RootsGrowInTheFirstAirOfTheNineColumns) {
 
 TEST_F(Builders, EachBuilderLogsItsTreeAtLevelThree) {
   const std::pair<const char*, std::function<void(VoxelBuffer&)>> cases[] = {
-      {"tree", [&](VoxelBuffer& v) { t.make_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES}); }},
+      {"tree", [&](VoxelBuffer& v) { t.make_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES}); }},
       {"apple tree",
-       [&](VoxelBuffer& v) { t.make_apple_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES, FRUIT}); }},
+       [&](VoxelBuffer& v) { t.make_apple_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES, FRUIT}); }},
       {"banana tree",
-       [&](VoxelBuffer& v) { t.make_banana_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES, FRUIT}); }},
+       [&](VoxelBuffer& v) { t.make_banana_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES, FRUIT}); }},
       {"birch tree",
-       [&](VoxelBuffer& v) { t.make_birch_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES}); }},
+       [&](VoxelBuffer& v) { t.make_birch_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES}); }},
       {"cherry blossom tree",
        [&](VoxelBuffer& v) {
-         t.make_cherry_blossom_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES});
+         t.make_cherry_blossom_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES});
        }},
       {"willow tree",
-       [&](VoxelBuffer& v) { t.make_willow_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES}); }},
+       [&](VoxelBuffer& v) { t.make_willow_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES}); }},
       {"jungle tree",
-       [&](VoxelBuffer& v) { t.make_jungle_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES}); }},
+       [&](VoxelBuffer& v) { t.make_jungle_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES}); }},
       {"mangrove tree",
        [&](VoxelBuffer& v) {
-         t.make_mangrove_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES, ROOT});
+         t.make_mangrove_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES, ROOT});
        }},
       {"fir tree",
-       [&](VoxelBuffer& v) { t.make_fir_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES}); }},
+       [&](VoxelBuffer& v) { t.make_fir_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES}); }},
       {"pine tree",
-       [&](VoxelBuffer& v) { t.make_pine_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE}, {4, 3, TRUNK, LEAVES}); }},
+       [&](VoxelBuffer& v) { t.make_pine_tree({1, 2, 3}, {v.data, v.area(), AIR, IGNORE, {}}, {4, 3, TRUNK, LEAVES}); }},
   };
   script({0.5});
   for (auto& [kind, build] : cases) {
@@ -407,7 +407,7 @@ TEST(ValleyTreeReach, HoldsEveryTreeOfTheDrawnSizes) {
   for (const Case& c : cases) {
     VoxelBuffer vm(IndexArea({-30, -30, -30}, {30, 40, 30}), AIR);
     engine::ScopedRandom rnd(std::make_unique<RangeRandom>(std::vector<double>{0.01, 0.99, 0.5}));
-    tlm::build_tree(t, c.kind, {0, 0, 0}, {vm.data, vm.area(), AIR, IGNORE}, {c.height, c.radius, TRUNK, LEAVES, ROOT});
+    tlm::build_tree(t, c.kind, {0, 0, 0}, {vm.data, vm.area(), AIR, IGNORE, {}}, {c.height, c.radius, TRUNK, LEAVES, ROOT});
     t.execute_after_mapgen();
     tlm::Reach reach = tlm::tree_reach(c.height, c.radius);
     IndexArea box(reach.lo, reach.hi);
