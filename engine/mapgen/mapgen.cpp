@@ -148,7 +148,8 @@ void Mapgen::clear_ores() { ores_.clear(); }
 void Mapgen::register_biome(BiomeDef def) { biomes_.push_back(std::move(def)); }
 void Mapgen::clear_biomes() { biomes_.clear(); }
 void Mapgen::register_decoration(DecorationDef def) {
-  if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_path.empty()) {
+  if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_read &&
+      !def.schematic_path.empty()) {
     std::string err;
     if (auto s = load_schematic(def.schematic_path, &err)) def.schematic = std::make_shared<Schematic>(std::move(*s));
     else log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
