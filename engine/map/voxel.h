@@ -64,6 +64,8 @@ class VoxelBuffer {
   VoxelBuffer() = default;
   // A buffer over `area` filled with `fill` (param1 and param2 zero).
   explicit VoxelBuffer(IndexArea area, content_t fill = CONTENT_IGNORE);
+  // The same on this buffer, keeping its storage (a buffer reset again and again allocates once).
+  void reset(IndexArea area, content_t fill = CONTENT_IGNORE);
 
   // Reads the box p1..p2 (any corner order) from the map, widened to whole 16^3 blocks; "ignore"
   // where nothing is loaded. Returns the box actually read.
