@@ -472,7 +472,8 @@ void Mapgen::neutral_buffer(Worker& w, Pos minp, Pos maxp, bool replaced) {
   const Pos margin{kMargin, kMargin, kMargin};
   VoxelBuffer& vm = w.vm;
   vm.reset(IndexArea(minp - margin, maxp + margin));
-  vm.forced.assign(vm.data.size(), 0);
+  vm.track_forced = true;
+  vm.forced.clear();
   if (!replaced) return;
   const IndexArea& a = vm.area();
   for (int z = minp.z; z <= maxp.z; ++z)
@@ -556,6 +557,8 @@ std::vector<std::pair<Pos, Spills>> Mapgen::take_spills(Worker& w, Pos chunkpos)
   std::vector<std::pair<Pos, Spills>> out;
   Spills by_target[27];
   const content_t* data = vm.data.data();
+  std::vector<uint32_t> forced_at = vm.forced;
+  std::sort(forced_at.begin(), forced_at.end());
   // A span of a row: most margin nodes are "ignore", passed over in a tight loop.
   auto scan = [&](int x0, int x1, int y, int z) {
     const size_t row = (size_t)a.index(a.min.x, y, z);
@@ -563,7 +566,7 @@ std::vector<std::pair<Pos, Spills>> Mapgen::take_spills(Worker& w, Pos chunkpos)
       const size_t i = row + (size_t)(x - a.min.x);
       const content_t c = data[i];
       if (c == CONTENT_IGNORE) continue;
-      const bool forced = vm.forced[i] != 0;
+      const bool forced = !forced_at.empty() && std::binary_search(forced_at.begin(), forced_at.end(), (uint32_t)i);
       if (c == CONTENT_AIR && !forced) continue;
       const Pos d{x < minp.x ? 0 : x > maxp.x ? 2 : 1, y < minp.y ? 0 : y > maxp.y ? 2 : 1,
                   z < minp.z ? 0 : z > maxp.z ? 2 : 1};
