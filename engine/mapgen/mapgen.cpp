@@ -470,10 +470,15 @@ static void overlay_written(VoxelBuffer& vm, const std::vector<MapBlock*>& writt
 void Mapgen::neutral_buffer(Worker& w, Pos minp, Pos maxp, bool replaced) {
   const Pos margin{kMargin, kMargin, kMargin};
   VoxelBuffer& vm = w.vm;
-  if (vm.area().min != minp - margin || vm.area().max != maxp + margin) vm = VoxelBuffer(IndexArea(minp - margin, maxp + margin));
-  std::fill(vm.data.begin(), vm.data.end(), CONTENT_IGNORE);
-  std::fill(vm.param1.begin(), vm.param1.end(), 0);
-  std::fill(vm.param2.begin(), vm.param2.end(), 0);
+  if (vm.area().min != minp - margin || vm.area().max != maxp + margin) {
+    // Read from an empty set ("ignore" throughout) instead of made anew: the arrays keep their
+    // storage from chunk to chunk, where a new buffer per chunk left the workers' heaps fragmented.
+    vm.read_from_blocks(BlockSet(), minp - margin, maxp + margin);
+  } else {
+    std::fill(vm.data.begin(), vm.data.end(), CONTENT_IGNORE);
+    std::fill(vm.param1.begin(), vm.param1.end(), 0);
+    std::fill(vm.param2.begin(), vm.param2.end(), 0);
+  }
   vm.forced.assign(vm.data.size(), 0);
   if (!replaced) return;
   const IndexArea& a = vm.area();
