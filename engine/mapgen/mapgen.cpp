@@ -245,7 +245,7 @@ constexpr size_t kBatchChunks = 24;
 constexpr size_t kParallelTrimChunks = 4;
 constexpr size_t kParallelBlockCap = 1024;
 // The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
-constexpr size_t kPhaseWindowPerThread = 16;
+constexpr size_t kPhaseWindowPerThread = 8;
 constexpr size_t kPhaseWindowMin = 64;
 constexpr size_t kRecordMissingChunks = 512;
 }  // namespace
