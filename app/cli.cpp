@@ -7,6 +7,7 @@
 
 #include "app/catalogue.h"
 #include "engine/api/loader.h"
+#include "engine/api/startup.h"
 #include "engine/core/numtext.h"
 #include "engine/world/world.h"
 #include "engine/mapgen/mapgen.h"
@@ -128,12 +129,12 @@ std::unique_ptr<Session> open_session(const Args& args, std::string* error, int*
   std::error_code ec;
   const std::string map_file = session->api->world_folder().file("map.sqlite");
   const bool new_map = !std::filesystem::exists(map_file, ec) && !std::filesystem::is_symlink(map_file, ec);
-  if (!new_map && !session->api->open_storage(&err)) return fail(1, err);
+  if (!new_map && !engine::Startup::open_storage(*session->api, &err)) return fail(1, err);
   // world.mt and map_meta.txt are written only once every package loaded, so a package that
   // cannot load leaves them as they were.
   engine::LoadResult res = engine::load_packages(*session->api, plan, catalogue());
   if (!res.ok) return fail(1, res.error);
-  if (new_map && !session->api->open_storage(&err)) return fail(1, err);
+  if (new_map && !engine::Startup::open_storage(*session->api, &err)) return fail(1, err);
   if (!session->api->world_folder().commit(&err)) return fail(1, err);
   session->load_order = res.order;
   if (start == Start::run) {

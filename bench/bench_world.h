@@ -13,6 +13,7 @@
 #include "app/catalogue.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
+#include "engine/api/startup.h"
 #include "engine/core/log.h"
 
 namespace bench {
@@ -63,7 +64,7 @@ inline std::unique_ptr<engine::Api> open_world(const engine::WorldOptions& opt, 
   }
   if (!folder->commit(error)) return nullptr;
   auto api = std::make_unique<engine::Api>(std::move(*folder), std::move(settings));
-  if (stored && !api->open_storage(error)) return nullptr;
+  if (stored && !engine::Startup::open_storage(*api, error)) return nullptr;
   engine::LoadResult res = engine::load_packages(*api, plan, app::catalogue());
   if (!res.ok) {
     *error = res.error;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/catalogue.h"
+#include "engine/api/startup.h"
 
 namespace testing_world {
 
@@ -58,7 +59,7 @@ void TestWorld::open() {
   engine::Settings s;
   for (auto& [k, v] : settings_) s.set(k, v);
   api = std::make_unique<engine::Api>(std::move(*folder), std::move(s));
-  if (!api->open_storage(&err)) throw std::runtime_error("world: " + err);
+  if (!engine::Startup::open_storage(*api, &err)) throw std::runtime_error("world: " + err);
   result = engine::load_packages(*api, plan, app::catalogue());
   if (!result.ok) throw std::runtime_error("load: " + result.error);
 }

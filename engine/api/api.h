@@ -51,15 +51,12 @@ class Api {
   Random& random() { return engine::shared_random(); }
 
   // Packages: those enabled for this world, in load order, once the loader planned them.
-  void set_packages(std::vector<PackageInfo> order) { packages_ = std::move(order); }
   const std::vector<PackageInfo>& packages() const { return packages_; }
   // An enabled package by name (its folder, depends), or null when it is not enabled.
   const PackageInfo* package(std::string_view name) const;
   // The package whose load function runs now (null outside loading).
   const PackageInfo* current_package() const { return current_; }
-  void set_current_package(const PackageInfo* p) { current_ = p; }
   bool loading() const { return loading_; }
-  void set_loading(bool v) { loading_ = v; }
   // A package's load function reports that it cannot load (a missing file it must read): the
   // loader stops after that package and the command fails with this one message. The first
   // report holds.
@@ -67,12 +64,6 @@ class Api {
     if (load_error_.empty()) load_error_ = std::move(message);
   }
   const std::string& load_error() const { return load_error_; }
-  // Runs every part's after-loading set-up (delayed calls, storage, generator choice).
-  void finish_loading();
-  // Puts the map in the world folder's map.sqlite (creating the folder and the file when new).
-  // Until then the map lives in memory. False, with `error` naming the file and the reason, when
-  // the file cannot be used; nothing already in the folder is changed then.
-  bool open_storage(std::string* error);
   // Writes everything changed to the world folder. False when the store refused.
   bool save();
   // The engine settings nothing asked for (a misspelt name, a package that is not enabled),
@@ -104,6 +95,14 @@ class Api {
   }
 
  private:
+  // The start-up (engine/api/startup.h) is the program's, not the packages'.
+  friend struct Startup;
+  void set_packages(std::vector<PackageInfo> order) { packages_ = std::move(order); }
+  void set_current_package(const PackageInfo* p) { current_ = p; }
+  void set_loading(bool v) { loading_ = v; }
+  void finish_loading();
+  bool open_storage(std::string* error);
+
   WorldFolder folder_;
   Settings settings_;
   TableStore tables_;

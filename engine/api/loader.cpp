@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/api/api.h"
+#include "engine/api/startup.h"
 
 namespace engine {
 
@@ -50,22 +51,22 @@ LoadResult load_packages(Api& api, const LoadPlan& plan, const std::vector<Catal
   }
   std::map<std::string, const CatalogueEntry*> by_name;
   for (const auto& e : catalogue) by_name[e.name] = &e;
-  api.set_packages(plan.order);
-  api.set_loading(true);
+  Startup::set_packages(api, plan.order);
+  Startup::set_loading(api, true);
   for (const auto& info : api.packages()) {
-    api.set_current_package(&info);
+    Startup::set_current_package(api, &info);
     by_name.at(info.name)->load(api);
     res.order.push_back(info.name);
     if (!api.load_error().empty()) {
-      api.set_current_package(nullptr);
-      api.set_loading(false);
+      Startup::set_current_package(api, nullptr);
+      Startup::set_loading(api, false);
       res.error = "package " + info.name + ": " + api.load_error();
       return res;
     }
   }
-  api.set_current_package(nullptr);
-  api.set_loading(false);
-  api.finish_loading();
+  Startup::set_current_package(api, nullptr);
+  Startup::set_loading(api, false);
+  Startup::finish_loading(api);
   res.ok = true;
   return res;
 }

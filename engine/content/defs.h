@@ -14,7 +14,7 @@
 
 namespace engine {
 
-class Object;  // a player or an entity (engine/entities/object.h)
+class Object;  // a player or an entity (engine/content/object.h)
 using ObjectPtr = std::shared_ptr<Object>;
 
 using content_t = uint16_t;

@@ -8,7 +8,6 @@
 
 #include "engine/content/damage.h"
 #include "engine/players/players.h"
-#include "engine/world/world.h"
 
 namespace engine {
 

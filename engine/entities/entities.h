@@ -22,7 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/entities/object.h"
+#include "engine/content/object.h"
 #include "engine/map/mapblock.h"
 
 namespace engine {

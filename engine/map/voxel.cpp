@@ -19,6 +19,14 @@ VoxelBuffer::VoxelBuffer(IndexArea area, content_t fill) : area_(area) {
   param2.assign(n, 0);
 }
 
+void VoxelBuffer::reset(IndexArea area, content_t fill) {
+  area_ = area;
+  const size_t n = (size_t)area.volume();
+  data.assign(n, fill);
+  param1.assign(n, 0);
+  param2.assign(n, 0);
+}
+
 void BlockSet::fetch(Map& map, Pos blo, Pos bhi) {
   lo_ = blo;
   hi_ = bhi;

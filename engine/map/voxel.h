@@ -64,6 +64,8 @@ class VoxelBuffer {
   VoxelBuffer() = default;
   // A buffer over `area` filled with `fill` (param1 and param2 zero).
   explicit VoxelBuffer(IndexArea area, content_t fill = CONTENT_IGNORE);
+  // The same on this buffer, keeping its storage (a buffer reset again and again allocates once).
+  void reset(IndexArea area, content_t fill = CONTENT_IGNORE);
 
   // Reads the box p1..p2 (any corner order) from the map, widened to whole 16^3 blocks; "ignore"
   // where nothing is loaded. Returns the box actually read.
@@ -93,11 +95,13 @@ class VoxelBuffer {
   Node get_node(Pos p) const;  // "ignore" outside the area
   void set_node(Pos p, Node n);  // ignored outside the area
 
-  // Per node, 1 where a write must land even where a neighbouring chunk's own content is solid
-  // (see mapgen.h, spills); empty while nobody keeps track, and then marking does nothing.
-  std::vector<uint8_t> forced;
+  // Indexes of nodes whose write must land even where a neighbouring chunk's own content is solid
+  // (see mapgen.h, spills), while `track_forced` says someone keeps track (marking does nothing
+  // otherwise). Forced writes are few: a list, not a mask of the whole buffer.
+  bool track_forced = false;
+  std::vector<uint32_t> forced;
   void mark_forced(size_t i) {
-    if (!forced.empty()) forced[i] = 1;
+    if (track_forced) forced.push_back((uint32_t)i);
   }
   void set_node_forced(Pos p, Node n);  // set_node, marked forced
 

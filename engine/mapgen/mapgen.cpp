@@ -148,7 +148,8 @@ void Mapgen::clear_ores() { ores_.clear(); }
 void Mapgen::register_biome(BiomeDef def) { biomes_.push_back(std::move(def)); }
 void Mapgen::clear_biomes() { biomes_.clear(); }
 void Mapgen::register_decoration(DecorationDef def) {
-  if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_path.empty()) {
+  if (def.type == DecorationDef::Type::schematic && !def.schematic && !def.schematic_read &&
+      !def.schematic_path.empty()) {
     std::string err;
     if (auto s = load_schematic(def.schematic_path, &err)) def.schematic = std::make_shared<Schematic>(std::move(*s));
     else log().error("mapgen: decoration schematic " + def.schematic_path + ": " + err + "; it places nothing");
@@ -470,11 +471,9 @@ static void overlay_written(VoxelBuffer& vm, const std::vector<MapBlock*>& writt
 void Mapgen::neutral_buffer(Worker& w, Pos minp, Pos maxp, bool replaced) {
   const Pos margin{kMargin, kMargin, kMargin};
   VoxelBuffer& vm = w.vm;
-  if (vm.area().min != minp - margin || vm.area().max != maxp + margin) vm = VoxelBuffer(IndexArea(minp - margin, maxp + margin));
-  std::fill(vm.data.begin(), vm.data.end(), CONTENT_IGNORE);
-  std::fill(vm.param1.begin(), vm.param1.end(), 0);
-  std::fill(vm.param2.begin(), vm.param2.end(), 0);
-  vm.forced.assign(vm.data.size(), 0);
+  vm.reset(IndexArea(minp - margin, maxp + margin));
+  vm.track_forced = true;
+  vm.forced.clear();
   if (!replaced) return;
   const IndexArea& a = vm.area();
   for (int z = minp.z; z <= maxp.z; ++z)
@@ -557,22 +556,32 @@ std::vector<std::pair<Pos, Spills>> Mapgen::take_spills(Worker& w, Pos chunkpos)
   const Pos minp = chunk_min_of(chunkpos), maxp = minp + Pos{side - 1, side - 1, side - 1};
   std::vector<std::pair<Pos, Spills>> out;
   Spills by_target[27];
+  const content_t* data = vm.data.data();
+  std::vector<uint32_t> forced_at = vm.forced;
+  std::sort(forced_at.begin(), forced_at.end());
+  // A span of a row: most margin nodes are "ignore", passed over in a tight loop.
+  auto scan = [&](int x0, int x1, int y, int z) {
+    const size_t row = (size_t)a.index(a.min.x, y, z);
+    for (int x = x0; x <= x1; ++x) {
+      const size_t i = row + (size_t)(x - a.min.x);
+      const content_t c = data[i];
+      if (c == CONTENT_IGNORE) continue;
+      const bool forced = !forced_at.empty() && std::binary_search(forced_at.begin(), forced_at.end(), (uint32_t)i);
+      if (c == CONTENT_AIR && !forced) continue;
+      const Pos d{x < minp.x ? 0 : x > maxp.x ? 2 : 1, y < minp.y ? 0 : y > maxp.y ? 2 : 1,
+                  z < minp.z ? 0 : z > maxp.z ? 2 : 1};
+      const Pos target = chunkpos + d - Pos{1, 1, 1};
+      by_target[d.z * 9 + d.y * 3 + d.x].push_back(
+          Spill{spills_->index_in(chunk_min_of(target), {x, y, z}), c, vm.param2[i], forced});
+    }
+  };
   for (int z = a.min.z; z <= a.max.z; ++z)
     for (int y = a.min.y; y <= a.max.y; ++y) {
-      const bool inner_row = z >= minp.z && z <= maxp.z && y >= minp.y && y <= maxp.y;
-      for (int x = a.min.x; x <= a.max.x; ++x) {
-        if (inner_row && x == minp.x) x = maxp.x + 1;  // the chunk's own nodes
-        if (x > a.max.x) break;
-        const size_t i = (size_t)a.index(x, y, z);
-        const content_t c = vm.data[i];
-        if (c == CONTENT_IGNORE) continue;
-        const bool forced = vm.forced[i] != 0;
-        if (c == CONTENT_AIR && !forced) continue;
-        const Pos d{x < minp.x ? 0 : x > maxp.x ? 2 : 1, y < minp.y ? 0 : y > maxp.y ? 2 : 1,
-                    z < minp.z ? 0 : z > maxp.z ? 2 : 1};
-        const Pos target = chunkpos + d - Pos{1, 1, 1};
-        by_target[d.z * 9 + d.y * 3 + d.x].push_back(
-            Spill{spills_->index_in(chunk_min_of(target), {x, y, z}), c, vm.param2[i], forced});
+      if (z >= minp.z && z <= maxp.z && y >= minp.y && y <= maxp.y) {
+        scan(a.min.x, minp.x - 1, y, z);  // the chunk's own nodes lie between
+        scan(maxp.x + 1, a.max.x, y, z);
+      } else {
+        scan(a.min.x, a.max.x, y, z);
       }
     }
   for (int k = 0; k < 27; ++k) {

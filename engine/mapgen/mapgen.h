@@ -113,6 +113,7 @@ struct DecorationDef {
   // schematic
   std::string schematic_path;
   std::shared_ptr<Schematic> schematic;
+  bool schematic_read = false;  // the package read the file itself: null means it could not
   bool place_center_x = false, place_center_y = false, place_center_z = false;
   bool force_placement = false;
   std::string rotation = "0";  // "0", "90", "180", "270" or "random"

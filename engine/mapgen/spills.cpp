@@ -11,7 +11,8 @@
 namespace engine {
 
 namespace {
-constexpr uint8_t kFormat = 1;
+constexpr uint8_t kFormat = 2;      // zstd
+constexpr uint8_t kZlibFormat = 1;  // the first records, still read
 // An entry larger than this when inflated is damaged: a chunk has side^3 nodes at most, twice.
 constexpr size_t kMaxInflated = size_t{1} << 30;
 }  // namespace
@@ -104,16 +105,20 @@ void SpillLog::trim(size_t keep) {
   }
 }
 
-// Format: u8 version, u32 inflated size, zlib stream of: u16 names, names; u32 sources, each
+// Format: u8 version (2: zstd, 1: zlib), u32 inflated size, the compressed stream of: u16 names, names; u32 sources, each
 // i32 x y z, u8 pending, u32 records of (u32 index, u16 name, u8 param2, u8 forced); u32 bases of
 // (u32 index, u16 name, u8 param2).
 std::string SpillLog::encode(const SpillTarget& t) const {
+  // Save points encode many targets under the map's lock: the name table is an array by id.
+  thread_local std::vector<int32_t> slot(65536, -1);
   std::vector<content_t> ids;
-  std::unordered_map<content_t, uint16_t> slot;
   auto name = [&](content_t c) {
-    auto [it, fresh] = slot.emplace(c, (uint16_t)ids.size());
-    if (fresh) ids.push_back(c);
-    return it->second;
+    int32_t& s = slot[c];
+    if (s < 0) {
+      s = (int32_t)ids.size();
+      ids.push_back(c);
+    }
+    return (uint16_t)s;
   };
   bytes::Writer body;
   body.u32((uint32_t)t.from.size());
@@ -130,14 +135,19 @@ std::string SpillLog::encode(const SpillTarget& t) const {
       body.u8(r.forced ? 1 : 0);
     }
   }
-  std::vector<std::pair<uint32_t, Node>> base(t.base.begin(), t.base.end());
-  std::sort(base.begin(), base.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  body.u32((uint32_t)base.size());
-  for (const auto& [i, n] : base) {
+  // By index, so the bytes are the same for the same content whatever the history.
+  std::vector<uint32_t> at;
+  at.reserve(t.base.size());
+  for (const auto& [i, n] : t.base) at.push_back(i);
+  std::sort(at.begin(), at.end());
+  body.u32((uint32_t)at.size());
+  for (uint32_t i : at) {
+    const Node n = t.base.at(i);
     body.u32(i);
     body.u16(name(n.content));
     body.u8(n.param2);
   }
+  for (content_t c : ids) slot[c] = -1;
   bytes::Writer all;
   all.u16((uint16_t)ids.size());
   for (content_t c : ids) {
@@ -149,7 +159,7 @@ std::string SpillLog::encode(const SpillTarget& t) const {
   bytes::Writer out;
   out.u8(kFormat);
   out.u32((uint32_t)all.data().size());
-  deflate_append(all.data(), out.data());
+  zstd_append(all.data(), out.data());
   return std::move(out.data());
 }
 
@@ -158,9 +168,10 @@ std::optional<SpillTarget> SpillLog::decode(std::string_view in, std::string* er
   const uint8_t format = head.u8();
   const uint32_t size = head.u32();
   if (!head.ok()) return *err = head.error(), std::nullopt;
-  if (format != kFormat) return *err = "unknown format " + std::to_string(format), std::nullopt;
+  if (format != kFormat && format != kZlibFormat) return *err = "unknown format " + std::to_string(format), std::nullopt;
   if (size > kMaxInflated) return *err = "inflated size out of range", std::nullopt;
-  auto plain = inflate_exact(head.take(head.remaining()), size, err);
+  const std::string_view packed = head.take(head.remaining());
+  auto plain = format == kFormat ? unzstd_exact(packed, size, err) : inflate_exact(packed, size, err);
   if (!plain) return std::nullopt;
   bytes::Reader r(*plain);
   const uint16_t names = r.u16();

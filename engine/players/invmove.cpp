@@ -6,7 +6,6 @@
 #include "engine/players/players.h"
 #include "engine/players/services.h"
 #include "engine/core/log.h"
-#include "engine/world/world.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/entities/object.h"
+#include "engine/content/object.h"
 #include "engine/map/inventory.h"
 
 namespace engine {

@@ -8,7 +8,6 @@
 #include "engine/content/damage.h"
 #include "engine/core/numtext.h"
 #include "engine/mapgen/mapgen.h"
-#include "engine/world/world.h"
 
 namespace engine {
 

@@ -6,12 +6,19 @@
 
 namespace solvenna {
 
-int& Solvenna::biome_switch(const std::string& name) {
-  for (auto& [n, v] : biome_switches)
+int Solvenna::biome_switch(const std::string& name) const {
+  for (const auto& [n, v] : biome_switches)
     if (n == name) return v;
-  static int none = 0;
-  none = 0;
-  return none;
+  return 0;
+}
+
+bool Solvenna::set_biome_switch(const std::string& name, int value) {
+  for (auto& [n, v] : biome_switches)
+    if (n == name) {
+      v = value;
+      return true;
+    }
+  return false;
 }
 
 std::shared_ptr<engine::Schematic> Solvenna::schematic(engine::Api& api, const std::string& name) {

@@ -6,6 +6,7 @@
 #include "engine/map/area_search.h"
 #include "engine/mapgen/mapgen.h"
 #include "engine/mapgen/schematic.h"
+#include "games/quarnish/mods/default/default.h"
 #include "games/quarnish/mods/farming/farming.h"
 #include "mods/solvenna/common.h"
 #include "mods/solvenna/solvenna.h"
@@ -16,15 +17,7 @@ using namespace engine;
 
 namespace {
 
-struct BiomeRow {
-  const char* name;
-  const char* top;
-  int depth_top;
-  const char* filler;
-  int depth_filler;
-  int y_min, y_max;
-  double heat, humidity;
-};
+using default_::BiomeRow;
 constexpr BiomeRow kBiomes[] = {
     {"bamboo", "solvenna:bamboo_dirt", 1, "default:dirt", 5, 1, 71, 45, 75},
     {"mesa", "ornasse:red", 1, "ornasse:orange", 5, 2, 71, 25, 28},
@@ -148,8 +141,10 @@ void register_decoration(Api& api, Solvenna& s, const DecoRow& r) {
     d.type = DecorationDef::Type::schematic;
     d.name = std::string("solvenna:") + r.schematic;
     d.schematic = s.schematic(api, r.schematic);
-    // A file that cannot be read was reported once; the decoration stays and places nothing.
-    if (d.schematic) d.schematic_path = s.schematic_dir + "/" + r.schematic + ".mts";
+    // A file that cannot be read was reported once; the decoration stays, names the file it
+    // wants and places nothing.
+    d.schematic_path = s.schematic_dir + "/" + r.schematic + ".mts";
+    d.schematic_read = true;
     d.place_center_x = d.place_center_z = true;  // not turned: the rotation stays "0"
   } else {
     d.decoration = r.blocks;

@@ -26,7 +26,9 @@ struct Solvenna {
       {"grassy", 1},    {"caves", 1},     {"grayness", 1},   {"grassytwo", 1}, {"prairie", 1}, {"jumble", 1},
       {"junglee", 1},   {"desert", 1},    {"grove", 1},      {"mushroom", 1}, {"desertstone", 1},
       {"quicksand", 1}, {"lake", 1},      {"plains", 1},     {"fiery", 1},   {"sandclay", 1}};
-  int& biome_switch(const std::string& name);
+  // A switch by name; an unknown name reads 0 and cannot be set.
+  int biome_switch(const std::string& name) const;
+  bool set_biome_switch(const std::string& name, int value);
 
   // Registers `solvenna:<type>_moss` and its recipe (dirt beside the recipe item).
   std::function<void(const std::string& type, const std::string& description, const std::string& texture,

@@ -27,7 +27,7 @@ struct Canvas {
   // neighbours were generated before, so no decision or draw may read it: outside `own` every
   // node reads as `ignore` (nothing generated), and a write there still spares what is not air
   // or ignore. Without it (a grower's buffer) the whole area is read as it is.
-  std::optional<ChunkBox> own;
+  std::optional<ChunkBox> own = std::nullopt;
   bool owns(int64_t x, int64_t y, int64_t z) const { return !own || own->contains(x, y, z); }
   engine::content_t seen(int64_t x, int64_t y, int64_t z, engine::content_t actual) const {
     return owns(x, y, z) ? actual : ignore;

@@ -11,6 +11,7 @@
 #include "app/console.h"
 #include "engine/api/api.h"
 #include "engine/api/loader.h"
+#include "engine/api/startup.h"
 #include "engine/core/numtext.h"
 #include "tests/fuzz/fuzz_common.h"
 #include "tests/scenario.h"
@@ -58,7 +59,7 @@ struct World {
         f.mg_name = "singlenode";
         api = std::make_unique<engine::Api>(std::move(f), engine::Settings());
         scenario::register_test_nodes(*api);
-        api->finish_loading();
+        engine::Startup::finish_loading(*api);
       }
       console = std::make_unique<app::Console>(*api);
       uses = 0;

@@ -1,6 +1,6 @@
 // A world is a function of its seed and of the chunks generated: for every generator, the same box
 // of 3 x 2 x 3 chunks stores the same blocks (content, light and param2, node for node) whether it
-// is generated in one request on one thread or on eight, as two halves in either order, in two
+// is generated in one request on 1, 8 or 15 threads, as two halves in either order, in two
 // parts with the world closed and opened between them, or chunk by chunk in a shuffled order.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,7 @@ std::vector<History> histories() {
   std::vector<History> out;
   out.push_back({"one request, 1 thread", 1, {box_chunks()}});
   out.push_back({"one request, 8 threads", 8, {box_chunks()}});
+  out.push_back({"one request, 15 threads", 15, {box_chunks()}});
   std::vector<Pos> low, high;
   for (Pos c : box_chunks()) (c.y == kLo.y ? low : high).push_back(c);
   out.push_back({"lower half first", 4, {low, high}});

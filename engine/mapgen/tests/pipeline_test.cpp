@@ -134,7 +134,7 @@ TEST(MapgenPipeline, MapAccessOutsideTheBufferIsRefused) {
 #ifndef NDEBUG
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].what.find("outside the chunk's buffer"), std::string::npos) << failures[0].what;
-  EXPECT_FALSE(w.mg().is_generated({0, 0, 0}));
+  EXPECT_FALSE(w.map().get_node_or_nothing({0, 0, 0}));  // the failed chunk is not stored
 #else
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(seen.content, engine::CONTENT_IGNORE);

@@ -186,7 +186,7 @@ TEST(PackBiomes, SwitchAtZeroDropsThatBiomeAndLaterRegistrationsStay) {
   BiomeDef before;
   before.name = "before";
   w->mapgen().register_biome(before);
-  s.biome_switch("quicksand") = 0;
+  ASSERT_TRUE(s.set_biome_switch("quicksand", 0));
   solvenna::load_mapgen_v7n(*w, s);
   BiomeDef after;
   after.name = "after";

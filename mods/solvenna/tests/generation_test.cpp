@@ -344,6 +344,7 @@ TEST_F(Palms, BadSchematicFilesAreReportedOnceAndPlaceNothing) {
   for (const auto& d : api.mapgen().decorations())
     if (d.type == DecorationDef::Type::schematic) {
       EXPECT_FALSE(d.schematic);
+      EXPECT_EQ(d.schematic_path.rfind(dir + "/", 0), 0u) << "the file it wanted: " << d.schematic_path;
     }
   const Pos minp{-32, -32, -32};
   for (int x = minp.x; x <= minp.x + 80; ++x)

@@ -21,6 +21,18 @@ using TreeGrower = std::function<void(engine::Pos& pos, bool is_apple)>;
 using SimpleGrower = std::function<void(engine::Pos& pos)>;
 using SoundFn = std::function<engine::SoundSet(engine::SoundSet partial)>;
 
+// A biome as a row of a table (the base package's and the biome pack's): its surface, their
+// depths, its height range and its climate point.
+struct BiomeRow {
+  const char* name;
+  const char* top;
+  int depth_top;
+  const char* filler;
+  int depth_filler;
+  int y_min, y_max;
+  double heat, humidity;
+};
+
 // A player model: default animation speed (frames per second), default textures, visual size
 // and named frame ranges, registered by model file name.
 struct FrameRange {

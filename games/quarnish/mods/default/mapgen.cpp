@@ -87,15 +87,6 @@ constexpr OreRow kOres[] = {
     {kScatter, "default:stone_with_copper", kStone, 9, 5, 3, -31000, -64, 0},
 };
 
-struct BiomeRow {
-  const char* name;
-  const char* top;
-  int depth_top;
-  const char* filler;
-  int depth_filler;
-  int y_min, y_max;
-  double heat, humidity;
-};
 constexpr BiomeRow kBiomes[] = {
     {"default:grassland", "default:dirt_with_grass", 1, "default:dirt", 1, 5, 31000, 50, 50},
     {"default:grassland_ocean", "default:sand", 1, "default:sand", 2, -31000, 4, 50, 50},
