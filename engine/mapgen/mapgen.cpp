@@ -90,6 +90,16 @@ bool decode_pending(std::string_view in, std::vector<Pos>& seams, std::vector<Po
 }
 }  // namespace
 
+namespace {
+bool liquid_within_two(Map& map, const Registry& reg, Pos p) {
+  for (int z = -2; z <= 2; ++z)
+    for (int y = -2; y <= 2; ++y)
+      for (int x = -2; x <= 2; ++x)
+        if (reg.node(map.get_node(p + Pos{x, y, z}).content).liquidtype != LiquidType::none) return true;
+  return false;
+}
+}  // namespace
+
 // The seams and spills a killed run left (kept with the blocks in each save point) are taken up
 // before anything else is generated, as the run would have done.
 void Mapgen::finish_left_work() {
@@ -870,7 +880,10 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     std::lock_guard lock(map_mutex_);
     std::vector<Pos> changed = apply_pending_spills();
     phase.seams.insert(phase.seams.end(), changed.begin(), changed.end());
-    phase.unsettled.insert(phase.unsettled.end(), changed.begin(), changed.end());
+    // The runtime flow looks at a position and its neighbours, and nothing there can move unless
+    // a liquid stands within two nodes: the rest would only fill its queue.
+    for (Pos p : changed)
+      if (liquid_within_two(map_, reg_, p)) phase.unsettled.push_back(p);
   }
   settle(phase);
   {
