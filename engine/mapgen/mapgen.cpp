@@ -826,6 +826,15 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     // No two chunks of a phase share a block, so the workers take them one after the other
     // without waiting for each other; this thread reports them and trims the map meanwhile.
     for (size_t i = 0; i < n; ++i) worker(i);  // made here, not on the workers
+    // A trim's save point leaves out the blocks the workers hold, margins included. A block
+    // changed by the last settle (or by spills landing) and held now would miss it while the
+    // blocks beside it go in, and its work is no longer pending: so nothing changed is held.
+    {
+      std::lock_guard lock(map_mutex_);
+      bool changed = false;
+      map_.for_each_loaded_block([&](MapBlock& b) { changed = changed || b.dirty; });
+      if (changed) map_.save();  // a refusal stops the phase (halted)
+    }
     std::atomic<size_t> next{0};
     std::mutex done_mutex;
     std::condition_variable done_cv;
