@@ -318,20 +318,7 @@ bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& pl
     fail("opened only for reading; nothing was written");
     return false;
   }
-  if (!exec("BEGIN")) {
-    fail("cannot start writing: " + last_error_);
-    return false;
-  }
-  if (!write(blocks, players, meta)) {
-    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-  if (!exec("COMMIT")) {
-    fail("cannot finish writing: " + last_error_ + "; nothing was written");
-    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-  return true;
+  return transaction([&] { return write(blocks, players, meta); });
 }
 
 bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) {
