@@ -91,12 +91,21 @@ bool decode_pending(std::string_view in, std::vector<Pos>& seams, std::vector<Po
 }  // namespace
 
 namespace {
-bool liquid_within_two(Map& map, const Registry& reg, Pos p) {
-  for (int z = -2; z <= 2; ++z)
-    for (int y = -2; y <= 2; ++y)
-      for (int x = -2; x <= 2; ++x)
-        if (reg.node(map.get_node(p + Pos{x, y, z}).content).liquidtype != LiquidType::none) return true;
-  return false;
+// The nodes that landed spills changed which the runtime flow should look at. It looks at a
+// position and its six neighbours, each of which can move only with a liquid beside it, so a node
+// with no liquid within two steps (along the axes) would only fill its queue.
+std::vector<Pos> near_liquid(Map& map, const Registry& reg, const std::vector<Pos>& changed) {
+  std::vector<Pos> out;
+  for (Pos p : changed) {
+    bool near = false;
+    for (int z = -2; z <= 2 && !near; ++z)
+      for (int y = -2; y <= 2 && !near; ++y)
+        for (int x = -2; x <= 2 && !near; ++x)
+          near = std::abs(x) + std::abs(y) + std::abs(z) <= 2 &&
+                 reg.node(map.get_node(p + Pos{x, y, z}).content).liquidtype != LiquidType::none;
+    if (near) out.push_back(p);
+  }
+  return out;
 }
 }  // namespace
 
@@ -108,7 +117,7 @@ void Mapgen::finish_left_work() {
   std::vector<Pos> seams = std::exchange(stored_seams_, {});
   seams.insert(seams.end(), changed.begin(), changed.end());
   if (seams.empty()) return;
-  std::vector<Pos> unsettled = changed;
+  std::vector<Pos> unsettled = near_liquid(map_, reg_, changed);
   engine::settle(map_, reg_, liquids_, seams, unsettled);
 }
 
@@ -880,10 +889,8 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     std::lock_guard lock(map_mutex_);
     std::vector<Pos> changed = apply_pending_spills();
     phase.seams.insert(phase.seams.end(), changed.begin(), changed.end());
-    // The runtime flow looks at a position and its neighbours, and nothing there can move unless
-    // a liquid stands within two nodes: the rest would only fill its queue.
-    for (Pos p : changed)
-      if (liquid_within_two(map_, reg_, p)) phase.unsettled.push_back(p);
+    const std::vector<Pos> near = near_liquid(map_, reg_, changed);
+    phase.unsettled.insert(phase.unsettled.end(), near.begin(), near.end());
   }
   settle(phase);
   {
