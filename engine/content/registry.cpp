@@ -292,11 +292,12 @@ content_t Registry::content_id_or(std::string_view name, content_t fallback) con
 }
 
 content_t Registry::id_for_stored_name(std::string_view raw) {
-  // Blocks are decoded on several threads at once (the generation workers).
-  std::lock_guard lock(stored_mutex_);
+  // Blocks are decoded on several threads at once (the generation workers). Registered names,
+  // nearly every lookup, need no lock: nothing is registered while blocks are decoded.
   std::string name(raw);
   auto n = node_ids_.find(name);
   if (n != node_ids_.end()) return n->second;
+  std::lock_guard lock(stored_mutex_);
   if (auto s = stored_ids_.find(name); s != stored_ids_.end()) return s->second;
   // Stored names are not resolved through aliases only when registered; otherwise follow them.
   std::string r = resolve(name);

@@ -160,14 +160,8 @@ Map::Loaded Map::blocks_to_read(Pos blo, Pos bhi) const {
 void Map::read_blocks(Loaded& out, int threads) const {
   if (!storage_) return;
   std::vector<std::pair<Pos, std::string>> stored = std::move(out.copies);
-  for (Pos b : out.want) {
-    const uint64_t errors = storage_->read_errors();
-    if (auto bytes = storage_->load(b))
-      stored.emplace_back(b, std::move(*bytes));
-    else if (storage_->read_errors() == errors)
-      out.absent.push_back(b);
-    // else: a failed read, which get_block reports when the block is asked for
-  }
+  // A failed read is in neither list: get_block reports it when the block is asked for.
+  storage_->load_many(out.want, stored, out.absent);
   out.blocks.resize(stored.size());
   parallel_for(stored.size(), threads, [&](size_t k) {
     auto b = std::make_unique<MapBlock>(stored[k].first);
@@ -319,8 +313,13 @@ BlockBatch Map::encode_changed() {
   for (auto& [bpos, b] : blocks_)
     if (!b->pins && b->dirty && !corrupt_.count(bpos)) changed.push_back(b.get());
   BlockBatch batch(changed.size());
-  // Encoding is most of a save point's cost; the store then takes the bytes on one thread.
-  parallel_for(changed.size(), threads_, [&](size_t k) {
+  // Encoding is most of a save point's cost; the store then takes the bytes on one thread. Blocks
+  // encoded ahead (by generation's workers) are only handed over: threads started for those would
+  // wait for cores the workers hold, with the map's lock held meanwhile.
+  size_t to_encode = 0;
+  for (const MapBlock* b : changed) to_encode += b->encoded.empty() || b->encoded_at != b->dirty.count;
+  const int threads = (int)std::min<size_t>((size_t)threads_, to_encode / 64 + 1);
+  parallel_for(changed.size(), threads, [&](size_t k) {
     MapBlock& b = *changed[k];
     std::string data;
     if (!b.encoded.empty() && b.encoded_at == b.dirty.count)
@@ -586,6 +585,14 @@ std::optional<std::string> MapStorage::load_meta(const std::string& key, std::st
   auto it = meta_.find(key);
   if (it == meta_.end()) return std::nullopt;
   return it->second;
+}
+
+void MapStorage::load_many(const std::vector<Pos>& want, BlockBatch& found, std::vector<Pos>& absent) {
+  for (Pos b : want) {
+    const uint64_t errors = read_errors();
+    if (auto bytes = load(b)) found.emplace_back(b, std::move(*bytes));
+    else if (read_errors() == errors) absent.push_back(b);
+  }
 }
 
 std::optional<std::string> MemoryStorage::load(Pos bpos) {

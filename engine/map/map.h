@@ -188,6 +188,10 @@ class Map {
   // chunk is never generated again, and every change into it is refused.
   const std::vector<std::string>& load_errors() const { return load_errors_; }
   bool is_damaged(Pos bpos) const { return corrupt_.count(bpos) != 0; }
+  // The store was asked for the block and holds none, and the map holds none either.
+  bool known_absent(Pos bpos) const {
+    return missing_.count(bpos) && !blocks_.count(bpos) && !pending_.count(bpos) && !corrupt_.count(bpos);
+  }
   std::vector<Pos> damaged_blocks() const;  // the ones found so far, sorted
   bool is_corrupt(Pos bpos) const { return is_damaged(bpos); }
   // A read of the store failed (not "not stored") in this session.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -137,9 +138,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, cons
   }
   if (!s->exec("COMMIT")) return fail(s->last_error_);
   s->load_ = s->prepare("SELECT data FROM blocks WHERE pos = ?");
+  s->load_range_ = s->prepare("SELECT pos, data FROM blocks WHERE pos BETWEEN ? AND ? ORDER BY pos");
   s->save_ = s->prepare("INSERT OR REPLACE INTO blocks (pos, data) VALUES (?, ?)");
   s->list_ = s->prepare("SELECT pos FROM blocks");
-  if (!s->load_ || !s->save_ || !s->list_) return fail(s->last_error_);
+  if (!s->load_ || !s->load_range_ || !s->save_ || !s->list_) return fail(s->last_error_);
   // A read-only map from before these tables reads as holding no players and no records.
   if (s->has_players_) {
     s->load_player_ = s->prepare("SELECT data FROM players WHERE name = ?");
@@ -254,6 +256,45 @@ std::optional<std::string> SqliteStorage::load(Pos bpos) {
   return out;
 }
 
+void SqliteStorage::load_many(const std::vector<Pos>& want, BlockBatch& found, std::vector<Pos>& absent) {
+  std::vector<int64_t> keys;
+  keys.reserve(want.size());
+  for (Pos b : want)
+    if (storable(b)) keys.push_back(block_key(b));
+    else absent.push_back(b);  // as load() answers for it
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* st = load_range_.get();
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[j - 1] + 1) ++j;
+    // Keys of storable blocks form one unbroken range, so every row between two of them is one
+    // of the run's blocks.
+    const int64_t lo = keys[i], hi = keys[j - 1];
+    sqlite3_bind_int64(st, 1, lo);
+    sqlite3_bind_int64(st, 2, hi);
+    int64_t next = lo;  // keys below this are answered
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const int64_t k = sqlite3_column_int64(st, 0);
+      for (; next < k; ++next) absent.push_back(block_from_key(next));
+      const char* p = static_cast<const char*>(sqlite3_column_blob(st, 1));
+      found.emplace_back(block_from_key(k), std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 1)));
+      next = k + 1;
+    }
+    if (rc == SQLITE_DONE) {
+      for (; next <= hi; ++next) absent.push_back(block_from_key(next));
+    } else {
+      ++read_errors_;
+      fail("cannot read blocks " + pos_to_string(block_from_key(next)) + " to " + pos_to_string(block_from_key(hi)) +
+           ": " + reason());
+    }
+    sqlite3_reset(st);
+    i = j;
+  }
+}
+
 std::optional<std::string> SqliteStorage::load_player(const std::string& name, std::string* error) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* st = load_player_.get();
@@ -307,21 +348,29 @@ std::optional<std::string> SqliteStorage::load_meta(const std::string& key, std:
 bool SqliteStorage::save(const BlockBatch& batch) { return save_point(batch, {}, {}); }
 
 bool SqliteStorage::save_point(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) {
-  std::lock_guard lock(mutex_);
-  for (const auto& [p, d] : blocks)
-    if (!storable(p)) {
-      fail("block " + pos_to_string(p) + " is outside the range the map can store");
+  // One writer at a time. Reads go on between its statements (the lock is taken per statement):
+  // a save point of many blocks would otherwise stop every generation worker that reads. No read
+  // meets a row of the open transaction, as the map answers for the blocks it writes from memory
+  // until the store has them.
+  std::lock_guard writing(write_mutex_);
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [p, d] : blocks)
+      if (!storable(p)) {
+        fail("block " + pos_to_string(p) + " is outside the range the map can store");
+        return false;
+      }
+    if (blocks.empty() && players.empty() && meta.empty()) return true;
+    if (read_only_ || (!players.empty() && !save_player_) || (!meta.empty() && !save_meta_)) {
+      fail("opened only for reading; nothing was written");
       return false;
     }
-  if (blocks.empty() && players.empty() && meta.empty()) return true;
-  if (read_only_ || (!players.empty() && !save_player_) || (!meta.empty() && !save_meta_)) {
-    fail("opened only for reading; nothing was written");
-    return false;
   }
   return transaction([&] { return write(blocks, players, meta); });
 }
 
 bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) {
+  // Under mutex_, from binding to reset, so that reads can go between statements.
   auto step = [&](sqlite3_stmt* st, const std::string& what) {
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -331,10 +380,12 @@ bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players
     return false;
   };
   for (const auto& [p, d] : blocks) {
+    std::lock_guard lock(mutex_);
     sqlite3_bind_int64(save_.get(), 1, block_key(p));
     sqlite3_bind_blob64(save_.get(), 2, d.data(), d.size(), SQLITE_STATIC);
     if (!step(save_.get(), "block " + pos_to_string(p))) return false;
   }
+  std::lock_guard lock(mutex_);  // the players and records are few
   for (const auto& [name, data] : players) {
     sqlite3_bind_text(save_player_.get(), 1, name.data(), (int)name.size(), SQLITE_STATIC);
     sqlite3_bind_text64(save_player_.get(), 2, data.data(), data.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -408,11 +459,15 @@ std::optional<std::string> SqliteStorage::load_key(int64_t key) {
 }
 
 bool SqliteStorage::transaction(const std::function<bool()>& body) {
+  std::unique_lock lock(mutex_);
   if (!exec("BEGIN")) {
     fail("cannot start writing: " + last_error_);
     return false;
   }
-  if (!body()) {
+  lock.unlock();  // the body locks per statement where reads may go between them
+  const bool done = body();
+  lock.lock();
+  if (!done) {
     sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
@@ -425,6 +480,7 @@ bool SqliteStorage::transaction(const std::function<bool()>& body) {
 }
 
 bool SqliteStorage::set_aside(const std::vector<SetAside>& rows) {
+  std::lock_guard writing(write_mutex_);
   std::lock_guard lock(mutex_);
   if (rows.empty()) return true;
   if (read_only_) {

@@ -43,6 +43,9 @@ class SqliteStorage : public MapStorage {
   static std::unique_ptr<SqliteStorage> open(const std::string& path, const Options& opt, std::string* error);
 
   std::optional<std::string> load(Pos bpos) override;
+  // Runs of neighbouring keys go as one range query each, all under one hold of the lock: the
+  // workers of a parallel run read a chunk's surroundings at once and would queue per block.
+  void load_many(const std::vector<Pos>& want, BlockBatch& found, std::vector<Pos>& absent) override;
   bool save(const BlockBatch& batch) override;
   std::vector<Pos> list() override;
   using MapStorage::save_point;
@@ -96,8 +99,9 @@ class SqliteStorage : public MapStorage {
 
   std::string path_;
   Db db_;  // declared before the statements, so they are finalized first
-  Stmt load_, save_, list_, load_player_, save_player_, load_meta_, save_meta_, erase_meta_;
-  std::recursive_mutex mutex_;
+  Stmt load_, load_range_, save_, list_, load_player_, save_player_, load_meta_, save_meta_, erase_meta_;
+  std::recursive_mutex mutex_;  // every use of the connection
+  std::mutex write_mutex_;      // one save point at a time, held across its transaction
   std::atomic<uint64_t> read_errors_ = 0;
   bool read_only_ = false;
   bool has_players_ = false, has_meta_ = false;  // false only in a read-only map from before them

@@ -35,6 +35,9 @@ class MapStorage {
   // Nothing when the block is not stored, or when it could not be read: read_errors() tells the
   // two apart.
   virtual std::optional<std::string> load(Pos bpos) = 0;
+  // Reads many blocks at once: `found` gets the stored ones, `absent` the ones not stored; a block
+  // that could not be read is in neither (read_errors() counts it).
+  virtual void load_many(const std::vector<Pos>& want, BlockBatch& found, std::vector<Pos>& absent);
   // Writes a batch in one transaction; false (and nothing written) on failure. The blocks of one
   // chunk, with their generated flags, given in one batch are stored whole or not at all.
   virtual bool save(const BlockBatch& batch) = 0;

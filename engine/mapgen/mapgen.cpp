@@ -185,7 +185,7 @@ void Mapgen::register_decoration(DecorationDef def) {
 void Mapgen::clear_decorations() { decorations_.clear(); }
 
 void Mapgen::register_on_generated(GeneratedHandler h, bool at_head) {
-  std::lock_guard lock(map_mutex_);  // a handler on a worker may register another
+  std::lock_guard lock(handlers_mutex_);
   if (at_head) handlers_.insert(handlers_.begin(), std::move(h));
   else handlers_.push_back(std::move(h));
 }
@@ -399,6 +399,23 @@ void Mapgen::store(Worker& w) {
   } ctx{this, &w};
   const IndexArea& a = w.vm.area();
   const IndexArea chunk(a.min + Pos{kMargin, kMargin, kMargin}, a.max - Pos{kMargin, kMargin, kMargin});
+  // The chunk's new blocks are made in one hold of the lock: one each would queue the workers.
+  std::vector<std::pair<Pos, std::unique_ptr<MapBlock>>> fresh;
+  const Pos cb0 = block_of(chunk.min), cb1 = block_of(chunk.max);
+  for (int z = cb0.z; z <= cb1.z; ++z)
+    for (int y = cb0.y; y <= cb1.y; ++y)
+      for (int x = cb0.x; x <= cb1.x; ++x)
+        if (!w.blocks.get({x, y, z})) fresh.emplace_back(Pos{x, y, z}, std::make_unique<MapBlock>(Pos{x, y, z}));
+  if (!fresh.empty()) {
+    std::lock_guard lock(map_mutex_);
+    for (auto& [bpos, block] : fresh)
+      if (MapBlock* b = map_.create_block(bpos, std::move(block))) {
+        ++b->pins;
+        w.pinned.push_back(b);
+        ++pinned_;
+        w.blocks.put(bpos, b);
+      }
+  }
   w.vm.write_to_blocks(
       w.blocks,
       [](void* self, Pos bpos) {
@@ -436,17 +453,23 @@ void Mapgen::load_neighbourhood(Worker& w, Pos minp, Pos maxp) {
   Map& map = map_;
   const Pos margin{kMargin, kMargin, kMargin};
   const Pos blo = block_of(minp - margin), bhi = block_of(maxp + margin);
-  if (threads_ > 1) {
+  {
     Map::Loaded stored;
     {
       std::lock_guard lock(map_mutex_);
       stored = map.blocks_to_read(blo, bhi);
+      // Blocks of chunks known to hold none are answered here: most of a new world's lookups.
+      if (!unstored_.empty())
+        std::erase_if(stored.want, [&](Pos b) {
+          if (!unstored_.count(chunk_of_node(block_origin(b)))) return false;
+          stored.absent.push_back(b);
+          return true;
+        });
     }
-    if (!stored.want.empty()) {
-      map.read_blocks(stored, 1);
-      std::lock_guard lock(map_mutex_);
-      map.take_loaded(std::move(stored));
-    }
+    // Outside the lock: workers read side by side.
+    if (!stored.want.empty() || !stored.copies.empty()) map.read_blocks(stored, 1);
+    std::lock_guard lock(map_mutex_);
+    map.take_loaded(std::move(stored));
   }
   std::lock_guard lock(map_mutex_);
   w.blocks.fetch(map, blo, bhi);
@@ -552,7 +575,7 @@ bool Mapgen::run_chunk_generators(ChunkContext& ctx) {
 bool Mapgen::run_handlers(ChunkContext& ctx) {
   std::vector<GeneratedHandler> handlers;
   {
-    std::lock_guard lock(map_mutex_);
+    std::lock_guard lock(handlers_mutex_);
     handlers = handlers_;  // a handler may register another
   }
   for (const GeneratedHandler& h : handlers) {
@@ -650,6 +673,7 @@ void Mapgen::light_chunk(Worker& w, Pos minp, Pos maxp) {
 void Mapgen::commit_chunk(Worker& w, Pos chunkpos, Batch& out, std::vector<std::pair<Pos, Spills>> spills) {
   store(w);
   std::lock_guard lock(map_mutex_);
+  unstored_.erase(chunkpos);
   mark_generated(chunk_min_of(chunkpos));
   w.finishers.take(out.seams, out.unsettled);
   // Neighbours of a chunk are never in its phase: one generated now was stored before. The block
@@ -711,6 +735,12 @@ ChunkTiming Mapgen::generate_chunk(Pos chunkpos, Worker& w, Batch& out) {
     if (!w.written.empty()) overlay_written(w.vm, w.written);
     if (ctx.finished) w.finishers.liquids(w.vm, reg_, minp, maxp, ctx.settle_liquids);
     auto spills = take_spills(w, chunkpos);
+    {
+      // The store's records of these targets are read here, not under the log's lock.
+      std::vector<Pos> targets{chunkpos};
+      for (const auto& [t, s] : spills) targets.push_back(t);
+      spills_->prefetch(targets);
+    }
     compose_incoming(w, chunkpos);
     if (ctx.finished && ctx.lit) light_chunk(w, minp, maxp);
     commit_chunk(w, chunkpos, out, std::move(spills));
@@ -918,6 +948,17 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   }
   hook_save_points();
   finish_left_work();
+  {
+    std::lock_guard lock(map_mutex_);
+    unstored_.clear();
+  }
+  struct ForgetUnstored {
+    Mapgen& mg;
+    ~ForgetUnstored() {
+      std::lock_guard lock(mg.map_mutex_);
+      mg.unstored_.clear();
+    }
+  } forget_unstored{*this};
   auto trim = [&] { trim_blocks(); };
   std::vector<Pos> box;
   for (int z = lo.z; z <= hi.z; ++z)
@@ -948,7 +989,16 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
       map_.load_blocks(blocks_of(i, end));
     }
     for (size_t k = i; k < end; ++k)
-      if (!is_generated(box[k])) todo.push_back(box[k]);
+      if (!is_generated(box[k])) {
+        todo.push_back(box[k]);
+        std::lock_guard lock(map_mutex_);
+        const Pos b0 = block_of(chunk_min_of(box[k]));
+        bool none = true;
+        for (int z = 0; z < params_.chunksize && none; ++z)
+          for (int y = 0; y < params_.chunksize && none; ++y)
+            for (int x = 0; x < params_.chunksize && none; ++x) none = map_.known_absent(b0 + Pos{x, y, z});
+        if (none) unstored_.insert(box[k]);
+      }
     if (forget) {
       std::lock_guard lock(map_mutex_);
       map_.forget_missing(blocks_of(i, end));
@@ -966,8 +1016,11 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
     // what its seams load stays bounded whatever the box. The windows of a phase may go in turn:
     // a chunk's settling reaches 16 nodes past its chunk sideways and upwards, and no chunk later
     // in the list (above it, or beside it past a chunk between) reads that far.
-    const size_t window =
+    const size_t nominal =
         phase_window_ ? phase_window_ : std::max<size_t>(kPhaseWindowMin, kPhaseWindowPerThread * (size_t)threads_);
+    // Windows of even size: a small last one would leave most workers waiting at its end.
+    const size_t windows = std::max<size_t>(1, (chunks.size() + nominal / 2) / nominal);
+    const size_t window = phase_window_ ? nominal : (chunks.size() + windows - 1) / windows;
     for (size_t at = 0; at < chunks.size() && !stop_requested() && !map_.store_failed(); at += window) {
       const std::vector<Pos> part(chunks.begin() + (std::ptrdiff_t)at,
                                   chunks.begin() + (std::ptrdiff_t)std::min(chunks.size(), at + window));

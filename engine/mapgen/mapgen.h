@@ -294,7 +294,8 @@ class Mapgen {
   std::vector<OreDef> ores_;
   std::vector<BiomeDef> biomes_;
   std::vector<DecorationDef> decorations_;
-  std::vector<GeneratedHandler> handlers_;
+  std::vector<GeneratedHandler> handlers_;  // under handlers_mutex_: a handler may register another
+  std::mutex handlers_mutex_;
   std::vector<std::pair<std::string, std::function<void(MapgenParams&)>>> init_handlers_;  // (package, handler)
   std::function<std::string()> registering_package_;
   std::string generator_;
@@ -306,6 +307,9 @@ class Mapgen {
   size_t pinned_ = 0;  // blocks the workers hold (under map_mutex_)
   std::recursive_mutex map_mutex_;  // the map, generated_, timings_ and failures_ while workers run
   std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated (or under way)
+  // Chunks of the request under way that had no block in memory or in the store when it began
+  // and are not generated yet (under map_mutex_): their blocks are not looked for in the store.
+  std::unordered_set<Pos, PosHash> unstored_;
   std::vector<ChunkTiming> timings_;
   std::vector<ChunkFailure> failures_;
   size_t block_cap_ = 4096;

@@ -48,6 +48,35 @@ SpillTarget& SpillLog::target(Pos chunk) {
   return targets_.emplace(chunk, std::move(t)).first->second;
 }
 
+void SpillLog::prefetch(const std::vector<Pos>& chunks) {
+  if (!loader_) return;
+  std::vector<Pos> want;
+  uint64_t trims = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (Pos c : chunks)
+      if (!targets_.count(c)) want.push_back(c);
+    trims = trims_;
+  }
+  if (want.empty()) return;
+  std::vector<std::pair<Pos, std::optional<std::string>>> read;
+  for (Pos c : want) read.emplace_back(c, loader_(key(c)));
+  std::lock_guard lock(mutex_);
+  // A target dropped meanwhile may have been changed and stored after this read: target() reads
+  // it again under the lock.
+  if (trims != trims_) return;
+  for (auto& [c, bytes] : read) {
+    if (targets_.count(c)) continue;  // another thread was first, or it changed meanwhile
+    SpillTarget t;
+    if (bytes) {
+      std::string err;
+      if (auto d = decode(*bytes, &err)) t = std::move(*d);
+      else log().error("mapgen: the spill record of chunk " + pos_to_string(c) + " is damaged (" + err + "); it is ignored");
+    }
+    targets_.emplace(c, std::move(t));
+  }
+}
+
 void SpillLog::add(Pos target_chunk, Pos source, Spills spills, bool pending) {
   SpillTarget& t = target(target_chunk);
   auto it = std::lower_bound(t.from.begin(), t.from.end(), source,
@@ -100,8 +129,12 @@ void SpillLog::trim(size_t keep) {
   for (auto it = targets_.begin(); it != targets_.end() && targets_.size() > keep;) {
     const SpillTarget& t = it->second;
     // Only what the store holds may go; pending work stays until it is done.
-    if (t.version == t.stored_version && !t.has_pending() && !in_flight_.count(key(it->first))) it = targets_.erase(it);
-    else ++it;
+    if (t.version == t.stored_version && !t.has_pending() && !in_flight_.count(key(it->first))) {
+      it = targets_.erase(it);
+      ++trims_;
+    } else {
+      ++it;
+    }
   }
 }
 

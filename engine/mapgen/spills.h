@@ -77,6 +77,9 @@ class SpillLog {
 
   // The entry of a target chunk, read from the store on first use. The caller holds mutex().
   SpillTarget& target(Pos chunk);
+  // Reads the entries of these targets that are not in memory, the store's reads outside mutex()
+  // (which the caller does not hold): workers then wait for the store only for themselves.
+  void prefetch(const std::vector<Pos>& chunks);
   // Adds (or replaces) a source's records into a target, pending when the target is stored.
   void add(Pos target, Pos source, Spills spills, bool pending);
   // Targets with pending sources.
@@ -101,6 +104,7 @@ class SpillLog {
   Loader loader_;
   std::unordered_map<Pos, SpillTarget, PosHash> targets_;
   std::unordered_map<std::string, uint64_t> in_flight_;  // key -> version collected
+  uint64_t trims_ = 0;  // targets dropped from memory: a read begun before may be out of date
   std::mutex mutex_;
 };
 

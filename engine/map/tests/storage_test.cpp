@@ -2,10 +2,15 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <set>
+#include <thread>
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/numtext.h"
 #include "engine/core/random.h"
 #include "engine/map/compress.h"
 #include "engine/map/map.h"
@@ -253,6 +258,65 @@ TEST(SqliteStorage, StoresListsAndRollsBackAFailedBatch) {
   EXPECT_NE(err.find("in use by another process"), std::string::npos) << err;
   s.reset();
   EXPECT_TRUE(open_sqlite_storage(path, &err)) << err;
+  fs::remove_all(dir);
+}
+
+// Reading many blocks at once answers each block as reading it alone would: runs of keys that
+// cross a row of x (2047 to -2048), gaps, blocks outside the stored range, repeats.
+TEST(SqliteStorage, ReadingManyAnswersAsReadingEachAlone) {
+  std::string dir = testing_world::temp_dir("sqlite-many");
+  std::string err;
+  auto s = SqliteStorage::open(dir + "/map.sqlite", &err);
+  ASSERT_TRUE(s) << err;
+  const BlockBatch stored{{{2046, 5, -3}, "a"}, {{-2048, 6, -3}, "b"}, {{0, 0, 0}, std::string("\0c", 2)},
+                          {{2, 0, 0}, "d"}, {{-7, -2048, 2047}, "e"}};
+  ASSERT_TRUE(s->save(stored));
+  std::vector<Pos> want{{2045, 5, -3}, {2046, 5, -3}, {2047, 5, -3}, {-2048, 6, -3}, {-2047, 6, -3}, {0, 0, 0},
+                        {1, 0, 0},     {2, 0, 0},     {3, 0, 0},     {-7, -2048, 2047}, {2048, 0, 0}, {0, 0, 0}};
+  BlockBatch found;
+  std::vector<Pos> absent;
+  s->load_many(want, found, absent);
+  std::map<Pos, std::string> got(found.begin(), found.end());
+  EXPECT_EQ(got.size(), found.size()) << "a block answered twice";
+  std::set<Pos> missing(absent.begin(), absent.end());
+  EXPECT_EQ(missing.size(), absent.size()) << "a block answered twice";
+  for (Pos p : want) {
+    auto one = s->load(p);
+    EXPECT_EQ(got.count(p) ? std::optional<std::string>(got[p]) : std::nullopt, one) << pos_to_string(p);
+    EXPECT_EQ(missing.count(p) != 0, !one) << pos_to_string(p);
+  }
+  EXPECT_EQ(s->read_errors(), 0u);
+  s.reset();
+  fs::remove_all(dir);
+}
+
+// A save point takes the store's lock per statement: reads go on while a large one is written.
+TEST(SqliteStorage, ReadsGoOnWhileASavePointIsWritten) {
+  std::string dir = testing_world::temp_dir("sqlite-readers");
+  std::string err;
+  auto s = SqliteStorage::open(dir + "/map.sqlite", &err);
+  ASSERT_TRUE(s) << err;
+  ASSERT_TRUE(s->save({{{0, 0, 0}, "first"}}));
+  BlockBatch big;
+  for (int i = 0; i < 20000; ++i) big.push_back({{i % 1000, i / 1000 + 1, 0}, std::string(1000, (char)('a' + i % 26))});
+  std::atomic<bool> started{false}, writing{true};
+  std::thread writer([&] {
+    started = true;
+    EXPECT_TRUE(s->save_point(big, {{"p", "x"}}, {{"k", std::string("v")}}));
+    writing = false;
+  });
+  while (!started) std::this_thread::yield();
+  // Held for the whole transaction, the lock would let one read through at its end at most.
+  int reads_during = 0;
+  while (writing) {
+    EXPECT_EQ(s->load({0, 0, 0}), "first");
+    if (writing) ++reads_during;
+  }
+  writer.join();
+  EXPECT_GT(reads_during, 1);
+  EXPECT_EQ(s->load({999, 20, 0}), big.back().second);
+  EXPECT_EQ(s->list().size(), 20001u);
+  s.reset();
   fs::remove_all(dir);
 }
 
