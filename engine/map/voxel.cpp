@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "engine/map/map.h"
 #include "engine/map/mapblock.h"
@@ -177,27 +178,32 @@ int64_t VoxelBuffer::write_to_blocks(BlockSet& set, CreateBlock create, void* ct
               set.put(bpos, b);
             }
             Node* slots = &b->nodes[(size_t)bi];
-            // Nodes compared and copied as whole 32-bit words (content, param1, param2).
-            auto word = [&](int i) { return (uint32_t)d[i] | (uint32_t)p1[i] << 16 | (uint32_t)p2[i] << 24; };
-            // Most rows of a margin are unchanged: compare without branching first.
-            unsigned diff = 0, holes = 0;
+            // Nodes compared and copied as whole 32-bit words (content, param1, param2), a row
+            // (at most 16) made first in loops without branches, which the compiler vectorises.
+            uint32_t words[16];
+            unsigned holes = 0;
             for (int i = 0; i < n; ++i) {
+              words[i] = (uint32_t)d[i] | (uint32_t)p1[i] << 16 | (uint32_t)p2[i] << 24;
               holes |= (unsigned)(d[i] == CONTENT_IGNORE);
-              diff |= (unsigned)(d[i] != CONTENT_IGNORE) & (unsigned)(std::bit_cast<uint32_t>(slots[i]) != word(i));
             }
-            if (!diff) continue;
             const bool has_extras = !b->meta.empty() || !b->timers.empty();
-            if (!holes && !has_extras) {
-              // A whole row of known nodes into a block without metadata: copy it as it is.
-              int64_t row_written = 0;
-              for (int i = 0; i < n; ++i) {
-                const uint32_t v = word(i);
-                row_written += std::bit_cast<uint32_t>(slots[i]) != v;
-                slots[i] = std::bit_cast<Node>(v);
+            if (!holes) {
+              // Most rows are unchanged (the margin, air over air).
+              if (std::memcmp(slots, words, (size_t)n * sizeof(uint32_t)) == 0) continue;
+              if (!has_extras) {
+                // A whole row of known nodes into a block without metadata: copy it as it is.
+                int64_t row_written = 0;
+                for (int i = 0; i < n; ++i) row_written += std::bit_cast<uint32_t>(slots[i]) != words[i];
+                std::memcpy(slots, words, (size_t)n * sizeof(uint32_t));
+                written += row_written;
+                changed = true;
+                continue;
               }
-              written += row_written;
-              changed = true;
-              continue;
+            } else {
+              unsigned diff = 0;
+              for (int i = 0; i < n; ++i)
+                diff |= (unsigned)(d[i] != CONTENT_IGNORE) & (unsigned)(std::bit_cast<uint32_t>(slots[i]) != words[i]);
+              if (!diff) continue;
             }
             for (int i = 0; i < n; ++i) {
               if (d[i] == CONTENT_IGNORE) continue;

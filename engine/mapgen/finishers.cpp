@@ -14,7 +14,7 @@ void Finishers::finish(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp,
 void Finishers::liquids(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp, bool settle) {
   unsettled_.clear();
   seams_.clear();
-  update_liquids(vm, reg, minp, maxp, &unsettled_, settle);
+  update_liquids(vm, liquid_table_.get(reg), minp, maxp, &unsettled_, settle);
 }
 
 void Finishers::light(VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp) {

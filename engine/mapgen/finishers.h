@@ -10,6 +10,7 @@
 
 #include "engine/map/voxel.h"
 #include "engine/mapgen/light.h"
+#include "engine/mapgen/liquids.h"
 #include "engine/mapgen/registry_cache.h"
 
 namespace engine {
@@ -38,6 +39,7 @@ class Finishers {
   void find_seams(const VoxelBuffer& vm, const Registry& reg, Pos minp, Pos maxp);
 
   RegistryCache<LightTable> lights_;
+  RegistryCache<LiquidTable> liquid_table_;
   std::vector<Pos> unsettled_, seams_;
 };
 

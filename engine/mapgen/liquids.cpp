@@ -118,10 +118,25 @@ std::optional<Node> liquid_target(const LiquidTable& t, Get&& get, Pos p) {
 
 int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled,
                        bool settle) {
+  return update_liquids(vm, LiquidTable(reg), p1, p2, unsettled, settle);
+}
+
+int64_t update_liquids(VoxelBuffer& vm, const LiquidTable& t, Pos p1, Pos p2, std::vector<Pos>* unsettled,
+                       bool settle) {
   const IndexArea& a = vm.area();
   const Cuboid box = Cuboid(p1, p2).clipped(a);
   if (box.empty()) return 0;
-  const LiquidTable t(reg);
+  {
+    // Most chunks of a world (sky, deep stone) hold no liquid: a plain scan tells, and nothing
+    // more is made for them.
+    bool any = false;
+    for (int z = box.lo.z; z <= box.hi.z && !any; ++z)
+      for (int y = box.lo.y; y <= box.hi.y && !any; ++y) {
+        const content_t* row = &vm.data[(size_t)a.index(box.lo.x, y, z)];
+        for (int i = 0, n = box.hi.x - box.lo.x + 1; i < n; ++i) any |= t.is_liquid(row[i]);
+      }
+    if (!any) return 0;
+  }
   const IndexArea local(box.lo, box.hi);
   auto get = [&](Pos p) {
     if (!a.contains(p)) return Node(CONTENT_IGNORE);

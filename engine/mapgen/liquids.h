@@ -49,6 +49,7 @@ class LiquidTable {
   explicit LiquidTable(const Registry& reg);
   // The liquid of a source or flowing node, or null.
   const Liquid* liquid_of(content_t c) const;
+  bool is_liquid(content_t c) const { return c < kind_.size() && kind_[c] >= Kind::source; }
   bool is_source(content_t c) const { return c < kind_.size() && kind_[c] == Kind::source; }
   bool is_flowing(content_t c) const { return c < kind_.size() && kind_[c] == Kind::flowing; }
   // Empty space a liquid may flow into (not a liquid itself).
@@ -69,6 +70,9 @@ class LiquidTable {
 // Returns the number of node changes. With `settle` false nothing changes: the cells of the box
 // where a change is due now join `unsettled` with the cells just outside it.
 int64_t update_liquids(VoxelBuffer& vm, const Registry& reg, Pos p1, Pos p2, std::vector<Pos>* unsettled = nullptr,
+                       bool settle = true);
+// The same with the registry's table made already (a generation worker keeps one).
+int64_t update_liquids(VoxelBuffer& vm, const LiquidTable& t, Pos p1, Pos p2, std::vector<Pos>* unsettled = nullptr,
                        bool settle = true);
 int64_t update_liquids(VoxelBuffer& vm, const Registry& reg);  // the whole buffer
 

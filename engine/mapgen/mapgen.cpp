@@ -604,6 +604,13 @@ std::vector<std::pair<Pos, Spills>> Mapgen::take_spills(Worker& w, Pos chunkpos)
   // A span of a row: most margin nodes are "ignore", passed over in a tight loop.
   auto scan = [&](int x0, int x1, int y, int z) {
     const size_t row = (size_t)a.index(a.min.x, y, z);
+    {
+      // A span of nothing but "ignore", most of them, is told by a loop the compiler vectorises.
+      const content_t* d = data + row + (size_t)(x0 - a.min.x);
+      unsigned any = 0;
+      for (int i = 0, n = x1 - x0 + 1; i < n; ++i) any |= (unsigned)(d[i] != CONTENT_IGNORE);
+      if (!any) return;
+    }
     for (int x = x0; x <= x1; ++x) {
       const size_t i = row + (size_t)(x - a.min.x);
       const content_t c = data[i];
