@@ -56,11 +56,8 @@ MapBlock* Map::get_block(Pos bpos) {
   auto data = pending != pending_.end() ? std::optional<std::string>(pending->second) : storage_->load(bpos);
   if (!data && storage_->read_errors() != errors) {
     // Not known to be missing: keep it apart, so nothing is generated or written in its place.
-    std::string msg = "map: block " + pos_to_string(bpos) + " could not be read from the store";
-    load_errors_.push_back(msg);
-    log().error(msg);
+    note_load_error("map: block " + pos_to_string(bpos) + " could not be read from the store", true);
     corrupt_.insert(bpos);
-    read_failed_ = true;
     return nullptr;
   }
   if (!data) {
@@ -77,8 +74,7 @@ MapBlock* Map::get_block(Pos bpos) {
                           ? "map: block " + pos_to_string(bpos) + " was not loaded and is kept as stored: " + err
                           : "map: block " + pos_to_string(bpos) + " is damaged; kept as stored, not loaded (" + err +
                                 "; 'quarnish check --repair' sets it aside to be generated again)";
-    load_errors_.push_back(msg);
-    log().error(msg);
+    note_load_error(msg, false);
     corrupt_.insert(bpos);
     return nullptr;
   }
@@ -349,17 +345,24 @@ void Map::remove_save_point_meta(int id) {
   std::erase_if(meta_parts_, [&](const MetaPart& p) { return p.id == id; });
 }
 
-std::optional<std::string> Map::load_meta(const std::string& key) {
-  if (!storage_) return std::nullopt;
-  std::string err;
-  auto v = storage_->load_meta(key, &err);
-  if (!v && !err.empty()) {
-    std::string msg = "map: record \"" + key + "\" could not be read from the store: " + err;
-    load_errors_.push_back(msg);
-    log().error(msg);
-    read_failed_ = true;
-  }
-  return v;
+void Map::note_load_error(const std::string& msg, bool failed) {
+  log().error(msg);
+  std::lock_guard lock(errors_mutex_);
+  load_errors_.push_back(msg);
+  if (failed) read_failed_ = true;
+}
+
+std::optional<std::string> Map::load_meta(const std::string& key) { return std::move(load_meta_many({key}).front()); }
+
+std::vector<std::optional<std::string>> Map::load_meta_many(const std::vector<std::string>& keys) {
+  std::vector<std::optional<std::string>> out(keys.size());
+  if (!storage_) return out;
+  std::vector<std::string> errors(keys.size());
+  storage_->load_meta_many(keys, out, errors);
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (!out[k] && !errors[k].empty())
+      note_load_error("map: record \"" + keys[k] + "\" could not be read from the store: " + errors[k], true);
+  return out;
 }
 
 std::vector<std::pair<int, MetaRecords>> Map::collect_meta() const {
@@ -585,6 +588,11 @@ std::optional<std::string> MapStorage::load_meta(const std::string& key, std::st
   auto it = meta_.find(key);
   if (it == meta_.end()) return std::nullopt;
   return it->second;
+}
+
+void MapStorage::load_meta_many(const std::vector<std::string>& keys, std::vector<std::optional<std::string>>& out,
+                                std::vector<std::string>& errors) {
+  for (size_t k = 0; k < keys.size(); ++k) out[k] = load_meta(keys[k], &errors[k]);
 }
 
 void MapStorage::load_many(const std::vector<Pos>& want, BlockBatch& found, std::vector<Pos>& absent) {

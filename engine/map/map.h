@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -170,6 +171,8 @@ class Map {
   // A stored named record; nothing when there is none. A failed read is logged and counts as a
   // failed read of the store (read_failed()), so a caller never takes it for "not stored".
   std::optional<std::string> load_meta(const std::string& key);
+  // The same for many keys, in order; safe from several threads at once.
+  std::vector<std::optional<std::string>> load_meta_many(const std::vector<std::string>& keys);
   // Called for every node change made through set_node, swap_node and set_node_raw callers
   // that ask for it; light, liquids and falling nodes hook in here.
   using ChangeObserver = std::function<void(Pos, Node old_node, Node new_node)>;
@@ -214,8 +217,10 @@ class Map {
   std::vector<std::pair<int, ChangeObserver>> observers_;
   int next_observer_ = 1;
   uint64_t use_clock_ = 0;
-  std::vector<std::string> load_errors_;
-  bool read_failed_ = false;
+  std::vector<std::string> load_errors_;  // under errors_mutex_: records are read on generation workers
+  std::mutex errors_mutex_;
+  std::atomic<bool> read_failed_ = false;
+  void note_load_error(const std::string& msg, bool failed);
   std::atomic<bool> write_failed_ = false;  // read by generation workers while a trim writes
   int threads_ = 1;
   // Unloads, and the last few of their lists (sorted), for what

@@ -325,6 +325,12 @@ std::optional<std::string> SqliteStorage::load_player(const std::string& name, s
   return out;
 }
 
+void SqliteStorage::load_meta_many(const std::vector<std::string>& keys, std::vector<std::optional<std::string>>& out,
+                                   std::vector<std::string>& errors) {
+  std::lock_guard lock(mutex_);
+  for (size_t k = 0; k < keys.size(); ++k) out[k] = load_meta(keys[k], &errors[k]);
+}
+
 std::optional<std::string> SqliteStorage::load_meta(const std::string& key, std::string* error) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* st = load_meta_.get();

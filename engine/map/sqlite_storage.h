@@ -52,6 +52,9 @@ class SqliteStorage : public MapStorage {
   bool save_point(const BlockBatch& blocks, const PlayerRecords& players, const MetaRecords& meta) override;
   std::optional<std::string> load_player(const std::string& name, std::string* error) override;
   std::optional<std::string> load_meta(const std::string& key, std::string* error) override;
+  // Under one hold of the lock, so that a worker asking for many waits for the writer once.
+  void load_meta_many(const std::vector<std::string>& keys, std::vector<std::optional<std::string>>& out,
+                      std::vector<std::string>& errors) override;
   uint64_t read_errors() const override { return read_errors_; }
 
   // SQLite's own check of the file: "ok", or what it found.

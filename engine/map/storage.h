@@ -50,6 +50,9 @@ class MapStorage {
   virtual std::optional<std::string> load_player(const std::string& name, std::string* error);
   // A named record; nothing when there is none (or it could not be read: `error`).
   virtual std::optional<std::string> load_meta(const std::string& key, std::string* error);
+  // The same for many keys: `out` and `errors` (sized as `keys`) get each key's answer.
+  virtual void load_meta_many(const std::vector<std::string>& keys, std::vector<std::optional<std::string>>& out,
+                              std::vector<std::string>& errors);
   // How many reads failed (not "not stored") since the store was opened.
   virtual uint64_t read_errors() const { return 0; }
   // The names of the players with a stored record, sorted.

@@ -126,7 +126,7 @@ void Mapgen::finish_left_work() {
 void Mapgen::hook_save_points() {
   if (hooked_) return;
   hooked_ = true;
-  spills_->set_loader([this](const std::string& key) { return map_.load_meta(key); });
+  spills_->set_loader([this](const std::vector<std::string>& keys) { return map_.load_meta_many(keys); });
   if (auto bytes = map_.load_meta(kPendingKey)) {
     std::vector<Pos> seams, targets;
     if (!decode_pending(*bytes, seams, targets)) {

@@ -39,7 +39,7 @@ SpillTarget& SpillLog::target(Pos chunk) {
   if (it != targets_.end()) return it->second;
   SpillTarget t;
   if (loader_) {
-    if (auto bytes = loader_(key(chunk))) {
+    if (auto bytes = std::move(loader_({key(chunk)}).front())) {
       std::string err;
       if (auto d = decode(*bytes, &err)) t = std::move(*d);
       else log().error("mapgen: the spill record of chunk " + pos_to_string(chunk) + " is damaged (" + err + "); it is ignored");
@@ -59,8 +59,11 @@ void SpillLog::prefetch(const std::vector<Pos>& chunks) {
     trims = trims_;
   }
   if (want.empty()) return;
+  std::vector<std::string> keys;
+  for (Pos c : want) keys.push_back(key(c));
+  std::vector<std::optional<std::string>> bytes_of = loader_(keys);
   std::vector<std::pair<Pos, std::optional<std::string>>> read;
-  for (Pos c : want) read.emplace_back(c, loader_(key(c)));
+  for (size_t k = 0; k < want.size(); ++k) read.emplace_back(want[k], std::move(bytes_of[k]));
   std::lock_guard lock(mutex_);
   // A target dropped meanwhile may have been changed and stored after this read: target() reads
   // it again under the lock.

@@ -61,7 +61,8 @@ struct SpillTarget {
 
 class SpillLog {
  public:
-  using Loader = std::function<std::optional<std::string>(const std::string& key)>;
+  // Reads the stored records of these keys, in order.
+  using Loader = std::function<std::vector<std::optional<std::string>>(const std::vector<std::string>& keys)>;
   SpillLog(const Registry& reg, int side) : reg_(reg), side_(side) {}
   void set_loader(Loader l) { loader_ = std::move(l); }
 
