@@ -38,7 +38,7 @@ Api::Api(WorldFolder folder, Settings settings)
   players_ = std::make_unique<Players>(*services_);
   entities_ = std::make_unique<Entities>(*services_, *players_);
   world_ = std::make_unique<World>(*services_, *players_, *entities_);
-  mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().on_change(p); });
+  mapgen_->set_liquid_sink([w = world_.get()](Pos p) { w->liquid_flow().look_at(p); });
   mapgen_->set_package_source(loading_package);
   // A fixed seed for the shared source lets a console run be replayed.
   if (auto seed = settings_.get("random_seed")) {

@@ -231,8 +231,24 @@ void LiquidFlow::on_change(Pos p) {
   for (const Pos& d : kAround) push(p + d, step_);
 }
 
+void LiquidFlow::look_at(Pos p) {
+  backlog_.push_back(p);
+  if (backlog_.size() >= 2 * compacted_ + 4096) {
+    std::sort(backlog_.begin(), backlog_.end());
+    backlog_.erase(std::unique(backlog_.begin(), backlog_.end()), backlog_.end());
+    compacted_ = backlog_.size();
+  }
+}
+
 int LiquidFlow::step(int max_nodes) {
   ++step_;
+  // The cells generation handed on join as the queue has room, each looked at from this step on.
+  while (!backlog_.empty() && queue_.size() < (size_t)std::max(max_nodes, 0)) {
+    const Pos p = backlog_.back();
+    backlog_.pop_back();
+    if (queued_.insert(p).second) queue_.push_back({p, step_ - 1, step_ - 1});  // as if queued before
+  }
+  compacted_ = std::min(compacted_, backlog_.size());
   const LiquidTable& t = table_.get(map_.registry());
   auto get = [&](Pos p) { return map_.get_node(p); };
   int changed = 0;

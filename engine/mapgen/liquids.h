@@ -91,10 +91,14 @@ class LiquidFlow {
   LiquidFlow& operator=(const LiquidFlow&) = delete;
 
   void on_change(Pos p);
+  // A cell where a liquid may still move (handed on by generation): it alone is looked at. Such
+  // cells wait in a compact list, once each, and join the queue as it empties: a large generated
+  // box hands over hundreds per chunk before the world takes a step.
+  void look_at(Pos p);
   // Looks at up to `max_nodes` waiting positions (those queued before this step) and applies the
   // changes that are due. Returns the number of nodes changed.
   int step(int max_nodes = 10000);
-  size_t pending() const { return queue_.size(); }
+  size_t pending() const { return queue_.size() + backlog_.size(); }
 
  private:
   struct Entry {
@@ -109,6 +113,8 @@ class LiquidFlow {
   int64_t step_ = 0;
   std::deque<Entry> queue_;
   std::unordered_set<Pos, PosHash> queued_;
+  std::vector<Pos> backlog_;  // look_at() cells not queued yet; sorted and once each up to `compacted_`
+  size_t compacted_ = 0;
   RegistryCache<LiquidTable> table_;
 };
 

@@ -103,7 +103,13 @@ std::vector<Pos> near_liquid(Map& map, const Registry& reg, const std::vector<Po
         for (int x = -2; x <= 2 && !near; ++x)
           near = std::abs(x) + std::abs(y) + std::abs(z) <= 2 &&
                  reg.node(map.get_node(p + Pos{x, y, z}).content).liquidtype != LiquidType::none;
-    if (near) out.push_back(p);
+    // The runtime flow looks at the cells it is given: a node that changed matters to the
+    // liquids beside it as much as to itself.
+    if (near) {
+      out.push_back(p);
+      for (Pos d : {Pos{-1, 0, 0}, Pos{1, 0, 0}, Pos{0, -1, 0}, Pos{0, 1, 0}, Pos{0, 0, -1}, Pos{0, 0, 1}})
+        out.push_back(p + d);
+    }
   }
   return out;
 }

@@ -122,6 +122,18 @@ TEST_F(LiquidRuntime, FlowsToTheSameRestAsTheBufferPassAndDriesUp) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(level({x, 1, z}), -1) << x << "," << z;
 }
 
+// Generation hands the runtime flow the cells where a liquid may still move, hundreds per chunk:
+// they wait once each in a compact list, and the flow goes on from them as from a change.
+TEST_F(LiquidRuntime, CellsHandedOnByGenerationWaitOnceEachAndFlow) {
+  LiquidFlow flow(map);
+  map.set_node_raw({10, 1, 10}, Node(c.water_src));  // as a stored chunk holds it: no change reported
+  for (int i = 0; i < 10000; ++i) flow.look_at({11, 1, 10});
+  EXPECT_LT(flow.pending(), 4100u);
+  settle(flow);
+  EXPECT_EQ(level({11, 1, 10}), 7);
+  EXPECT_EQ(level({14, 1, 10}), 4);  // and on from there
+}
+
 TEST_F(LiquidRuntime, ANodePlacedIntoTheFlowStaysAndTheFlowGoesRoundIt) {
   LiquidFlow flow(map);
   map.set_node({10, 1, 10}, Node(c.water_src));
