@@ -57,7 +57,7 @@ Mapgen::~Mapgen() {
 
 namespace {
 // Targets of the spill log kept in memory once the store holds them.
-constexpr size_t kSpillWindow = 2048;
+constexpr size_t kSpillWindow = 512;
 // The named record of work a run left: seams still to relight, targets with spills still to land.
 const char* const kPendingKey = "gen:pending";
 
@@ -259,6 +259,8 @@ constexpr size_t kBatchChunks = 24;
 // the blocks of this many buffers, down to the block cap.
 constexpr size_t kParallelTrimChunks = 4;
 constexpr size_t kParallelBlockCap = 1024;
+// Past this many times the trim threshold, a worker trims itself before its next chunk.
+constexpr size_t kParallelBehindFactor = 3;
 // The chunks of a phase settled at once: a phase's seams load the blocks around all of its chunks.
 constexpr size_t kPhaseWindowPerThread = 8;
 constexpr size_t kPhaseWindowMin = 64;
@@ -803,6 +805,9 @@ std::vector<Pos> Mapgen::apply_pending_spills() {
 }
 
 void Mapgen::trim_blocks() {
+  // One trim at a time, from begin to end: save points must reach the store in the order their
+  // records were collected.
+  std::lock_guard trimming(trim_mutex_);
   std::optional<Map::Unload> out;
   {
     std::lock_guard lock(map_mutex_);
@@ -892,10 +897,20 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
     std::condition_variable done_cv;
     std::vector<ChunkTiming> finished;
     size_t active = n;
+    const int side = params_.chunksize + 2;
+    const size_t trim_at = kParallelTrimChunks * (size_t)(side * side * side);
     auto work = [&](size_t wi) {
       WorkerSlot slot((int)wi);
       for (size_t k; !halted() && (k = next.fetch_add(1)) < chunks.size();) {
         if (!claim(chunks[k])) continue;
+        // When the trims fall behind (the store is slow), a worker trims before it starts more:
+        // what waits for a save point stays bounded.
+        bool behind;
+        {
+          std::lock_guard lock(map_mutex_);
+          behind = map_.loaded_block_count() - pinned_ > kParallelBehindFactor * trim_at;
+        }
+        if (behind) trim_blocks();
         ChunkTiming t = run_one(chunks[k], *workers_[wi]);
         std::lock_guard lock(done_mutex);
         finished.push_back(t);
@@ -905,8 +920,6 @@ void Mapgen::run_phase(const std::vector<Pos>& chunks, const ChunkDone& on_chunk
       --active;
       done_cv.notify_one();
     };
-    const int side = params_.chunksize + 2;
-    const size_t trim_at = kParallelTrimChunks * (size_t)(side * side * side);
     std::vector<std::jthread> pool;
     for (size_t i = 0; i < n; ++i) pool.emplace_back(work, i);
     for (bool more = true; more;) {

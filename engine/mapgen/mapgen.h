@@ -305,7 +305,8 @@ class Mapgen {
   std::vector<std::unique_ptr<Worker>> workers_;
   int threads_ = 1;
   size_t pinned_ = 0;  // blocks the workers hold (under map_mutex_)
-  std::recursive_mutex map_mutex_;  // the map, generated_, timings_ and failures_ while workers run
+  std::recursive_mutex map_mutex_;
+  std::mutex trim_mutex_;  // one trim at a time  // the map, generated_, timings_ and failures_ while workers run
   std::unordered_set<Pos, PosHash> generated_;  // chunks known to be generated (or under way)
   // Chunks of the request under way that had no block in memory or in the store when it began
   // and are not generated yet (under map_mutex_): their blocks are not looked for in the store.
