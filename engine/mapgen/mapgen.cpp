@@ -461,25 +461,22 @@ void Mapgen::load_neighbourhood(Worker& w, Pos minp, Pos maxp) {
   Map& map = map_;
   const Pos margin{kMargin, kMargin, kMargin};
   const Pos blo = block_of(minp - margin), bhi = block_of(maxp + margin);
+  Map::Loaded stored;
   {
-    Map::Loaded stored;
-    {
-      std::lock_guard lock(map_mutex_);
-      stored = map.blocks_to_read(blo, bhi);
-      // Blocks of chunks known to hold none are answered here: most of a new world's lookups.
-      if (!unstored_.empty())
-        std::erase_if(stored.want, [&](Pos b) {
-          if (!unstored_.count(chunk_of_node(block_origin(b)))) return false;
-          stored.absent.push_back(b);
-          return true;
-        });
-    }
-    // Outside the lock: workers read side by side.
-    if (!stored.want.empty() || !stored.copies.empty()) map.read_blocks(stored, 1);
     std::lock_guard lock(map_mutex_);
-    map.take_loaded(std::move(stored));
+    stored = map.blocks_to_read(blo, bhi);
+    // Blocks of chunks known to hold none are answered here: most of a new world's lookups.
+    if (!unstored_.empty())
+      std::erase_if(stored.want, [&](Pos b) {
+        if (!unstored_.count(chunk_of_node(block_origin(b)))) return false;
+        stored.absent.push_back(b);
+        return true;
+      });
   }
-  std::lock_guard lock(map_mutex_);
+  // Outside the lock: workers read side by side.
+  if (!stored.want.empty() || !stored.copies.empty()) map.read_blocks(stored, 1);
+  std::lock_guard lock(map_mutex_);  // once for taking in what was read and for fetching
+  map.take_loaded(std::move(stored));
   w.blocks.fetch(map, blo, bhi);
   for (int z = blo.z; z <= bhi.z; ++z)
     for (int y = blo.y; y <= bhi.y; ++y)
