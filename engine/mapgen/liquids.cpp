@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/log.h"
 #include "engine/map/map.h"
 #include "engine/mapgen/cuboid.h"
 
@@ -232,8 +233,16 @@ void LiquidFlow::on_change(Pos p) {
 }
 
 void LiquidFlow::look_at(Pos p) {
+  if (compacted_ >= kMaxWaiting) {
+    if (!warned_full_)
+      log().warning("liquid flow: more than " + std::to_string(kMaxWaiting) +
+                    " cells wait; further cells where generated liquid may still move stay as generated until "
+                    "something next to them changes");
+    warned_full_ = true;
+    return;
+  }
   backlog_.push_back(p);
-  if (backlog_.size() >= 2 * compacted_ + 4096) {
+  if (backlog_.size() >= std::max(compacted_ + 4096, std::min(2 * compacted_ + 4096, kMaxWaiting))) {
     std::sort(backlog_.begin(), backlog_.end());
     backlog_.erase(std::unique(backlog_.begin(), backlog_.end()), backlog_.end());
     compacted_ = backlog_.size();
@@ -249,6 +258,7 @@ int LiquidFlow::step(int max_nodes) {
     if (queued_.insert(p).second) queue_.push_back({p, step_ - 1, step_ - 1});  // as if queued before
   }
   compacted_ = std::min(compacted_, backlog_.size());
+  if (compacted_ < kMaxWaiting / 2) warned_full_ = false;
   const LiquidTable& t = table_.get(map_.registry());
   auto get = [&](Pos p) { return map_.get_node(p); };
   int changed = 0;

@@ -93,8 +93,11 @@ class LiquidFlow {
   void on_change(Pos p);
   // A cell where a liquid may still move (handed on by generation): it alone is looked at. Such
   // cells wait in a compact list, once each, and join the queue as it empties: a large generated
-  // box hands over hundreds per chunk before the world takes a step.
+  // box hands over hundreds per chunk before the world takes a step. Past kMaxWaiting cells (a
+  // box far larger than the flow can take up meanwhile) further ones are left as generated, as
+  // after a restart, and a warning says so once.
   void look_at(Pos p);
+  static constexpr size_t kMaxWaiting = size_t(1) << 20;
   // Looks at up to `max_nodes` waiting positions (those queued before this step) and applies the
   // changes that are due. Returns the number of nodes changed.
   int step(int max_nodes = 10000);
@@ -115,6 +118,7 @@ class LiquidFlow {
   std::unordered_set<Pos, PosHash> queued_;
   std::vector<Pos> backlog_;  // look_at() cells not queued yet; sorted and once each up to `compacted_`
   size_t compacted_ = 0;
+  bool warned_full_ = false;
   RegistryCache<LiquidTable> table_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/map/map.h"
 #include "engine/mapgen/tests/test_content.h"
 
@@ -132,6 +133,21 @@ TEST_F(LiquidRuntime, CellsHandedOnByGenerationWaitOnceEachAndFlow) {
   settle(flow);
   EXPECT_EQ(level({11, 1, 10}), 7);
   EXPECT_EQ(level({14, 1, 10}), 4);  // and on from there
+}
+
+// What waits stays bounded whatever the box: past the limit, cells are left as generated, said
+// once, and taken again once the flow has room.
+TEST_F(LiquidRuntime, CellsHandedOnPastTheLimitAreLeftAndSaidOnce) {
+  LiquidFlow flow(map);
+  LogCapture log(LogLevel::warning);
+  const int n = (int)LiquidFlow::kMaxWaiting + 20000;
+  for (int i = 0; i < n; ++i) flow.look_at({i % 1000, 100 + i / 1000 % 1000, i / 1000000});
+  EXPECT_LE(flow.pending(), LiquidFlow::kMaxWaiting + 4096);
+  EXPECT_GE(flow.pending(), LiquidFlow::kMaxWaiting);
+  EXPECT_EQ(log.at(LogLevel::warning).size(), 1u);
+  for (int i = 0; i < 100 && flow.pending() > LiquidFlow::kMaxWaiting / 4; ++i) flow.step(100000);
+  flow.look_at({5, 1, 5});
+  EXPECT_EQ(log.at(LogLevel::warning).size(), 1u);
 }
 
 TEST_F(LiquidRuntime, ANodePlacedIntoTheFlowStaysAndTheFlowGoesRoundIt) {
