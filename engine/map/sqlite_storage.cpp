@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"
@@ -240,7 +241,7 @@ bool SqliteStorage::check_layout(bool read_only, std::string* why) {
 
 std::optional<std::string> SqliteStorage::load(Pos bpos) {
   if (!storable(bpos)) return std::nullopt;
-  std::lock_guard lock(mutex_);
+  ReadLock lock(*this);
   sqlite3_stmt* st = load_.get();
   sqlite3_bind_int64(st, 1, block_key(bpos));
   int rc = sqlite3_step(st);
@@ -264,7 +265,7 @@ void SqliteStorage::load_many(const std::vector<Pos>& want, BlockBatch& found, s
     else absent.push_back(b);  // as load() answers for it
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::lock_guard lock(mutex_);
+  ReadLock lock(*this);
   sqlite3_stmt* st = load_range_.get();
   for (size_t i = 0; i < keys.size();) {
     size_t j = i + 1;
@@ -327,7 +328,7 @@ std::optional<std::string> SqliteStorage::load_player(const std::string& name, s
 
 void SqliteStorage::load_meta_many(const std::vector<std::string>& keys, std::vector<std::optional<std::string>>& out,
                                    std::vector<std::string>& errors) {
-  std::lock_guard lock(mutex_);
+  ReadLock lock(*this);
   for (size_t k = 0; k < keys.size(); ++k) out[k] = load_meta(keys[k], &errors[k]);
 }
 
@@ -386,6 +387,7 @@ bool SqliteStorage::write(const BlockBatch& blocks, const PlayerRecords& players
     return false;
   };
   for (const auto& [p, d] : blocks) {
+    for (int i = 0; i < 64 && readers_waiting_.load() > 0; ++i) std::this_thread::yield();
     std::lock_guard lock(mutex_);
     sqlite3_bind_int64(save_.get(), 1, block_key(p));
     sqlite3_bind_blob64(save_.get(), 2, d.data(), d.size(), SQLITE_STATIC);

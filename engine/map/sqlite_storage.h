@@ -105,6 +105,20 @@ class SqliteStorage : public MapStorage {
   Stmt load_, load_range_, save_, list_, load_player_, save_player_, load_meta_, save_meta_, erase_meta_;
   std::recursive_mutex mutex_;  // every use of the connection
   std::mutex write_mutex_;      // one save point at a time, held across its transaction
+  // Reads waiting for mutex_: a save point lets them go first between its statements, as it
+  // would otherwise take the lock back at once, statement after statement.
+  std::atomic<int> readers_waiting_ = 0;
+  struct ReadLock {
+    explicit ReadLock(SqliteStorage& s) : s_(s) {
+      ++s_.readers_waiting_;
+      s_.mutex_.lock();
+      --s_.readers_waiting_;
+    }
+    ~ReadLock() { s_.mutex_.unlock(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+    SqliteStorage& s_;
+  };
   std::atomic<uint64_t> read_errors_ = 0;
   bool read_only_ = false;
   bool has_players_ = false, has_meta_ = false;  // false only in a read-only map from before them
