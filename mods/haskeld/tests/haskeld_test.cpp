@@ -133,14 +133,14 @@ TEST(HaskeldDoors, KeyCodeDoor) {
   s.ok({"rightclick bob 0,10,0", "fields bob nodemeta:0,10,0 keycode= button=Proceed"});
   EXPECT_EQ(chat(s, "bob"), json::array({"you shall not pass"}));
 
-  s.ok({"rightclick ann 0,10,0", "fields ann nodemeta:0,10,0 keycode=1234 button=Proceed"});
+  s.ok({"rightclick ann 0,10,0", "fields ann nodemeta:0,10,0 keycode=go1234 button=Proceed"});
   EXPECT_TRUE(chat(s, "ann").empty());
   EXPECT_EQ(s.ok({"node 0,10,0"})["name"], "haskeld:door3_b_c");
   for (const char* p : {"0,10,0", "0,11,0"}) {
     std::string stored = meta_of(s, p, "keycode");
     EXPECT_TRUE(is_secret_digest(stored)) << stored;
-    EXPECT_EQ(stored.find("1234"), std::string::npos);
-    EXPECT_TRUE(verify_secret("1234", stored));
+    EXPECT_EQ(stored.find("go1234"), std::string::npos);  // "go" is no hex digit: never there by chance
+    EXPECT_TRUE(verify_secret("go1234", stored));
   }
   EXPECT_EQ(s.ok({"form ann"})["formspec"].get<std::string>().find("sha256"), std::string::npos);
 
@@ -148,13 +148,13 @@ TEST(HaskeldDoors, KeyCodeDoor) {
   EXPECT_EQ(chat(s, "bob"), json::array({"door is locked"}));
   s.ok({"rightclick bob 0,11,0", "fields bob nodemeta:0,11,0 keycode=9999"});
   EXPECT_EQ(chat(s, "bob"), json::array({"you shall not pass"}));
-  s.ok({"sounds", "fields bob nodemeta:0,11,0 keycode=1234"});
+  s.ok({"sounds", "fields bob nodemeta:0,11,0 keycode=go1234"});
   EXPECT_EQ(chat(s, "bob"), json::array({"pass"}));
   EXPECT_EQ(s.ok({"node 0,10,0"})["name"], "haskeld:door3_b_o");
   EXPECT_EQ(s.ok({"sounds"})["sounds"][0]["name"], "metalgate");
   for (const char* p : {"0,10,0", "0,11,0"}) {
     EXPECT_EQ(meta_of(s, p, "owner"), "ann");
-    EXPECT_TRUE(verify_secret("1234", meta_of(s, p, "keycode")));
+    EXPECT_TRUE(verify_secret("go1234", meta_of(s, p, "keycode")));
   }
   // The owner opens by punching; nobody else can dig it.
   s.ok({"punch ann 0,10,0"});
