@@ -117,8 +117,9 @@ TEST(RegionCommands, GeneratePrintsOneLinePerChunkAndATotal) {
 TEST(RegionCommands, CountGivesEveryNodeOfTheBox) {
   Scratch scratch;
   std::string dir = scratch.path + "/w";
-  // Without the valley generator, which fills a singlenode world with its own terrain.
-  Result r = run("count --world " + dir + " --mapgen singlenode --packages default --from 10,-40,5 --to -9,50,-4");
+  // Without the valley generator, which fills a singlenode world with its own terrain. The seed is
+  // fixed: with some seeds a rainbow cat of the base game's chunk handler flies through the box.
+  Result r = run("count --world " + dir + " --mapgen singlenode --packages default --seed 7 --from 10,-40,5 --to -9,50,-4");
   ASSERT_EQ(r.code, 0);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j, nlohmann::json({{"air", 20 * 91 * 10}}));
