@@ -37,6 +37,11 @@ std::string column_text(sqlite3_stmt* st, int col) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
+std::string column_blob(sqlite3_stmt* st, int col) {
+  const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+  return std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, col));
+}
+
 }  // namespace
 
 void SqliteStorage::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -241,17 +246,21 @@ bool SqliteStorage::check_layout(bool read_only, std::string* why) {
 
 std::optional<std::string> SqliteStorage::load(Pos bpos) {
   if (!storable(bpos)) return std::nullopt;
+  return load_row(block_key(bpos), true);
+}
+
+std::optional<std::string> SqliteStorage::load_row(int64_t key, bool by_position) {
   ReadLock lock(*this);
   sqlite3_stmt* st = load_.get();
-  sqlite3_bind_int64(st, 1, block_key(bpos));
+  sqlite3_bind_int64(st, 1, key);
   int rc = sqlite3_step(st);
   std::optional<std::string> out;
   if (rc == SQLITE_ROW) {
-    const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
-    out = std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 0));
+    out = column_blob(st, 0);
   } else if (rc != SQLITE_DONE) {
     ++read_errors_;
-    fail("cannot read block " + pos_to_string(bpos) + ": " + reason());
+    fail("cannot read block " + (by_position ? pos_to_string(block_from_key(key)) : "key " + std::to_string(key)) + ": " +
+         reason());
   }
   sqlite3_reset(st);
   return out;
@@ -280,8 +289,7 @@ void SqliteStorage::load_many(const std::vector<Pos>& want, BlockBatch& found, s
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       const int64_t k = sqlite3_column_int64(st, 0);
       for (; next < k; ++next) absent.push_back(block_from_key(next));
-      const char* p = static_cast<const char*>(sqlite3_column_blob(st, 1));
-      found.emplace_back(block_from_key(k), std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 1)));
+      found.emplace_back(block_from_key(k), column_blob(st, 1));
       next = k + 1;
     }
     if (rc == SQLITE_DONE) {
@@ -340,8 +348,7 @@ std::optional<std::string> SqliteStorage::load_meta(const std::string& key, std:
   int rc = sqlite3_step(st);
   std::optional<std::string> out;
   if (rc == SQLITE_ROW) {
-    const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
-    out = std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 0));
+    out = column_blob(st, 0);
   } else if (rc != SQLITE_DONE) {
     ++read_errors_;
     fail("cannot read record " + key + ": " + reason());
@@ -449,22 +456,7 @@ std::vector<int64_t> SqliteStorage::list_keys() {
   return out;
 }
 
-std::optional<std::string> SqliteStorage::load_key(int64_t key) {
-  std::lock_guard lock(mutex_);
-  sqlite3_stmt* st = load_.get();
-  sqlite3_bind_int64(st, 1, key);
-  int rc = sqlite3_step(st);
-  std::optional<std::string> out;
-  if (rc == SQLITE_ROW) {
-    const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
-    out = std::string(p ? p : "", (size_t)sqlite3_column_bytes(st, 0));
-  } else if (rc != SQLITE_DONE) {
-    ++read_errors_;
-    fail("cannot read block key " + std::to_string(key) + ": " + reason());
-  }
-  sqlite3_reset(st);
-  return out;
-}
+std::optional<std::string> SqliteStorage::load_key(int64_t key) { return load_row(key, false); }
 
 bool SqliteStorage::transaction(const std::function<bool()>& body) {
   std::unique_lock lock(mutex_);
@@ -535,8 +527,7 @@ std::vector<SqliteStorage::SetAside> SqliteStorage::list_set_aside() {
   while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
     SetAside r;
     r.key = sqlite3_column_int64(st.get(), 0);
-    const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
-    r.data.assign(p ? p : "", (size_t)sqlite3_column_bytes(st.get(), 1));
+    r.data = column_blob(st.get(), 1);
     r.reason = column_text(st.get(), 2);
     r.time = sqlite3_column_int64(st.get(), 3);
     out.push_back(std::move(r));

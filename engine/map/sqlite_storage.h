@@ -98,6 +98,8 @@ class SqliteStorage : public MapStorage {
   bool exec(const char* sql);  // fixed statements only: nothing from outside goes into SQL text
   bool transaction(const std::function<bool()>& body);
   void fail(const std::string& what);
+  // A block row by key; an error names the block by position, or (a key outside the range) by key.
+  std::optional<std::string> load_row(int64_t key, bool by_position);
   std::string reason() const;  // the last SQLite error in words
 
   std::string path_;
