@@ -312,13 +312,14 @@ BlockBatch Map::encode_changed() {
   // Encoding is most of a save point's cost; the store then takes the bytes on one thread. Blocks
   // encoded ahead (by generation's workers) are only handed over: threads started for those would
   // wait for cores the workers hold, with the map's lock held meanwhile.
+  auto ahead = [](const MapBlock& b) { return !b.encoded.empty() && b.encoded_at == b.dirty.count; };
   size_t to_encode = 0;
-  for (const MapBlock* b : changed) to_encode += b->encoded.empty() || b->encoded_at != b->dirty.count;
+  for (const MapBlock* b : changed) to_encode += !ahead(*b);
   const int threads = (int)std::min<size_t>((size_t)threads_, to_encode / 64 + 1);
   parallel_for(changed.size(), threads, [&](size_t k) {
     MapBlock& b = *changed[k];
     std::string data;
-    if (!b.encoded.empty() && b.encoded_at == b.dirty.count)
+    if (ahead(b))
       data = std::move(b.encoded);
     else
       data = serialize_block(b, reg_);

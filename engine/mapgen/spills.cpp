@@ -34,17 +34,18 @@ Node SpillTarget::compose(uint32_t index, Node own, const std::function<bool(con
 
 std::string SpillLog::key(Pos c) { return "spill:" + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z); }
 
+SpillTarget SpillLog::from_store(Pos chunk, const std::optional<std::string>& bytes) const {
+  if (!bytes) return {};
+  std::string err;
+  if (auto d = decode(*bytes, &err)) return std::move(*d);
+  log().error("mapgen: the spill record of chunk " + pos_to_string(chunk) + " is damaged (" + err + "); it is ignored");
+  return {};
+}
+
 SpillTarget& SpillLog::target(Pos chunk) {
   auto it = targets_.find(chunk);
   if (it != targets_.end()) return it->second;
-  SpillTarget t;
-  if (loader_) {
-    if (auto bytes = std::move(loader_({key(chunk)}).front())) {
-      std::string err;
-      if (auto d = decode(*bytes, &err)) t = std::move(*d);
-      else log().error("mapgen: the spill record of chunk " + pos_to_string(chunk) + " is damaged (" + err + "); it is ignored");
-    }
-  }
+  SpillTarget t = loader_ ? from_store(chunk, loader_({key(chunk)}).front()) : SpillTarget{};
   return targets_.emplace(chunk, std::move(t)).first->second;
 }
 
@@ -61,23 +62,14 @@ void SpillLog::prefetch(const std::vector<Pos>& chunks) {
   if (want.empty()) return;
   std::vector<std::string> keys;
   for (Pos c : want) keys.push_back(key(c));
-  std::vector<std::optional<std::string>> bytes_of = loader_(keys);
-  std::vector<std::pair<Pos, std::optional<std::string>>> read;
-  for (size_t k = 0; k < want.size(); ++k) read.emplace_back(want[k], std::move(bytes_of[k]));
+  const std::vector<std::optional<std::string>> bytes = loader_(keys);
   std::lock_guard lock(mutex_);
   // A target dropped meanwhile may have been changed and stored after this read: target() reads
   // it again under the lock.
   if (trims != trims_) return;
-  for (auto& [c, bytes] : read) {
-    if (targets_.count(c)) continue;  // another thread was first, or it changed meanwhile
-    SpillTarget t;
-    if (bytes) {
-      std::string err;
-      if (auto d = decode(*bytes, &err)) t = std::move(*d);
-      else log().error("mapgen: the spill record of chunk " + pos_to_string(c) + " is damaged (" + err + "); it is ignored");
-    }
-    targets_.emplace(c, std::move(t));
-  }
+  for (size_t k = 0; k < want.size(); ++k)
+    if (!targets_.count(want[k]))  // else another thread was first, or it changed meanwhile
+      targets_.emplace(want[k], from_store(want[k], bytes[k]));
 }
 
 void SpillLog::add(Pos target_chunk, Pos source, Spills spills, bool pending) {

@@ -96,6 +96,8 @@ class SpillLog {
   static std::string key(Pos chunk);
   std::string encode(const SpillTarget& t) const;
   std::optional<SpillTarget> decode(std::string_view bytes, std::string* err) const;
+  // A target as the store's bytes give it (none: empty); damaged bytes are logged and read as empty.
+  SpillTarget from_store(Pos chunk, const std::optional<std::string>& bytes) const;
 
   std::mutex& mutex() { return mutex_; }
 
