@@ -400,20 +400,32 @@ bool Mapgen::is_generated(Pos chunkpos) {
 void Mapgen::store(Worker& w) {
   // Blocks of a partly stored chunk that were stored already keep what they hold.
   if (!w.kept.empty()) mask_kept(w.vm, w.kept);
-  // The chunk's blocks were fetched when its buffer was read; only new blocks need the map.
-  struct Ctx {
-    Mapgen* mg;
-    Worker* w;
-  } ctx{this, &w};
+  // The chunk's blocks were fetched when its buffer was read; only new blocks need the map. They
+  // are made in one hold of the lock (one each would queue the workers), as writing would make
+  // them: where the buffer holds a node, "ignore" elsewhere, not generated until the chunk is
+  // marked (which makes the others).
   const IndexArea& a = w.vm.area();
   const IndexArea chunk(a.min + Pos{kMargin, kMargin, kMargin}, a.max - Pos{kMargin, kMargin, kMargin});
-  // The chunk's new blocks are made in one hold of the lock: one each would queue the workers.
+  auto holds_nodes = [&](Pos bpos) {
+    const Pos o = block_origin(bpos);
+    unsigned any = 0;
+    for (int z = 0; z < 16 && !any; ++z)
+      for (int y = 0; y < 16; ++y) {
+        const content_t* row = &w.vm.data[(size_t)a.index(o.x, o.y + y, o.z + z)];
+        for (int x = 0; x < 16; ++x) any |= (unsigned)(row[x] != CONTENT_IGNORE);
+      }
+    return any != 0;
+  };
   std::vector<std::pair<Pos, std::unique_ptr<MapBlock>>> fresh;
   const Pos cb0 = block_of(chunk.min), cb1 = block_of(chunk.max);
   for (int z = cb0.z; z <= cb1.z; ++z)
     for (int y = cb0.y; y <= cb1.y; ++y)
       for (int x = cb0.x; x <= cb1.x; ++x)
-        if (!w.blocks.get({x, y, z})) fresh.emplace_back(Pos{x, y, z}, std::make_unique<MapBlock>(Pos{x, y, z}));
+        if (!w.blocks.get({x, y, z}) && holds_nodes({x, y, z})) {
+          auto b = std::make_unique<MapBlock>(Pos{x, y, z}, Node(CONTENT_IGNORE));
+          b->generated = false;
+          fresh.emplace_back(Pos{x, y, z}, std::move(b));
+        }
   if (!fresh.empty()) {
     std::lock_guard lock(map_mutex_);
     for (auto& [bpos, block] : fresh)
@@ -424,21 +436,10 @@ void Mapgen::store(Worker& w) {
         w.blocks.put(bpos, b);
       }
   }
+  // Every block with a node to write is there now, but one the map refused (a damaged one), which
+  // stays as it is stored.
   w.vm.write_to_blocks(
-      w.blocks,
-      [](void* self, Pos bpos) {
-        Ctx& c = *static_cast<Ctx*>(self);
-        auto fresh = std::make_unique<MapBlock>(bpos);  // made before the lock: workers wait less
-        std::lock_guard lock(c.mg->map_mutex_);
-        MapBlock* b = c.mg->map_.create_block(bpos, std::move(fresh));
-        if (b) {
-          ++b->pins;
-          c.w->pinned.push_back(b);
-          ++c.mg->pinned_;
-        }
-        return b;
-      },
-      &ctx, &chunk);
+      w.blocks, [](void*, Pos) -> MapBlock* { return nullptr; }, nullptr, &chunk);
 }
 
 void Mapgen::mark_generated(Pos minp) {
@@ -971,10 +972,7 @@ int Mapgen::ensure_generated(Pos p1, Pos p2, const ChunkDone& on_chunk) {
   }
   hook_save_points();
   finish_left_work();
-  {
-    std::lock_guard lock(map_mutex_);
-    unstored_.clear();
-  }
+  // unstored_ is of this request only (a request never starts inside another).
   struct ForgetUnstored {
     Mapgen& mg;
     ~ForgetUnstored() {
